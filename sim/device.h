@@ -1,0 +1,164 @@
+// The firmware stand-in: memory, numbered files, the display, views, the timer and key events,
+// serving the applet's host services and calling its handlers as the firmware would.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "host/host_word.h"
+#include "sim/applet_cpu.h"
+#include "sim/display.h"
+#include "sim/file_store.h"
+#include "sim/heap.h"
+#include "sim/memory.h"
+
+namespace vexo::sim {
+
+inline constexpr std::uint16_t kKeyPress = 0x101;
+inline constexpr std::uint16_t kKeyRepeat = 0x106;
+// What the firmware's own key handler answers, so tests can see it come back through onKey.
+inline constexpr HostWord kHostKeyResult = 0x4B1D;
+inline constexpr int kHostViewSlots = 42;
+inline constexpr std::uint32_t kViewSize = 76;
+
+// Firmware memory map.
+inline constexpr HostWord kServiceBase = 0x00E00000;      // code: entries below N
+inline constexpr HostWord kHostHandlerCode = 0x00E10000;  // code: the host view's handlers
+inline constexpr HostWord kFirmwareData = 0x10000000;
+inline constexpr std::uint32_t kFirmwareDataSize = 0x10000;
+inline constexpr HostWord kHeapBase = 0x11000000;
+inline constexpr std::uint32_t kHeapSize = 0x100000;
+inline constexpr std::uint32_t kServiceTableSplit = 0x200;  // N: the table's first word
+
+class Device {
+ public:
+  // Runs the applet natively unless another CPU is given. Becomes the active device.
+  explicit Device(std::filesystem::path libraryFolder, std::unique_ptr<AppletCpu> cpu = nullptr);
+  ~Device();
+  Device(const Device&) = delete;
+  Device& operator=(const Device&) = delete;
+
+  static Device* active();
+
+  Memory& memory() { return memory_; }
+  FileStore& files() { return files_; }
+  Display& display() { return display_; }
+  const Display& display() const { return display_; }
+  Heap& heap() { return heap_; }
+  void mapFile(std::int32_t fileId, std::filesystem::path path) { files_.mapFile(fileId, std::move(path)); }
+
+  HostWord graphicsContext() const { return graphicsContext_; }
+  HostWord bindingPairAddress() const { return bindingPair_; }
+
+  // Applet lifecycle, as the firmware drives it.
+  void launch(bool withLaunchContext = true);
+  void destroy();
+  void relaunch();
+  bool running() const { return app_ != 0; }
+  HostWord app() const { return app_; }
+
+  // Calls view slot `slot` of the application object with the slot's delta applied.
+  HostWord callViewSlot(int slot, HostWord a1 = 0, HostWord a2 = 0, HostWord a3 = 0);
+  HostWord pressKey(std::uint16_t code, std::uint16_t type = kKeyPress);
+  // Advances virtual time to the next expiry and calls the listener; paints when invalidated.
+  bool tick();
+  void paint();
+  bool paintPending() const { return invalidated_; }
+  bool timerArmed() const { return timerArmed_; }
+  std::uint64_t now() const { return now_; }
+
+  // Firmware code: the services and the host view's own handlers.
+  bool ownsCode(HostWord code) const { return firmwareCode_.contains(code); }
+  HostWord callFirmware(HostWord code, const CallArguments& arguments);
+  // Any code address: the firmware's or the applet's.
+  HostWord callCode(HostWord code, const CallArguments& arguments);
+
+  // Observations for tests.
+  std::uint64_t bytesRead() const { return bytesRead_; }
+  std::uint32_t strayDrawCalls() const { return strayDrawCalls_; }
+  std::uint32_t diagonalLineCalls() const { return diagonalLineCalls_; }
+  std::optional<std::uint16_t> lastHostKeyCode() const { return lastHostKeyCode_; }
+  bool viewAlive() const { return viewAlive_; }
+  HostWord hostViewTable() const { return hostViewTable_; }
+  // A record of firmware events ("timerControl 2", "host destroy", "memFree 0x..."), in order.
+  const std::vector<std::string>& trace() const { return trace_; }
+  void clearTrace() { trace_.clear(); }
+
+ private:
+  using Service = HostWord (Device::*)(const CallArguments&);
+  void installFirmware();
+  void addService(std::uint32_t entry, Service service);
+  HostWord allocateFirmware(std::uint32_t size);
+  HostWord makeLaunchContext();
+  HostWord callListenerSlot(int slot);
+
+  HostWord memSetService(const CallArguments& a);
+  HostWord memAllocService(const CallArguments& a);
+  HostWord memFreeService(const CallArguments& a);
+  HostWord memCopyService(const CallArguments& a);
+  HostWord fileOpenService(const CallArguments& a);
+  HostWord fileReadService(const CallArguments& a);
+  HostWord fileWriteService(const CallArguments& a);
+  HostWord fileCloseService(const CallArguments& a);
+  HostWord fileSeekService(const CallArguments& a);
+  HostWord fileSizeService(const CallArguments& a);
+  HostWord drawLineService(const CallArguments& a);
+  HostWord setPixelService(const CallArguments& a);
+  HostWord currentParentService(const CallArguments& a);
+  HostWord defaultLaunchContextService(const CallArguments& a);
+  HostWord viewConstructService(const CallArguments& a);
+  HostWord viewInvalidateService(const CallArguments& a);
+  HostWord timerInitService(const CallArguments& a);
+  HostWord timerStartService(const CallArguments& a);
+  HostWord timerRestartService(const CallArguments& a);
+  HostWord timerControlService(const CallArguments& a);
+  HostWord hostPaintHandler(const CallArguments& a);
+  HostWord hostKeyHandler(const CallArguments& a);
+  HostWord hostDestroyHandler(const CallArguments& a);
+  HostWord hostDefaultHandler(const CallArguments& a);
+
+  Device* previousActive_;
+  std::unique_ptr<AppletCpu> cpu_;
+  Memory memory_;
+  FileStore files_;
+  Display display_;
+  std::vector<std::uint8_t> firmwareData_;
+  std::vector<std::uint8_t> heapData_;
+  Heap heap_;
+  std::uint32_t firmwareUsed_ = 0;
+  std::unordered_map<HostWord, Service> firmwareCode_;
+
+  HostWord bindingPair_ = 0;
+  HostWord serviceTable_ = 0;
+  HostWord hostViewTable_ = 0;
+  HostWord launchContext_ = 0;
+  HostWord defaultLaunchContext_ = 0;
+  HostWord keyEvent_ = 0;
+  HostWord graphicsContext_ = 0;
+  HostWord parent_ = 0;
+
+  HostWord app_ = 0;
+  HostWord view_ = 0;
+  bool viewAlive_ = false;
+  bool painting_ = false;
+  bool invalidated_ = false;
+  HostWord timer_ = 0;
+  HostWord listener_ = 0;
+  std::int32_t timerPeriod_ = 0;
+  bool timerArmed_ = false;
+  std::uint64_t timerDue_ = 0;
+  std::uint64_t now_ = 0;
+
+  std::uint64_t bytesRead_ = 0;
+  std::uint32_t strayDrawCalls_ = 0;
+  std::uint32_t diagonalLineCalls_ = 0;
+  std::optional<std::uint16_t> lastHostKeyCode_;
+  std::vector<std::string> trace_;
+};
+
+}  // namespace vexo::sim

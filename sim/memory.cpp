@@ -1,0 +1,83 @@
+#include "sim/memory.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace vexo::sim {
+
+void Memory::addRegion(HostWord base, std::uint8_t* data, std::uint32_t size, std::string name) {
+  removeRegion(base);
+  regions_.push_back(Region{base, data, size, std::move(name)});
+}
+
+void Memory::removeRegion(HostWord base) {
+  std::erase_if(regions_, [base](const Region& r) { return r.base == base; });
+}
+
+const Memory::Region* Memory::regionOf(HostWord address, std::uint32_t length) const {
+  for (const Region& r : regions_) {
+    if (address < r.base) continue;
+    const std::uint64_t offset = address - r.base;
+    if (offset + length <= r.size) return &r;
+  }
+  return nullptr;
+}
+
+std::uint8_t* Memory::span(HostWord address, std::uint32_t length) {
+  const Region* r = regionOf(address, length);
+  return r ? r->data + (address - r->base) : nullptr;
+}
+
+const std::uint8_t* Memory::span(HostWord address, std::uint32_t length) const {
+  const Region* r = regionOf(address, length);
+  return r ? r->data + (address - r->base) : nullptr;
+}
+
+std::optional<HostWord> Memory::addressOf(const void* pointer) const {
+  const auto* p = static_cast<const std::uint8_t*>(pointer);
+  for (const Region& r : regions_) {
+    if (p >= r.data && p <= r.data + r.size) {
+      return r.base + static_cast<HostWord>(p - r.data);
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint8_t* Memory::checkedSpan(HostWord address, std::uint32_t length, const char* what) {
+  std::uint8_t* bytes = span(address, length);
+  if (!bytes) fault(std::string(what) + ": " + std::to_string(length) + " bytes outside mapped memory", address);
+  return bytes;
+}
+
+std::uint32_t Memory::read32(HostWord address) const {
+  const std::uint8_t* b = span(address, 4);
+  if (!b) fault("read of 4 bytes outside mapped memory", address);
+  return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+std::uint16_t Memory::read16(HostWord address) const {
+  const std::uint8_t* b = span(address, 2);
+  if (!b) fault("read of 2 bytes outside mapped memory", address);
+  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+}
+
+void Memory::write32(HostWord address, std::uint32_t value) {
+  std::uint8_t* b = checkedSpan(address, 4, "write");
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void Memory::write16(HostWord address, std::uint16_t value) {
+  std::uint8_t* b = checkedSpan(address, 2, "write");
+  b[0] = static_cast<std::uint8_t>(value);
+  b[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void fault(const std::string& what, HostWord address) {
+  std::fprintf(stderr, "vexobook: device fault at 0x%08X: %s\n", address, what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace vexo::sim
