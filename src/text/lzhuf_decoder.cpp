@@ -1,0 +1,226 @@
+#include "text/lzhuf_decoder.h"
+
+#include "host/applet_state.h"
+#include "host/services.h"
+#include "text/book_stream.h"
+#include "text/lzhuf_format.h"
+
+namespace vexo {
+namespace {
+
+static_assert(kPositionUpper[0x00] == 0 && kPositionUpper[0x1F] == 0);
+static_assert(kPositionUpper[0x20] == 1 && kPositionUpper[0x2F] == 1);
+static_assert(kPositionUpper[0x50] == 4 && kPositionUpper[0x57] == 4);
+static_assert(kPositionUpper[0x90] == 12 && kPositionUpper[0x93] == 12);
+static_assert(kPositionUpper[0xC0] == 24 && kPositionUpper[0xC1] == 24);
+static_assert(kPositionUpper[0xF0] == 48 && kPositionUpper[0xFF] == 63);
+static_assert(kPositionCodeLength[0x00] == 3 && kPositionCodeLength[0xFF] == 8);
+
+constexpr std::int32_t kRingMask = kRingSize - 1;
+constexpr std::int32_t kLiteralCount = 256;
+
+VEXO_STATE std::uint8_t ring[kRingSize];
+VEXO_STATE std::int32_t ringPos;
+
+// Valid bits stand at the top of bitBuffer, the next one in bit 15. The lowest
+// undeliveredBitCount of them came from bytes past the end of the file: look-ahead that a
+// well-formed stream never consumes.
+VEXO_STATE std::uint16_t bitBuffer;
+VEXO_STATE std::uint8_t bitCount;
+VEXO_STATE std::uint8_t undeliveredBitCount;
+VEXO_STATE bool inputExhausted;
+
+// Entry kNodeCount is a sentinel above every count, which ends the search in the update.
+VEXO_STATE std::uint32_t freq[kNodeCount + 1];
+// A value of kNodeCount or more marks a leaf of symbol value - kNodeCount; otherwise the node's
+// children stand at child[n] and child[n] + 1.
+VEXO_STATE std::int16_t child[kNodeCount];
+// Entries below kNodeCount: each position's parent; entry kNodeCount + s: the leaf of symbol s.
+VEXO_STATE std::int16_t parent[kNodeCount + kSymbolCount];
+
+VEXO_STATE std::uint32_t uncompressedLength;
+VEXO_STATE std::uint32_t producedCount;
+
+VEXO_STATE bool copying;
+VEXO_STATE std::int32_t matchStart;
+VEXO_STATE std::int32_t matchLength;
+VEXO_STATE std::int32_t matchCopied;
+
+void refill() {
+  while (bitCount <= 8) {
+    const std::uint32_t byte = readStreamByte();
+    if (streamByteMissing()) undeliveredBitCount = static_cast<std::uint8_t>(undeliveredBitCount + 8);
+    bitBuffer = static_cast<std::uint16_t>(bitBuffer | (byte << (8u - bitCount)));
+    bitCount = static_cast<std::uint8_t>(bitCount + 8);
+  }
+}
+
+void consumeBits(std::uint8_t count) {
+  if (bitCount - undeliveredBitCount < count) inputExhausted = true;
+  bitBuffer = static_cast<std::uint16_t>(bitBuffer << count);
+  bitCount = static_cast<std::uint8_t>(bitCount - count);
+  if (undeliveredBitCount > bitCount) undeliveredBitCount = bitCount;
+}
+
+std::int32_t getBit() {
+  refill();
+  const std::int32_t bit = bitBuffer >> 15;
+  consumeBits(1);
+  return bit;
+}
+
+std::uint32_t getByte() {
+  refill();
+  const std::uint32_t byte = static_cast<std::uint32_t>(bitBuffer >> 8);
+  consumeBits(8);
+  return byte;
+}
+
+void initHuffmanTree() {
+  for (std::int32_t s = 0; s < kSymbolCount; ++s) {
+    freq[s] = 1;
+    child[s] = static_cast<std::int16_t>(s + kNodeCount);
+    parent[s + kNodeCount] = static_cast<std::int16_t>(s);
+  }
+  std::int32_t i = 0;
+  for (std::int32_t j = kSymbolCount; j < kNodeCount; ++j) {
+    freq[j] = freq[i] + freq[i + 1];
+    child[j] = static_cast<std::int16_t>(i);
+    parent[i] = parent[i + 1] = static_cast<std::int16_t>(j);
+    i += 2;
+  }
+  freq[kNodeCount] = kFreqSentinel;
+  parent[kRoot] = 0;
+}
+
+void rebuildHuffmanTree() {
+  std::int32_t j = 0;
+  for (std::int32_t i = 0; i < kNodeCount; ++i) {
+    if (child[i] >= kNodeCount) {
+      freq[j] = (freq[i] + 1) / 2;
+      child[j] = child[i];
+      ++j;
+    }
+  }
+  std::int32_t i = 0;
+  for (j = kSymbolCount; j < kNodeCount; ++j) {
+    const std::uint32_t f = freq[i] + freq[i + 1];
+    freq[j] = f;
+    std::int32_t k = j - 1;
+    while (f < freq[k]) --k;
+    ++k;
+    const auto moved = static_cast<std::uint32_t>(j - k);
+    if (moved > 0) {
+      memCopy(&freq[k + 1], &freq[k], moved * sizeof freq[0]);
+      memCopy(&child[k + 1], &child[k], moved * sizeof child[0]);
+    }
+    freq[k] = f;
+    child[k] = static_cast<std::int16_t>(i);
+    i += 2;
+  }
+  for (i = 0; i < kNodeCount; ++i) {
+    const std::int32_t k = child[i];
+    parent[k] = static_cast<std::int16_t>(i);
+    if (k < kNodeCount) parent[k + 1] = static_cast<std::int16_t>(i);
+  }
+}
+
+void updateHuffmanTree(std::int32_t symbol) {
+  if (freq[kRoot] == kMaxFreq) rebuildHuffmanTree();
+  std::int32_t c = parent[kNodeCount + symbol];
+  do {
+    const std::uint32_t k = ++freq[c];
+    if (k > freq[c + 1]) {
+      std::int32_t l = c + 1;
+      while (k > freq[l + 1]) ++l;
+      freq[c] = freq[l];
+      freq[l] = k;
+      const std::int32_t i = child[c];
+      parent[i] = static_cast<std::int16_t>(l);
+      if (i < kNodeCount) parent[i + 1] = static_cast<std::int16_t>(l);
+      const std::int32_t j = child[l];
+      child[l] = static_cast<std::int16_t>(i);
+      parent[j] = static_cast<std::int16_t>(c);
+      if (j < kNodeCount) parent[j + 1] = static_cast<std::int16_t>(c);
+      child[c] = static_cast<std::int16_t>(j);
+      c = l;
+    }
+    c = parent[c];
+  } while (c != 0);
+}
+
+std::int32_t decodeChar() {
+  std::int32_t c = child[kRoot];
+  while (c < kNodeCount) c = child[c + getBit()];
+  const std::int32_t symbol = c - kNodeCount;
+  updateHuffmanTree(symbol);
+  return symbol;
+}
+
+std::int32_t decodePosition() {
+  const std::uint32_t first = getByte();
+  const std::uint32_t upper = kPositionUpper[first];
+  std::uint32_t bits = first;
+  for (std::int32_t n = kPositionCodeLength[first] - 2; n > 0; --n) {
+    bits = (bits << 1) + static_cast<std::uint32_t>(getBit());
+  }
+  return static_cast<std::int32_t>((upper << kPositionLowBits) |
+                                   (bits & ((1u << kPositionLowBits) - 1)));
+}
+
+std::uint8_t produce(std::uint8_t byte) {
+  ring[ringPos] = byte;
+  ringPos = (ringPos + 1) & kRingMask;
+  ++producedCount;
+  return byte;
+}
+
+}  // namespace
+
+void decodeBegin() {
+  bitBuffer = 0;
+  bitCount = 0;
+  undeliveredBitCount = 0;
+  inputExhausted = false;
+  std::uint32_t length = 0;
+  for (std::uint32_t shift = 0; shift < 32; shift += 8) {
+    length |= static_cast<std::uint32_t>(readStreamByte()) << shift;
+  }
+  uncompressedLength = length;
+  initHuffmanTree();
+  for (std::int32_t i = 0; i < kRingStart; ++i) ring[i] = kRingFill;
+  ringPos = kRingStart;
+  copying = false;
+  producedCount = 0;
+}
+
+std::uint8_t decodeNextByte() {
+  if (inputExhausted) return 0;
+  for (;;) {
+    if (!copying) {
+      const std::int32_t symbol = decodeChar();
+      if (symbol < kLiteralCount) {
+        if (inputExhausted) return 0;
+        return produce(static_cast<std::uint8_t>(symbol));
+      }
+      const std::int32_t distance = decodePosition();
+      if (inputExhausted) return 0;
+      copying = true;
+      matchStart = (ringPos - distance - 1) & kRingMask;
+      matchLength = symbol - kLiteralCount + kThreshold + 1;
+      matchCopied = 0;
+    }
+    if (matchCopied < matchLength) {
+      const std::uint8_t byte = ring[(matchStart + matchCopied) & kRingMask];
+      ++matchCopied;
+      return produce(byte);
+    }
+    copying = false;
+  }
+}
+
+bool decodeAtEnd() { return producedCount >= uncompressedLength || inputExhausted; }
+
+bool decodeInputExhausted() { return inputExhausted; }
+
+}  // namespace vexo

@@ -1,0 +1,26 @@
+// The LZHUF decoder: turns the open book stream back into text one byte per call, so that the
+// line breaker pulls exactly the characters it needs. One decoder, module-level state; moving
+// backwards means decodeBegin on a rewound stream and decoding again.
+#pragma once
+
+#include <cstdint>
+
+namespace vexo {
+
+// Reads the 4-byte length header and resets the tree, the window, the bit buffer and the match
+// state. The book stream must stand at the stream's first byte.
+void decodeBegin();
+
+// The next text byte. Callers ask decodeAtEnd first: the decoder does not stop at the length by
+// itself. When the stream runs out of input during the call (it needs bits from beyond the end
+// of its file), nothing is produced: the result is 0 and decodeAtEnd is true from then on.
+std::uint8_t decodeNextByte();
+
+// True when the length header's count of bytes has been delivered, or when the stream needed
+// input from beyond the end of its file, which a well-formed stream never does.
+bool decodeAtEnd();
+
+// True when the text was cut off because the stream ran out of input before its length.
+bool decodeInputExhausted();
+
+}  // namespace vexo
