@@ -1,0 +1,210 @@
+#include "tools/lzhuf_encoder.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace vexo::tools {
+namespace {
+
+constexpr std::int64_t kWindowMask = kRingSize - 1;
+constexpr std::size_t kChainHeadCount = std::size_t{1} << 16;
+constexpr std::size_t kOutputChunk = std::size_t{1} << 16;
+// The window is compacted only after this much text has gone by, to keep the moves rare.
+constexpr std::int64_t kDiscardThreshold = std::int64_t{1} << 20;
+
+constexpr std::array<std::uint32_t, kPositionUpperCount> makePositionCodes() {
+  std::array<std::uint32_t, kPositionUpperCount> codes{};
+  for (std::uint32_t upper = 0; upper < codes.size(); ++upper) codes[upper] = positionCodeOf(upper);
+  return codes;
+}
+
+constexpr std::array<std::uint32_t, kPositionUpperCount> kPositionCodes = makePositionCodes();
+
+}  // namespace
+
+LzhufEncoder::LzhufEncoder(std::uint32_t uncompressedLength, ByteSink sink)
+    : sink_(std::move(sink)),
+      announcedLength_(uncompressedLength),
+      window_(static_cast<std::size_t>(kRingStart), kRingFill),
+      chainHead_(kChainHeadCount, -1),
+      chainPrevious_(static_cast<std::size_t>(kRingSize), -1) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    output_.push_back(static_cast<std::uint8_t>(uncompressedLength >> shift));
+  }
+}
+
+void LzhufEncoder::feed(std::span<const std::uint8_t> text) {
+  if (finished_) throw std::logic_error("LZHUF encoder fed after finish");
+  if (text.size() > announcedLength_ - fedCount_) {
+    throw std::logic_error("LZHUF encoder fed more than the announced length");
+  }
+  fedCount_ += text.size();
+  window_.insert(window_.end(), text.begin(), text.end());
+  encodeAvailable(false);
+}
+
+void LzhufEncoder::finish() {
+  if (finished_) throw std::logic_error("LZHUF encoder finished twice");
+  if (fedCount_ != announcedLength_) {
+    throw std::logic_error("LZHUF encoder fed " + std::to_string(fedCount_) + " bytes, announced " +
+                           std::to_string(announcedLength_));
+  }
+  encodeAvailable(true);
+  if (accumulatedBits_ > 0) {
+    const std::uint64_t coded = codedBitCount_;
+    putBits(0, 8 - accumulatedBits_);
+    codedBitCount_ = coded;
+  }
+  flushOutput();
+  finished_ = true;
+}
+
+void LzhufEncoder::encodeAvailable(bool atEnd) {
+  const auto end = windowBase_ + static_cast<std::int64_t>(window_.size());
+  // Without the end in sight a match may need kMaxMatch bytes of look-ahead; waiting for them
+  // makes the output independent of how the text was cut into pieces.
+  while (position_ < end && (atEnd || end - position_ >= kMaxMatch)) encodeStep();
+  discardOldWindow();
+  if (output_.size() >= kOutputChunk) flushOutput();
+}
+
+// Greedy parsing with the longest match in the window; among equally long matches the nearest,
+// whose distance has the shortest code.
+void LzhufEncoder::encodeStep() {
+  const auto end = windowBase_ + static_cast<std::int64_t>(window_.size());
+  const auto maxLength = static_cast<std::int32_t>(std::min<std::int64_t>(kMaxMatch, end - position_));
+  std::int32_t bestLength = kThreshold;
+  std::int64_t bestSource = -1;
+  if (maxLength > kThreshold) {
+    insertPositionsBefore(position_);
+    // Positions before 0 are window bytes the decoder never resets.
+    const std::int64_t oldest = std::max<std::int64_t>(position_ - kRingSize, 0);
+    for (std::int64_t candidate = chainHead_[hashAt(position_)]; candidate >= oldest;
+         candidate = chainPrevious_[static_cast<std::size_t>(candidate & kWindowMask)]) {
+      if (byteAt(candidate + bestLength) != byteAt(position_ + bestLength)) continue;
+      std::int32_t length = 0;
+      while (length < maxLength && byteAt(candidate + length) == byteAt(position_ + length)) ++length;
+      if (length > bestLength) {
+        bestLength = length;
+        bestSource = candidate;
+        if (length == maxLength) break;
+      }
+    }
+  }
+  if (bestSource >= 0) {
+    putSymbol(256 + bestLength - kThreshold - 1);
+    putPosition(static_cast<std::uint32_t>(position_ - 1 - bestSource));
+    position_ += bestLength;
+  } else {
+    putSymbol(byteAt(position_));
+    position_ += 1;
+  }
+}
+
+// Every position before `position` joins the chains; a chain links positions of equal hash,
+// nearest first. Slots of positions more than a window back are reused, and the search stops
+// before it reaches them.
+void LzhufEncoder::insertPositionsBefore(std::int64_t position) {
+  for (; nextInsert_ < position; ++nextInsert_) {
+    const std::uint32_t hash = hashAt(nextInsert_);
+    chainPrevious_[static_cast<std::size_t>(nextInsert_ & kWindowMask)] = chainHead_[hash];
+    chainHead_[hash] = nextInsert_;
+  }
+}
+
+std::uint32_t LzhufEncoder::hashAt(std::int64_t position) const {
+  const std::uint32_t key = static_cast<std::uint32_t>(byteAt(position)) << 16 |
+                            static_cast<std::uint32_t>(byteAt(position + 1)) << 8 |
+                            byteAt(position + 2);
+  return (key * 2654435761u) >> 16;
+}
+
+void LzhufEncoder::discardOldWindow() {
+  const std::int64_t oldestNeeded = position_ - kRingSize;
+  if (oldestNeeded - windowBase_ < kDiscardThreshold) return;
+  window_.erase(window_.begin(), window_.begin() + (oldestNeeded - windowBase_));
+  windowBase_ = oldestNeeded;
+}
+
+void LzhufEncoder::putSymbol(std::int32_t symbol) {
+  const HuffmanCode code = tree_.codeOf(symbol);
+  putBits(code.bits, code.length);
+  tree_.update(symbol);
+}
+
+void LzhufEncoder::putPosition(std::uint32_t distance) {
+  const std::uint32_t upper = distance >> kPositionLowBits;
+  putBits(kPositionCodes[upper], positionCodeLengthOf(upper));
+  putBits(distance & ((1u << kPositionLowBits) - 1), kPositionLowBits);
+}
+
+void LzhufEncoder::putBits(std::uint64_t bits, int length) {
+  // The accumulator keeps fewer than 8 bits between calls, so 32 more always fit.
+  while (length > 32) {
+    length -= 32;
+    putBits(bits >> length, 32);
+    bits &= (std::uint64_t{1} << length) - 1;
+  }
+  bitAccumulator_ = bitAccumulator_ << length | bits;
+  accumulatedBits_ += length;
+  codedBitCount_ += static_cast<std::uint64_t>(length);
+  while (accumulatedBits_ >= 8) {
+    accumulatedBits_ -= 8;
+    output_.push_back(static_cast<std::uint8_t>(bitAccumulator_ >> accumulatedBits_));
+  }
+  bitAccumulator_ &= (std::uint64_t{1} << accumulatedBits_) - 1;
+}
+
+void LzhufEncoder::flushOutput() {
+  if (output_.empty()) return;
+  sink_(output_);
+  output_.clear();
+}
+
+std::vector<std::uint8_t> compressBytes(std::span<const std::uint8_t> text) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::length_error("text longer than a 32-bit length");
+  }
+  std::vector<std::uint8_t> stream;
+  LzhufEncoder encoder(static_cast<std::uint32_t>(text.size()),
+                       [&stream](std::span<const std::uint8_t> bytes) {
+                         stream.insert(stream.end(), bytes.begin(), bytes.end());
+                       });
+  encoder.feed(text);
+  encoder.finish();
+  return stream;
+}
+
+void compressFile(const std::filesystem::path& input, std::ostream& out) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(input, error);
+  if (error) throw std::runtime_error("cannot read " + input.string() + ": " + error.message());
+  if (size > std::numeric_limits<std::uint32_t>::max()) {
+    throw std::runtime_error(input.string() + " is longer than 4 GiB - 1 bytes");
+  }
+  std::ifstream in(input, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + input.string());
+  LzhufEncoder encoder(static_cast<std::uint32_t>(size), [&out](std::span<const std::uint8_t> bytes) {
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write the compressed stream");
+  });
+  std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
+  std::uint64_t total = 0;
+  while (in) {
+    in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    total += got;
+    if (total > size) throw std::runtime_error(input.string() + " grew while it was read");
+    encoder.feed(std::span(chunk).first(got));
+  }
+  if (in.bad()) throw std::runtime_error("cannot read " + input.string());
+  if (total != size) throw std::runtime_error(input.string() + " shrank while it was read");
+  encoder.finish();
+}
+
+}  // namespace vexo::tools
