@@ -1,11 +1,16 @@
 #include <vector>
 
+#include "cli/codec_commands.h"
 #include "cli/commands.h"
 
 namespace vexo::cli {
 
+int runRead(Arguments arguments);
+
 std::span<const Command> commands() {
   static const std::vector<Command> table = {
+      {"compress", "compress a text into a raw LZHUF stream", runCompress},
+      {"decompress", "decode a raw LZHUF stream with the reader's decoder", runDecompress},
   };
   return table;
 }

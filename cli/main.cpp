@@ -20,10 +20,8 @@ void printUsage(std::FILE* out) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (arguments.empty()) {
-    printUsage(stdout);
-    return 0;
-  }
+  // With no command, open the sample library in the terminal.
+  if (arguments.empty()) arguments.emplace_back("read");
   if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
     printUsage(stdout);
     return 0;

@@ -6,6 +6,7 @@
 
 #include "host/host_word.h"
 #include "sim/memory.h"
+#include "sim/screen_contents.h"
 
 namespace vexo::sim {
 
@@ -24,6 +25,7 @@ class AppletCpu {
   virtual HostWord call(HostWord code, const CallArguments& arguments) = 0;
   // Whether a code address belongs to the applet.
   virtual bool ownsCode(HostWord code) const = 0;
+  virtual ScreenContents screenContents() const = 0;
 };
 
 }  // namespace vexo::sim

@@ -61,6 +61,8 @@ class Device {
   void relaunch();
   bool running() const { return app_ != 0; }
   HostWord app() const { return app_; }
+  // What the applet shows, read from its state.
+  ScreenContents screenContents() const { return cpu_->screenContents(); }
 
   // Calls view slot `slot` of the application object with the slot's delta applied.
   HostWord callViewSlot(int slot, HostWord a1 = 0, HostWord a2 = 0, HostWord a3 = 0);
@@ -70,6 +72,7 @@ class Device {
   void paint();
   bool paintPending() const { return invalidated_; }
   bool timerArmed() const { return timerArmed_; }
+  std::uint64_t timerDue() const { return timerDue_; }
   std::uint64_t now() const { return now_; }
 
   // Firmware code: the services and the host view's own handlers.

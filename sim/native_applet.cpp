@@ -1,8 +1,11 @@
 #include "sim/native_applet.h"
 
+#include <cstring>
 #include <vector>
 
 #include "app/reader_app.h"
+#include "app/ui_mode.h"
+#include "text/page_window.h"
 #include "host/applet_state.h"
 #include "sim/native_platform.h"
 
@@ -53,5 +56,15 @@ HostWord NativeApplet::call(HostWord code, const CallArguments& arguments) {
 }
 
 bool NativeApplet::ownsCode(HostWord code) const { return nativeHandlerAt(code) != nullptr; }
+
+ScreenContents NativeApplet::screenContents() const {
+  ScreenContents contents;
+  contents.uiMode = static_cast<std::uint32_t>(uiMode());
+  for (std::size_t slot = 0; slot < contents.pageLines.size(); ++slot) {
+    const auto* text = reinterpret_cast<const char*>(lineSlot(static_cast<std::int32_t>(slot)));
+    contents.pageLines[slot].assign(text, strnlen(text, kLineSlotSize));
+  }
+  return contents;
+}
 
 }  // namespace vexo::sim

@@ -82,11 +82,12 @@ void setUiMode(UiMode mode) { activeMode = mode; }
 UiMode uiMode() { return activeMode; }
 
 HostWord appEntry(HostWord launchContext) {
-  startUp(launchContext);
-  const HostWord parent = currentParent();
-  const HostWord app = addressOf(memAlloc(kReaderAppSize));
+  // One context for start-up and the view: without one from the firmware, its default.
   const HostWord context =
       launchContext != 0 ? launchContext : defaultLaunchContext(kDefaultLaunchContextSize);
+  startUp(context);
+  const HostWord parent = currentParent();
+  const HostWord app = addressOf(memAlloc(kReaderAppSize));
   viewConstruct(app, context, parent);
   installHandlers(app);
   fillListenerTable();

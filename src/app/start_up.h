@@ -5,6 +5,7 @@
 
 namespace vexo {
 
+// The launch context is never null here: appEntry has chosen the firmware's default already.
 void startUp(HostWord launchContext);
 
 }  // namespace vexo

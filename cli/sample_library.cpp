@@ -1,0 +1,36 @@
+#include "cli/sample_library.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+namespace vexo::cli {
+namespace {
+
+std::filesystem::path userDataFolder() {
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) return std::filesystem::path(data) / "vexobook";
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return std::filesystem::path(home) / ".local" / "share" / "vexobook";
+  }
+  throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set; pass --library DIR");
+}
+
+}  // namespace
+
+std::filesystem::path prepareSampleLibrary() {
+  const std::filesystem::path bundled = VEXO_SAMPLE_LIBRARY;
+  if (!std::filesystem::is_directory(bundled)) {
+    throw std::runtime_error("the sample library has not been built (" + bundled.string() +
+                             "); run scripts/run, or pass --library DIR");
+  }
+  const std::filesystem::path copy = userDataFolder() / "sample-library";
+  std::filesystem::create_directories(copy);
+  for (const auto& entry : std::filesystem::directory_iterator(bundled)) {
+    if (entry.path().extension() != ".vbd") continue;
+    const std::filesystem::path target = copy / entry.path().filename();
+    if (!std::filesystem::exists(target)) std::filesystem::copy_file(entry.path(), target);
+  }
+  return copy;
+}
+
+}  // namespace vexo::cli

@@ -1,0 +1,44 @@
+// Key codes and event types of the handheld's keypad, as the firmware reports them.
+#pragma once
+
+#include <cstdint>
+
+namespace vexo {
+
+inline constexpr std::uint16_t KEY_PREV = 3;
+inline constexpr std::uint16_t KEY_NEXT = 5;
+inline constexpr std::uint16_t KEY_BACK = 0x0B;
+inline constexpr std::uint16_t KEY_HASH = 0x23;
+inline constexpr std::uint16_t KEY_STAR = 0x2A;
+inline constexpr std::uint16_t KEY_SELECT = 0x56;
+inline constexpr std::uint16_t KEY_0 = 0x30;
+inline constexpr std::uint16_t KEY_1 = 0x31;
+inline constexpr std::uint16_t KEY_9 = 0x39;
+
+// The screens act on presses and repeats only.
+inline constexpr std::uint16_t kKeyPressed = 0x101;
+inline constexpr std::uint16_t kKeyRepeated = 0x106;
+
+inline constexpr bool isScreenKeyType(std::uint16_t type) {
+  return type == kKeyPressed || type == kKeyRepeated;
+}
+
+// One row of a screen's key table.
+struct KeyBinding {
+  std::uint16_t code;
+  void (*action)();
+};
+
+// Runs the action bound to code; false when the table has none.
+template <std::size_t N>
+bool runKeyBinding(const KeyBinding (&table)[N], std::uint16_t code) {
+  for (const KeyBinding& binding : table) {
+    if (binding.code == code) {
+      binding.action();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace vexo

@@ -1,0 +1,21 @@
+// The library screen: the selected book's four information lines, or a message when there is no
+// book; moves to the next or previous book, opens the book, restores a bookmark.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_word.h"
+
+namespace vexo {
+
+void enterLibrary(bool resetToFirst);
+// Reselects the book saved for this screen; false when it no longer exists.
+bool restoreLibrarySelection();
+void nextBook();
+void previousBook();
+void openSelectedBook();
+
+void paintLibrary(HostWord ctx);
+void handleLibraryKey(std::uint16_t code, std::uint16_t type);
+
+}  // namespace vexo
