@@ -10,11 +10,7 @@
 namespace vexo::tools {
 namespace {
 
-constexpr std::int64_t kWindowMask = kRingSize - 1;
-constexpr std::size_t kChainHeadCount = std::size_t{1} << 16;
 constexpr std::size_t kOutputChunk = std::size_t{1} << 16;
-// The window is compacted only after this much text has gone by, to keep the moves rare.
-constexpr std::int64_t kDiscardThreshold = std::int64_t{1} << 20;
 
 constexpr std::array<std::uint32_t, kPositionUpperCount> makePositionCodes() {
   std::array<std::uint32_t, kPositionUpperCount> codes{};
@@ -28,10 +24,7 @@ constexpr std::array<std::uint32_t, kPositionUpperCount> kPositionCodes = makePo
 
 LzhufEncoder::LzhufEncoder(std::uint32_t uncompressedLength, ByteSink sink)
     : sink_(std::move(sink)),
-      announcedLength_(uncompressedLength),
-      window_(static_cast<std::size_t>(kRingStart), kRingFill),
-      chainHead_(kChainHeadCount, -1),
-      chainPrevious_(static_cast<std::size_t>(kRingSize), -1) {
+      announcedLength_(uncompressedLength) {
   for (int shift = 0; shift < 32; shift += 8) {
     output_.push_back(static_cast<std::uint8_t>(uncompressedLength >> shift));
   }
@@ -43,7 +36,7 @@ void LzhufEncoder::feed(std::span<const std::uint8_t> text) {
     throw std::logic_error("LZHUF encoder fed more than the announced length");
   }
   fedCount_ += text.size();
-  window_.insert(window_.end(), text.begin(), text.end());
+  matchFinder_.append(text);
   encodeAvailable(false);
 }
 
@@ -64,70 +57,27 @@ void LzhufEncoder::finish() {
 }
 
 void LzhufEncoder::encodeAvailable(bool atEnd) {
-  const auto end = windowBase_ + static_cast<std::int64_t>(window_.size());
+  const std::int64_t end = matchFinder_.end();
   // Without the end in sight a match may need kMaxMatch bytes of look-ahead; waiting for them
   // makes the output independent of how the text was cut into pieces.
   while (position_ < end && (atEnd || end - position_ >= kMaxMatch)) encodeStep();
-  discardOldWindow();
+  matchFinder_.discardBefore(position_);
   if (output_.size() >= kOutputChunk) flushOutput();
 }
 
-// Greedy parsing with the longest match in the window; among equally long matches the nearest,
-// whose distance has the shortest code.
+// Greedy parsing with the longest match in the window.
 void LzhufEncoder::encodeStep() {
-  const auto end = windowBase_ + static_cast<std::int64_t>(window_.size());
-  const auto maxLength = static_cast<std::int32_t>(std::min<std::int64_t>(kMaxMatch, end - position_));
-  std::int32_t bestLength = kThreshold;
-  std::int64_t bestSource = -1;
-  if (maxLength > kThreshold) {
-    insertPositionsBefore(position_);
-    // Positions before 0 are window bytes the decoder never resets.
-    const std::int64_t oldest = std::max<std::int64_t>(position_ - kRingSize, 0);
-    for (std::int64_t candidate = chainHead_[hashAt(position_)]; candidate >= oldest;
-         candidate = chainPrevious_[static_cast<std::size_t>(candidate & kWindowMask)]) {
-      if (byteAt(candidate + bestLength) != byteAt(position_ + bestLength)) continue;
-      std::int32_t length = 0;
-      while (length < maxLength && byteAt(candidate + length) == byteAt(position_ + length)) ++length;
-      if (length > bestLength) {
-        bestLength = length;
-        bestSource = candidate;
-        if (length == maxLength) break;
-      }
-    }
-  }
-  if (bestSource >= 0) {
-    putSymbol(256 + bestLength - kThreshold - 1);
-    putPosition(static_cast<std::uint32_t>(position_ - 1 - bestSource));
-    position_ += bestLength;
+  const auto maxLength =
+      static_cast<std::int32_t>(std::min<std::int64_t>(kMaxMatch, matchFinder_.end() - position_));
+  const LzssMatch match = matchFinder_.longestMatch(position_, maxLength);
+  if (match.length > 0) {
+    putSymbol(256 + match.length - kThreshold - 1);
+    putPosition(match.distance);
+    position_ += match.length;
   } else {
-    putSymbol(byteAt(position_));
+    putSymbol(matchFinder_.byteAt(position_));
     position_ += 1;
   }
-}
-
-// Every position before `position` joins the chains; a chain links positions of equal hash,
-// nearest first. Slots of positions more than a window back are reused, and the search stops
-// before it reaches them.
-void LzhufEncoder::insertPositionsBefore(std::int64_t position) {
-  for (; nextInsert_ < position; ++nextInsert_) {
-    const std::uint32_t hash = hashAt(nextInsert_);
-    chainPrevious_[static_cast<std::size_t>(nextInsert_ & kWindowMask)] = chainHead_[hash];
-    chainHead_[hash] = nextInsert_;
-  }
-}
-
-std::uint32_t LzhufEncoder::hashAt(std::int64_t position) const {
-  const std::uint32_t key = static_cast<std::uint32_t>(byteAt(position)) << 16 |
-                            static_cast<std::uint32_t>(byteAt(position + 1)) << 8 |
-                            byteAt(position + 2);
-  return (key * 2654435761u) >> 16;
-}
-
-void LzhufEncoder::discardOldWindow() {
-  const std::int64_t oldestNeeded = position_ - kRingSize;
-  if (oldestNeeded - windowBase_ < kDiscardThreshold) return;
-  window_.erase(window_.begin(), window_.begin() + (oldestNeeded - windowBase_));
-  windowBase_ = oldestNeeded;
 }
 
 void LzhufEncoder::putSymbol(std::int32_t symbol) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/adaptive_huffman_tree.h"
+#include "tools/lzss_match_finder.h"
 
 namespace vexo::tools {
 
@@ -34,12 +35,6 @@ class LzhufEncoder {
  private:
   void encodeAvailable(bool atEnd);
   void encodeStep();
-  void insertPositionsBefore(std::int64_t position);
-  std::uint32_t hashAt(std::int64_t position) const;
-  std::uint8_t byteAt(std::int64_t position) const {
-    return window_[static_cast<std::size_t>(position - windowBase_)];
-  }
-  void discardOldWindow();
   void putSymbol(std::int32_t symbol);
   void putPosition(std::uint32_t distance);
   void putBits(std::uint64_t bits, int length);
@@ -50,14 +45,8 @@ class LzhufEncoder {
   std::uint64_t fedCount_ = 0;
   bool finished_ = false;
 
-  // Positions count from the first of the initial spaces; text byte i stands at kRingStart + i.
-  std::vector<std::uint8_t> window_;
-  std::int64_t windowBase_ = 0;
+  LzssMatchFinder matchFinder_;
   std::int64_t position_ = kRingStart;
-  std::int64_t nextInsert_ = 0;
-  std::vector<std::int64_t> chainHead_;
-  std::vector<std::int64_t> chainPrevious_;
-
   AdaptiveHuffmanTree tree_;
   std::uint64_t bitAccumulator_ = 0;
   int accumulatedBits_ = 0;

@@ -1,0 +1,88 @@
+#include "text/page_window.h"
+
+#include "host/applet_state.h"
+#include "render/font.h"
+#include "text/text_source.h"
+
+namespace vexo {
+namespace {
+
+constexpr std::uint8_t kSpace = 0x20;
+constexpr std::int32_t kLineCharLimit = kLineSlotSize - 1;
+
+VEXO_STATE std::uint8_t lineSlots[kPageLines][kLineSlotSize];
+
+bool isBreakChar(std::uint8_t ch) {
+  for (const std::uint8_t breakChar : kBreakChars) {
+    if (ch == breakChar) return true;
+  }
+  return false;
+}
+
+// The line keeps everything up to its last break; the rest goes back to the text for the next
+// line. Without a break only the character that crossed the limit goes back.
+void endLineByWidth(std::uint8_t* line, std::int32_t count, std::int32_t lastBreak) {
+  if (lastBreak < 0) lastBreak = count - 2;
+  for (std::int32_t i = lastBreak + 1; i < count; ++i) {
+    giveBackChar(line[i]);
+    line[i] = 0;
+  }
+}
+
+}  // namespace
+
+void fillLine(std::int32_t slot) {
+  std::uint8_t* line = lineSlots[slot];
+  for (std::int32_t i = 0; i < kLineSlotSize; ++i) line[i] = 0;
+  std::int32_t width = 0;
+  std::int32_t count = 0;
+  std::int32_t lastBreak = -1;
+  for (;;) {
+    const std::uint8_t ch = nextChar();
+    if (ch == kCarriageReturn) return;
+    if (!hasGlyph(ch)) continue;
+    if (count == kLineCharLimit) {
+      // 49 characters are wider than the limit, so a line gets this long only through spaces
+      // stored past it: the last stored character is a space and the line's break. Further
+      // spaces are dropped; the first non-space ends the line and goes to the next one alone.
+      if (ch != kSpace) {
+        giveBackChar(ch);
+        return;
+      }
+      continue;
+    }
+    line[count] = ch;
+    ++count;
+    width += charAdvance(ch);
+    if (width > kLineWidthLimit && ch != kSpace) {
+      endLineByWidth(line, count, lastBreak);
+      return;
+    }
+    if (isBreakChar(ch)) lastBreak = count - 1;
+  }
+}
+
+bool scrollOneLine() {
+  for (std::int32_t slot = 0; slot + 1 < kPageLines; ++slot) {
+    for (std::int32_t i = 0; i < kLineSlotSize; ++i) lineSlots[slot][i] = lineSlots[slot + 1][i];
+  }
+  fillLine(kPageLines - 1);
+  return textEnded();
+}
+
+bool advancePage() {
+  for (std::int32_t i = 0; i < kPageLines; ++i) {
+    if (scrollOneLine()) break;
+  }
+  return textEnded();
+}
+
+void skipLines(std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (scrollOneLine()) return;
+  }
+}
+
+const std::uint8_t* lineSlot(std::int32_t slot) { return lineSlots[slot]; }
+
+}  // namespace vexo
