@@ -11,6 +11,7 @@ std::span<const Command> commands() {
   static const std::vector<Command> table = {
       {"compress", "compress a text into a raw LZHUF stream", runCompress},
       {"decompress", "decode a raw LZHUF stream with the reader's decoder", runDecompress},
+      {"read", "run the reader in the simulated handheld (terminal or scripted)", runRead},
   };
   return table;
 }
