@@ -5,6 +5,8 @@
 
 #include "app/reader_app.h"
 #include "app/ui_mode.h"
+#include "screens/bookmark_prompt.h"
+#include "storage/library_scan.h"
 #include "text/page_window.h"
 #include "host/applet_state.h"
 #include "sim/native_platform.h"
@@ -63,6 +65,13 @@ ScreenContents NativeApplet::screenContents() const {
   for (std::size_t slot = 0; slot < contents.pageLines.size(); ++slot) {
     const auto* text = reinterpret_cast<const char*>(lineSlot(static_cast<std::int32_t>(slot)));
     contents.pageLines[slot].assign(text, strnlen(text, kLineSlotSize));
+  }
+  contents.promptMode = static_cast<std::uint32_t>(promptMode());
+  contents.hasBook = currentBookIndex != -1;
+  const std::uint8_t* lines[] = {currentBook.line1, currentBook.line2, currentBook.line3, currentBook.line4};
+  for (std::size_t i = 0; i < contents.bookLines.size(); ++i) {
+    const auto* text = reinterpret_cast<const char*>(lines[i]);
+    contents.bookLines[i].assign(text, strnlen(text, kBookLineSize));
   }
   return contents;
 }

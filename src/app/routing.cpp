@@ -1,24 +1,24 @@
 #include "app/routing.h"
 
 #include "app/ui_mode.h"
+#include "screens/library_screen.h"
+#include "screens/reading_screen.h"
 
 namespace vexo {
 
-void paintActiveScreen(HostWord) {
+void paintActiveScreen(HostWord ctx) {
   switch (uiMode()) {
-    case UiMode::Library:
-    case UiMode::Reading:
-    case UiMode::None:
-      break;
+    case UiMode::Library: paintLibrary(ctx); break;
+    case UiMode::Reading: paintReading(ctx); break;
+    case UiMode::None: break;
   }
 }
 
-void routeKeyToActiveScreen(std::uint16_t, std::uint16_t) {
+void routeKeyToActiveScreen(std::uint16_t code, std::uint16_t type) {
   switch (uiMode()) {
-    case UiMode::Library:
-    case UiMode::Reading:
-    case UiMode::None:
-      break;
+    case UiMode::Library: handleLibraryKey(code, type); break;
+    case UiMode::Reading: handleReadingKey(code, type); break;
+    case UiMode::None: break;
   }
 }
 

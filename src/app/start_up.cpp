@@ -1,15 +1,31 @@
 #include "app/start_up.h"
 
 #include "app/reader_app.h"
-#include "host/applet_state.h"
-#include "host/services.h"
+#include "app/ui_mode.h"
+#include "screens/library_screen.h"
+#include "storage/position_restore.h"
+#include "storage/saved_state.h"
 
 namespace vexo {
+namespace {
+
+bool resumeSavedState() {
+  if (!loadSavedState()) return false;
+  switch (static_cast<UiMode>(savedState.state)) {
+    case UiMode::Library: return restoreLibrarySelection();
+    case UiMode::Reading: return resumeReading();
+    case UiMode::None: break;
+  }
+  return false;
+}
+
+}  // namespace
 
 void startUp(HostWord launchContext) {
-  const HostWord context =
-      launchContext != 0 ? launchContext : defaultLaunchContext(kDefaultLaunchContextSize);
-  (void)context;
+  const auto* bytes = pointerTo<const std::uint8_t>(launchContext + kLaunchContextFileIdOffset);
+  stateFileId = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+                                          static_cast<std::uint32_t>(bytes[3]) << 24);
+  if (!resumeSavedState()) enterLibrary(true);
 }
 
 }  // namespace vexo
