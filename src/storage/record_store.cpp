@@ -1,0 +1,185 @@
+#include "storage/record_store.h"
+
+#include <limits>
+
+#include "host/applet_state.h"
+#include "host/services.h"
+
+namespace vexo {
+namespace {
+
+// The host reads into and writes from this buffer, so it lives in module state.
+VEXO_STATE std::uint8_t fieldBytes[4];
+
+std::uint32_t readLittleEndian(HostWord handle, std::int32_t count) {
+  for (std::uint8_t& byte : fieldBytes) byte = 0;
+  fileRead(handle, count, fieldBytes);
+  std::uint32_t value = 0;
+  for (std::int32_t i = count - 1; i >= 0; --i) value = (value << 8) | fieldBytes[i];
+  return value;
+}
+
+void writeLittleEndian(HostWord handle, std::uint32_t value, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    fieldBytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+  fileWrite(handle, count, fieldBytes);
+}
+
+bool magicAtEnd(HostWord handle, std::uint32_t size) {
+  for (std::uint8_t& byte : fieldBytes) byte = 0;
+  fileSeek(handle, size - 4, kSeekFromStart);
+  if (fileRead(handle, 4, fieldBytes) != 4) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (fieldBytes[i] != kRecordStoreMagic[i]) return false;
+  }
+  return true;
+}
+
+void writeRecordHeader(HostWord handle, std::uint32_t capacity, std::uint32_t used) {
+  writeLittleEndian(handle, capacity, 2);
+  writeLittleEndian(handle, used, 2);
+}
+
+void writeTrailer(HostWord handle, std::uint32_t directoryOffset) {
+  writeLittleEndian(handle, directoryOffset, 4);
+  for (int i = 0; i < 4; ++i) fieldBytes[i] = kRecordStoreMagic[i];
+  fileWrite(handle, 4, fieldBytes);
+}
+
+struct Location {
+  LocateResult result;
+  std::uint32_t directoryOffset;
+  // Of record n when found; otherwise where the walk stopped: the trailer for a sound list, or
+  // the first record that does not lie whole before it.
+  std::uint32_t position;
+  std::uint16_t capacity;
+  std::uint16_t used;
+};
+
+Location locate(std::int32_t fileId, std::int32_t n) {
+  Location location{LocateResult::NotAStore, 0, 0, 0, 0};
+  const std::uint32_t size = fileSize(fileId);
+  if (size < kRecordStoreTrailerSize) return location;
+  const HostWord handle = fileOpen(fileId, kFileModeRead);
+  if (!magicAtEnd(handle, size)) {
+    fileClose(handle);
+    return location;
+  }
+  fileSeek(handle, size - kRecordStoreTrailerSize, kSeekFromStart);
+  location.directoryOffset = readLittleEndian(handle, 4);
+
+  const std::int32_t last = n < 0 ? std::numeric_limits<std::int32_t>::max() : n;
+  const std::uint32_t listEnd = size - kRecordStoreTrailerSize;
+  std::uint32_t position = location.directoryOffset;
+  std::uint32_t capacity = 0;
+  std::uint32_t used = 0;
+  // Every record consumed advances by at least 4 bytes below listEnd, so i stays far from
+  // overflowing even when last is the largest int.
+  std::int32_t i = 0;
+  while (i <= last && position < listEnd) {
+    if (listEnd - position < kRecordHeaderSize) break;  // header reaches into the trailer
+    fileSeek(handle, position, kSeekFromStart);
+    capacity = readLittleEndian(handle, 2);
+    used = readLittleEndian(handle, 2);
+    if (capacity > listEnd - position - kRecordHeaderSize) break;  // data does
+    if (i < last) position += kRecordHeaderSize + capacity;
+    ++i;
+  }
+  fileClose(handle);
+
+  location.position = position;
+  if (i < last) {
+    location.result = static_cast<LocateResult>(i + 1);
+  } else if (i == last) {
+    location.result = LocateResult::NextFree;
+  } else {
+    location.result = LocateResult::Found;
+    location.capacity = static_cast<std::uint16_t>(capacity);
+    location.used = static_cast<std::uint16_t>(used);
+  }
+  return location;
+}
+
+}  // namespace
+
+LocateResult recordLocate(std::int32_t fileId, std::int32_t n, std::uint32_t* position,
+                          std::uint16_t* capacity, std::uint16_t* used,
+                          std::uint32_t* directoryOffset) {
+  const Location location = locate(fileId, n);
+  if (location.result == LocateResult::NotAStore) return location.result;
+  if (directoryOffset) *directoryOffset = location.directoryOffset;
+  if (location.result == LocateResult::Found) {
+    if (position) *position = location.position;
+    if (capacity) *capacity = location.capacity;
+    if (used) *used = location.used;
+  }
+  return location.result;
+}
+
+std::int32_t recordRead(std::int32_t fileId, std::int32_t n, std::int32_t maxLen, void* buffer) {
+  const Location location = locate(fileId, n);
+  if (location.result != LocateResult::Found) return -1;
+  const std::int32_t valid = location.used < location.capacity ? location.used : location.capacity;
+  std::int32_t len = maxLen < 0 ? 0 : maxLen;
+  if (len > valid) len = valid;
+  const HostWord handle = fileOpen(fileId, kFileModeRead);
+  fileSeek(handle, location.position + kRecordHeaderSize, kSeekFromStart);
+  fileRead(handle, len, buffer);
+  fileClose(handle);
+  return len;
+}
+
+std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, const void* data) {
+  // The 16-bit capacity and used fields cannot hold more.
+  if (len < 0 || len > kMaxRecordLength) return -1;
+  const std::uint32_t size = fileSize(fileId);
+  const Location location = locate(fileId, n);
+  const std::uint32_t trailerAt = size - kRecordStoreTrailerSize;
+  const auto length = static_cast<std::uint32_t>(len);
+  const HostWord handle = fileOpen(fileId, kFileModeUpdate);
+  std::int32_t written = -1;
+  switch (location.result) {
+    case LocateResult::Found: {
+      const std::uint32_t kept = length < location.capacity ? length : location.capacity;
+      fileSeek(handle, location.position, kSeekFromStart);
+      writeRecordHeader(handle, location.capacity, kept);
+      fileWrite(handle, static_cast<std::int32_t>(kept), data);
+      written = static_cast<std::int32_t>(kept);
+      break;
+    }
+    case LocateResult::NextFree:
+      // A first record goes where the trailer stood and the trailer points at it: for a sound
+      // store that is where directoryOffset points already, a damaged one is mended. A later
+      // record follows only a list that ends at the trailer; behind a damaged record it would
+      // be read as part of that record once the file grew.
+      if (n == 0 || location.position == trailerAt) {
+        fileSeek(handle, trailerAt, kSeekFromStart);
+        writeRecordHeader(handle, length, length);
+        fileWrite(handle, len, data);
+        writeTrailer(handle, n == 0 ? trailerAt : location.directoryOffset);
+        written = len;
+      }
+      break;
+    case LocateResult::NotAStore:
+      // Whatever the file held stays in front of the store.
+      fileSeek(handle, size, kSeekFromStart);
+      writeRecordHeader(handle, length, length);
+      fileWrite(handle, len, data);
+      writeTrailer(handle, size);
+      written = len;
+      break;
+    default:
+      break;
+  }
+  fileClose(handle);
+  return written;
+}
+
+std::int32_t recordCount(std::int32_t fileId) {
+  const auto r = static_cast<std::int32_t>(recordLocate(
+      fileId, std::numeric_limits<std::int32_t>::max(), nullptr, nullptr, nullptr, nullptr));
+  return r - 1 < 0 ? 0 : r - 1;
+}
+
+}  // namespace vexo

@@ -1,0 +1,317 @@
+#include "storage/record_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/applet_state.h"
+#include "sim/device.h"
+#include "support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The host reads from and writes into these.
+VEXO_STATE std::uint8_t data[70000];
+VEXO_STATE std::uint8_t buffer[400];
+
+constexpr std::int32_t kStore = sim::kStateFileId;
+
+struct Record {
+  std::uint16_t capacity;
+  std::uint16_t used;
+  std::uint8_t fill;  // every data byte
+};
+
+void append16(Bytes& bytes, std::uint32_t value) {
+  bytes.push_back(static_cast<std::uint8_t>(value));
+  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void append32(Bytes& bytes, std::uint32_t value) {
+  append16(bytes, value & 0xFFFF);
+  append16(bytes, value >> 16);
+}
+
+void appendTrailer(Bytes& bytes, std::uint32_t directoryOffset) {
+  append32(bytes, directoryOffset);
+  bytes.insert(bytes.end(), std::begin(kRecordStoreMagic), std::end(kRecordStoreMagic));
+}
+
+// A store behind `prefix` foreign bytes; its trailer points at the first record.
+Bytes storeOf(const Bytes& prefix, const std::vector<Record>& records) {
+  Bytes bytes = prefix;
+  for (const Record& record : records) {
+    append16(bytes, record.capacity);
+    append16(bytes, record.used);
+    bytes.insert(bytes.end(), record.capacity, record.fill);
+  }
+  appendTrailer(bytes, static_cast<std::uint32_t>(prefix.size()));
+  return bytes;
+}
+
+void fillData(std::uint8_t seed) {
+  for (std::size_t i = 0; i < sizeof data; ++i) data[i] = static_cast<std::uint8_t>(seed + i * 7);
+}
+
+class RecordStoreTest : public ::testing::Test {
+ protected:
+  Bytes file() const { return test::readBytes(folder / "state.rms"); }
+  void setFile(const Bytes& bytes) const { test::writeBytes(folder / "state.rms", bytes); }
+  void TearDown() override { EXPECT_EQ(device.files().openHandleCount(), 0u); }
+
+  test::TempFolder folder;
+  sim::Device device{folder.path()};
+};
+
+TEST_F(RecordStoreTest, FirstWriteCreatesTheStoreAndLaterWritesKeepTheCapacity) {
+  fillData(1);
+  EXPECT_EQ(recordWrite(kStore, 0, 176, data), 176);
+  Bytes expected = {0xB0, 0x00, 0xB0, 0x00};
+  expected.insert(expected.end(), data, data + 176);
+  appendTrailer(expected, 0);
+  ASSERT_EQ(expected.size(), 188u);
+  EXPECT_EQ(file(), expected);
+
+  fillData(99);
+  EXPECT_EQ(recordWrite(kStore, 0, 100, data), 100);
+  expected[2] = 100;
+  std::copy(data, data + 100, expected.begin() + 4);
+  EXPECT_EQ(file(), expected);
+
+  EXPECT_EQ(recordRead(kStore, 0, 176, buffer), 100);
+  EXPECT_TRUE(std::equal(buffer, buffer + 100, data));
+  EXPECT_EQ(recordCount(kStore), 1);
+}
+
+TEST_F(RecordStoreTest, LocatesRecordsAndTheEndOfTheList) {
+  const Bytes prefix = {9, 9, 9};
+  setFile(storeOf(prefix, {{5, 2, 0xA1}, {0, 0, 0}, {16, 16, 0xA3}}));
+  struct Case {
+    std::int32_t n;
+    LocateResult result;
+    std::uint32_t position;
+    std::uint16_t capacity;
+    std::uint16_t used;
+  };
+  const Case cases[] = {
+      {0, LocateResult::Found, 3, 5, 2},
+      {1, LocateResult::Found, 12, 0, 0},
+      {2, LocateResult::Found, 16, 16, 16},
+      {3, LocateResult::NextFree, 0, 0, 0},
+      {4, static_cast<LocateResult>(4), 0, 0, 0},
+      {5, static_cast<LocateResult>(4), 0, 0, 0},
+      {-1, static_cast<LocateResult>(4), 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t position = 0;
+    std::uint16_t capacity = 0;
+    std::uint16_t used = 0;
+    std::uint32_t directory = 77;
+    EXPECT_EQ(recordLocate(kStore, c.n, &position, &capacity, &used, &directory), c.result) << c.n;
+    EXPECT_EQ(directory, 3u) << c.n;
+    EXPECT_EQ(position, c.position) << c.n;
+    EXPECT_EQ(capacity, c.capacity) << c.n;
+    EXPECT_EQ(used, c.used) << c.n;
+  }
+  EXPECT_EQ(recordLocate(kStore, 2, nullptr, nullptr, nullptr, nullptr), LocateResult::Found);
+  EXPECT_EQ(recordCount(kStore), 3);
+}
+
+TEST_F(RecordStoreTest, FilesThatAreNoStore) {
+  const Bytes cases[] = {
+      {},
+      {0x7F, 0x41, 0x5A, 0x53},
+      {0, 0, 0, 0, 0x7F, 0x41, 0x5A},
+      {0, 0, 0, 0, 0x7F, 0x41, 0x5A, 0x54},
+      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+  };
+  for (const Bytes& bytes : cases) {
+    setFile(bytes);
+    std::uint32_t directory = 77;
+    EXPECT_EQ(recordLocate(kStore, 0, nullptr, nullptr, nullptr, &directory),
+              LocateResult::NotAStore);
+    EXPECT_EQ(directory, 77u);
+    EXPECT_EQ(recordCount(kStore), 0);
+    buffer[0] = 0x5C;
+    EXPECT_EQ(recordRead(kStore, 0, 10, buffer), -1);
+    EXPECT_EQ(buffer[0], 0x5C);
+  }
+  EXPECT_EQ(recordCount(0x1234), 0);  // no such file
+}
+
+TEST_F(RecordStoreTest, AnEmptyStoreTakesItsFirstRecordWhereTheTrailerStood) {
+  setFile(storeOf({}, {}));
+  ASSERT_EQ(file().size(), 8u);
+  EXPECT_EQ(recordCount(kStore), 0);
+  fillData(3);
+  EXPECT_EQ(recordWrite(kStore, 0, 6, data), 6);
+  Bytes expected = {6, 0, 6, 0};
+  expected.insert(expected.end(), data, data + 6);
+  appendTrailer(expected, 0);
+  EXPECT_EQ(file(), expected);
+  EXPECT_EQ(recordCount(kStore), 1);
+}
+
+TEST_F(RecordStoreTest, AForeignFileStaysInFrontOfTheNewStore) {
+  const Bytes foreign = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  setFile(foreign);
+  fillData(5);
+  // Whatever n is asked for, the data becomes record 0.
+  EXPECT_EQ(recordWrite(kStore, 3, 4, data), 4);
+  Bytes expected = foreign;
+  expected.insert(expected.end(), {4, 0, 4, 0});
+  expected.insert(expected.end(), data, data + 4);
+  appendTrailer(expected, 10);
+  EXPECT_EQ(file(), expected);
+  std::uint32_t position = 0;
+  EXPECT_EQ(recordLocate(kStore, 0, &position, nullptr, nullptr, nullptr), LocateResult::Found);
+  EXPECT_EQ(position, 10u);
+}
+
+TEST_F(RecordStoreTest, AppendsTheNextFreeRecordAndNothingBeyondIt) {
+  const Bytes three = storeOf({}, {{2, 2, 0xA1}, {3, 1, 0xA2}, {1, 0, 0xA3}});
+  setFile(three);
+  fillData(8);
+  EXPECT_EQ(recordWrite(kStore, 4, 5, data), -1);
+  EXPECT_EQ(file(), three);
+
+  EXPECT_EQ(recordWrite(kStore, 3, 5, data), 5);
+  Bytes expected(three.begin(), three.end() - 8);
+  expected.insert(expected.end(), {5, 0, 5, 0});
+  expected.insert(expected.end(), data, data + 5);
+  appendTrailer(expected, 0);
+  EXPECT_EQ(file(), expected);
+  EXPECT_EQ(recordCount(kStore), 4);
+}
+
+TEST_F(RecordStoreTest, ReadsDeliverAtMostUsedBytes) {
+  setFile(storeOf({}, {{8, 5, 0xEE}}));
+  struct Case {
+    std::int32_t maxLen;
+    std::int32_t delivered;
+  };
+  const Case cases[] = {{100, 5}, {5, 5}, {3, 3}, {0, 0}, {-4, 0}};
+  for (const Case& c : cases) {
+    for (std::uint8_t& byte : buffer) byte = 0;
+    EXPECT_EQ(recordRead(kStore, 0, c.maxLen, buffer), c.delivered) << c.maxLen;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(buffer[i], i < c.delivered ? 0xEE : 0) << c.maxLen;
+  }
+  buffer[0] = 1;
+  EXPECT_EQ(recordRead(kStore, 1, 10, buffer), -1);
+  EXPECT_EQ(buffer[0], 1);
+}
+
+TEST_F(RecordStoreTest, WritesAreCutToTheCapacity) {
+  setFile(storeOf({}, {{176, 0, 0}, {4, 4, 0xCC}}));
+  fillData(2);
+  EXPECT_EQ(recordWrite(kStore, 0, 200, data), 176);
+  std::uint16_t capacity = 0;
+  std::uint16_t used = 0;
+  EXPECT_EQ(recordLocate(kStore, 0, nullptr, &capacity, &used, nullptr), LocateResult::Found);
+  EXPECT_EQ(capacity, 176);
+  EXPECT_EQ(used, 176);
+  EXPECT_EQ(recordRead(kStore, 1, 10, buffer), 4);
+  EXPECT_EQ(buffer[3], 0xCC);  // the next record is untouched
+}
+
+TEST_F(RecordStoreTest, LengthsTheFieldsCannotHoldWriteNothing) {
+  fillData(4);
+  EXPECT_EQ(recordWrite(kStore, 0, 65536, data), -1);
+  EXPECT_EQ(recordWrite(kStore, 0, -1, data), -1);
+  EXPECT_FALSE(std::filesystem::exists(folder / "state.rms"));
+
+  EXPECT_EQ(recordWrite(kStore, 0, 65535, data), 65535);
+  EXPECT_EQ(file().size(), 4u + 65535u + 8u);
+  const Bytes before = file();
+  EXPECT_EQ(recordWrite(kStore, 0, 70000, data), -1);
+  EXPECT_EQ(file(), before);
+}
+
+Bytes withDirectory(Bytes bytes, std::uint32_t directoryOffset) {
+  const std::size_t at = bytes.size() - 8;
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(directoryOffset >> (8 * i));
+  return bytes;
+}
+
+Bytes withRecordHeader(Bytes bytes, std::size_t at, std::uint16_t capacity, std::uint16_t used) {
+  bytes[at] = static_cast<std::uint8_t>(capacity);
+  bytes[at + 1] = static_cast<std::uint8_t>(capacity >> 8);
+  bytes[at + 2] = static_cast<std::uint8_t>(used);
+  bytes[at + 3] = static_cast<std::uint8_t>(used >> 8);
+  return bytes;
+}
+
+bool endsWithTrailer(const Bytes& bytes, std::uint32_t directoryOffset) {
+  Bytes trailer;
+  appendTrailer(trailer, directoryOffset);
+  return bytes.size() >= 8 && std::equal(trailer.begin(), trailer.end(), bytes.end() - 8);
+}
+
+// A store whose list starts damaged: record 0 has no place before the trailer.
+struct DamagedStart {
+  const char* name;
+  Bytes bytes;
+};
+
+class DamagedStartTest : public RecordStoreTest, public ::testing::WithParamInterface<DamagedStart> {};
+
+TEST_P(DamagedStartTest, HoldsNoRecordAndTakesRecord0WhereTheTrailerStood) {
+  const Bytes& damaged = GetParam().bytes;
+  setFile(damaged);
+  EXPECT_EQ(recordCount(kStore), 0);
+  EXPECT_EQ(recordRead(kStore, 0, 400, buffer), -1);
+  EXPECT_EQ(recordLocate(kStore, 0, nullptr, nullptr, nullptr, nullptr), LocateResult::NextFree);
+
+  fillData(40);
+  EXPECT_EQ(recordWrite(kStore, 0, 12, data), 12);
+  const auto trailerAt = static_cast<std::uint32_t>(damaged.size() - 8);
+  const Bytes bytes = file();
+  EXPECT_EQ(bytes.size(), damaged.size() + 4 + 12);
+  EXPECT_TRUE(std::equal(damaged.begin(), damaged.end() - 8, bytes.begin()));
+  EXPECT_TRUE(endsWithTrailer(bytes, trailerAt));
+  EXPECT_EQ(recordCount(kStore), 1);
+  EXPECT_EQ(recordRead(kStore, 0, 400, buffer), 12);
+  EXPECT_TRUE(std::equal(buffer, buffer + 12, data));
+}
+
+const Bytes kOneRecord = storeOf({0xAB, 0xCD}, {{4, 4, 0x11}});  // record 0 at 2, trailer at 10
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordStore, DamagedStartTest,
+    ::testing::Values(DamagedStart{"CapacityIntoTrailer", withRecordHeader(kOneRecord, 2, 5, 4)},
+                      DamagedStart{"CapacityFarPastTheEnd", withRecordHeader(kOneRecord, 2, 65535, 4)},
+                      DamagedStart{"HeaderIntoTrailer", withDirectory(kOneRecord, 8)},
+                      DamagedStart{"DirectoryPastTheTrailer", withDirectory(kOneRecord, 11)},
+                      DamagedStart{"DirectoryPastTheEnd", withDirectory(kOneRecord, 1000)},
+                      DamagedStart{"DirectoryAtTheTopOfTheRange", withDirectory(kOneRecord, 0xFFFFFFFCu)}),
+    [](const ::testing::TestParamInfo<DamagedStart>& info) { return std::string(info.param.name); });
+
+TEST_F(RecordStoreTest, NothingIsAppendedBehindADamagedRecord) {
+  // Record 1's capacity reaches into the trailer, so the list holds record 0 only.
+  const Bytes damaged = withRecordHeader(storeOf({}, {{4, 4, 0x11}, {4, 4, 0x22}}), 8, 6, 1);
+  setFile(damaged);
+  EXPECT_EQ(recordCount(kStore), 1);
+  EXPECT_EQ(recordRead(kStore, 1, 400, buffer), -1);
+  fillData(50);
+  EXPECT_EQ(recordWrite(kStore, 1, 12, data), -1);
+  EXPECT_EQ(file(), damaged);
+
+  EXPECT_EQ(recordWrite(kStore, 0, 12, data), 4);  // in place, within its capacity
+  Bytes expected = damaged;
+  expected[2] = 4;
+  std::copy(data, data + 4, expected.begin() + 4);
+  EXPECT_EQ(file(), expected);
+}
+
+TEST_F(RecordStoreTest, AUsedLengthBeyondTheCapacityReadsAsTheCapacity) {
+  setFile(withRecordHeader(storeOf({}, {{4, 4, 0x11}, {4, 4, 0x22}}), 0, 4, 9));
+  EXPECT_EQ(recordRead(kStore, 0, 400, buffer), 4);
+  EXPECT_EQ(buffer[3], 0x11);
+}
+
+}  // namespace
+}  // namespace vexo
