@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/reader_app.h"
+#include "app/reader_fixture.h"
+#include "sim/png.h"
+
+namespace vexo::test {
+namespace {
+
+using AppTest = ReaderTest;
+
+const TestBook kFirst{"first", "First book", "by Someone", "", "", numberedLines(20)};
+const TestBook kSecond{"second", "Second book", "", "", "", numberedLines(20)};
+
+TEST_F(AppTest, FirstLaunchWithoutStoreOpensBookOneAndWritesTheState) {
+  writeContainer(folder.path(), 0x1209, {kFirst, kSecond});
+  device.launch();
+  EXPECT_EQ(screen().uiMode, 4u);
+  EXPECT_EQ(screen().bookLines[0], "First book");
+  EXPECT_EQ(stateFile().size(), 188u);
+  EXPECT_EQ(savedWord(0), 4u);
+  EXPECT_EQ(savedId(4), "first");
+}
+
+TEST_F(AppTest, FirstLaunchWithoutBooksShowsTheMessageAndSavesAZeroId) {
+  device.launch();
+  device.paint();
+  EXPECT_FALSE(screen().hasBook);
+  EXPECT_EQ(sim::describeScreen(screen()), "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8 \xD0\xBD\xD0\xB5 "
+                                           "\xD0\xBD\xD0\xB0\xD0\xB9\xD0\xB4\xD0\xB5\xD0\xBD\xD1\x8B\n");
+  EXPECT_EQ(savedWord(0), 4u);
+  EXPECT_EQ(savedId(4), "");
+}
+
+TEST_F(AppTest, SavedReadingStateWhoseBookHasGoneOpensTheLibraryOnTheSavedSelection) {
+  writeContainer(folder.path(), 0x1209, {kFirst, kSecond});
+  device.launch();
+  keys("next select 5");  // library on "second", reading it
+  ASSERT_EQ(savedWord(0), 5u);
+  writeContainer(folder.path(), 0x1209, {kFirst});
+  writeContainer(folder.path(), 0x120A, {kSecond});
+  device.relaunch();  // "second" is now book 2 in another file: found by id
+  EXPECT_EQ(screen().uiMode, 5u);
+
+  keys("back");
+  writeContainer(folder.path(), 0x120A, {});
+  device.relaunch();
+  EXPECT_EQ(screen().uiMode, 4u);
+  EXPECT_EQ(screen().bookLines[0], "First book");
+}
+
+TEST_F(AppTest, KeyOfAnIgnoredTypeStillReachesTheHostKeyHandler) {
+  writeContainer(folder.path(), 0x1209, {kFirst, kSecond});
+  device.launch();
+  const std::vector<std::uint8_t> before = stateFile();
+  EXPECT_EQ(device.pressKey(5, 0x102), sim::kHostKeyResult);
+  EXPECT_EQ(device.lastHostKeyCode(), 5);
+  EXPECT_EQ(screen().bookLines[0], "First book");
+  EXPECT_EQ(stateFile(), before);
+  EXPECT_EQ(device.pressKey(5, 0x101), sim::kHostKeyResult);
+  EXPECT_EQ(screen().bookLines[0], "Second book");
+}
+
+TEST_F(AppTest, TheHostPaintsItsViewBeforeTheScreenDraws) {
+  writeContainer(folder.path(), 0x1209, {kFirst});
+  device.launch();
+  device.display().fill(Colour::Black);
+  device.paint();
+  // The host cleared the view to White, then the library drew its frame on top.
+  EXPECT_EQ(device.display().at(50, 80), Colour::White);
+  EXPECT_EQ(device.display().at(0, 50), Colour::DarkGrey);
+  EXPECT_EQ(device.display().at(95, 50), Colour::LightGrey);
+}
+
+TEST_F(AppTest, DestroyStopsTheTimerThenTheHostViewThenFreesTheTables) {
+  device.launch();
+  device.clearTrace();
+  device.destroy();
+  const std::vector<std::string>& trace = device.trace();
+  const auto at = [&](const std::string& prefix) {
+    return std::find_if(trace.begin(), trace.end(), [&](const std::string& e) { return e.starts_with(prefix); }) -
+           trace.begin();
+  };
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_LT(at("timerControl 2"), at("host destroy"));
+  EXPECT_LT(at("host destroy"), at("memFree"));
+  EXPECT_FALSE(device.viewAlive());
+  // Only the ReaderApp is left: the firmware owns it.
+  EXPECT_EQ(device.heap().liveBlocks().size(), 1u);
+}
+
+TEST_F(AppTest, TablesAreTheHostTableWithThreeHandlersReplaced) {
+  device.launch();
+  const std::uint8_t* block = handlerTableBlock();
+  const std::uint8_t* host = static_cast<const std::uint8_t*>(device.memory().span(device.hostViewTable(), 328));
+  EXPECT_EQ(0, std::memcmp(block, host, 328));
+  const std::uint8_t* app = block + 328;
+  for (int slot = 0; slot < 40; ++slot) {
+    const std::size_t entry = 8 + 8 * static_cast<std::size_t>(slot);
+    const bool replaced = slot == 19 || slot == 21 || slot == 26;
+    EXPECT_EQ(std::memcmp(app + entry, host + entry, 4), 0) << slot;  // delta and index stay
+    EXPECT_EQ(std::memcmp(app + entry + 4, host + entry + 4, 4) != 0, replaced) << slot;
+  }
+  EXPECT_EQ(0, std::memcmp(app, host, 8));
+  // The view now dispatches through the applet's copy.
+  EXPECT_EQ(device.memory().read32(device.app() + 16), device.memory().addressOf(app).value());
+}
+
+TEST_F(AppTest, ListenerTableTurnsTheListenerBackIntoTheApp) {
+  device.launch();
+  const std::uint8_t* table = listenerTableBytes();
+  const std::uint8_t header[] = {76, 0, 0, 0, 0, 0, 0, 0, 0xB4, 0xFF, 0, 0};
+  EXPECT_EQ(0, std::memcmp(table, header, sizeof header));
+  EXPECT_EQ(table[16], 0xB4);
+  EXPECT_EQ(table[17], 0xFF);
+  EXPECT_EQ(table[18], 0);
+  EXPECT_EQ(table[19], 0);
+  const HostWord tick = static_cast<HostWord>(table[12] | table[13] << 8 | table[14] << 16 | table[15] << 24);
+  const HostWord destroy = static_cast<HostWord>(table[20] | table[21] << 8 | table[22] << 16 | table[23] << 24);
+  EXPECT_EQ(tick, codeAddressOf(onTick));
+  EXPECT_EQ(destroy, codeAddressOf(onDestroy));
+  EXPECT_EQ(device.memory().read32(device.app() + 76), device.memory().addressOf(table).value());
+}
+
+TEST_F(AppTest, EveryTickInvalidatesAndRearmsTheTimer) {
+  device.launch();
+  EXPECT_NE(std::find(device.trace().begin(), device.trace().end(), "timerStart 30 1"), device.trace().end());
+  device.paint();
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(device.timerArmed());
+    const std::uint64_t due = device.timerDue();
+    EXPECT_TRUE(device.tick());
+    EXPECT_EQ(device.now(), due);
+    EXPECT_EQ(device.timerDue(), due + 30);
+  }
+}
+
+TEST_F(AppTest, WithoutALaunchContextTheDefaultOneServesStartUpAndTheView) {
+  writeContainer(folder.path(), 0x1209, {kFirst});
+  device.clearTrace();
+  device.launch(false);
+  const std::vector<std::string>& trace = device.trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "defaultLaunchContext"), 1);
+  EXPECT_EQ(savedId(4), "first");  // the data file named by the default context was written
+}
+
+TEST_F(AppTest, KeysNeverDrawAndPaintsReadNoFile) {
+  writeContainer(folder.path(), 0x1209, {kFirst, kSecond});
+  device.launch();
+  keys("next select 5 5 4 1 6 3 * 2 # 1 back prev");
+  EXPECT_EQ(device.strayDrawCalls(), 0u);
+  const std::uint64_t read = device.bytesRead();
+  device.paint();
+  device.paint();
+  EXPECT_EQ(device.bytesRead(), read);
+}
+
+}  // namespace
+}  // namespace vexo::test

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "app/reader_fixture.h"
+#include "screens/reading_position.h"
+
+namespace vexo::test {
+namespace {
+
+class ReadingTest : public ReaderTest {
+ protected:
+  // Opens a book of `lines` numbered lines from the library.
+  void openBook(int lines, bool finalCr = false) {
+    writeContainer(folder.path(), 0x1209, {{"book", "A book", "", "", "", numberedLines(lines, finalCr)}});
+    device.launch();
+    keys("select");
+  }
+};
+
+TEST_F(ReadingTest, OpeningShowsTheFirstPageAndSavesLineOne) {
+  openBook(100);
+  EXPECT_EQ(page(), linesFrom(1, 7));
+  EXPECT_EQ(savedWord(0), 5u);
+  EXPECT_EQ(savedId(16), "book");
+  EXPECT_EQ(savedTopLine(), 1);
+}
+
+struct MoveCase {
+  const char* name;
+  const char* keys;
+  int expectedTop;
+  int firstShown;
+};
+
+class ReadingMoves : public ReadingTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(ReadingMoves, ShowsTheExpectedPageAndSavesItsTopLine) {
+  openBook(100);
+  keys("4 4 4 4");  // top line 5
+  keys(GetParam().keys);
+  EXPECT_EQ(savedTopLine(), GetParam().expectedTop);
+  EXPECT_EQ(readingPosition.topLine, GetParam().expectedTop);
+  EXPECT_EQ(page(), linesFrom(GetParam().firstShown, GetParam().firstShown + 6));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromLineFive, ReadingMoves,
+    ::testing::Values(MoveCase{"lineDown", "4", 6, 6}, MoveCase{"pageDown", "5", 12, 12},
+                      MoveCase{"pageDownByNext", "next", 12, 12}, MoveCase{"lineUp", "1", 4, 4},
+                      MoveCase{"pageUpToStart", "2", 1, 1}, MoveCase{"pageUpByPrev", "prev", 1, 1},
+                      MoveCase{"start", "5 5 3", 1, 1}, MoveCase{"pageUpDeep", "5 5 5 2", 19, 19},
+                      MoveCase{"lineUpTwice", "1 1", 3, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReadingTest, LineUpOnTheFirstPageStaysAtLineOne) {
+  openBook(100);
+  keys("1");
+  EXPECT_EQ(savedTopLine(), 1);
+  EXPECT_EQ(page(), linesFrom(1, 7));
+}
+
+TEST_F(ReadingTest, PageDownMeetsTheEndOfATenLineText) {
+  openBook(10);
+  keys("5");
+  EXPECT_TRUE(readingPosition.atEnd);
+  EXPECT_EQ(savedTopLine(), 8);
+  EXPECT_EQ(page(), linesFrom(4, 10));
+  // At the end, moves change nothing but still save.
+  for (const char* move : {"5", "4", "6"}) {
+    std::filesystem::remove(folder / "state.rms");
+    keys(move);
+    EXPECT_EQ(savedTopLine(), 8) << move;
+    EXPECT_EQ(page(), linesFrom(4, 10)) << move;
+  }
+}
+
+TEST_F(ReadingTest, GoToEndMovesInStepsOfSeven) {
+  openBook(100, true);
+  keys("4 6");
+  EXPECT_TRUE(readingPosition.atEnd);
+  EXPECT_EQ((savedTopLine() - 2) % 7, 0);
+  // The bottom line is the end of the text: the empty line after the final CR.
+  const std::vector<std::string> shown = page();
+  EXPECT_EQ(shown[6], "");
+  EXPECT_EQ(shown[5], "Line 100");
+}
+
+TEST_F(ReadingTest, ResumesAtTheSameLineAfterARelaunch) {
+  openBook(200);
+  keys("5 5 5 5 5 5 5 5 4");  // 1 + 8 * 7 + 1 = 58
+  keys("1");
+  ASSERT_EQ(savedTopLine(), 57);
+  device.relaunch();
+  EXPECT_EQ(screen().uiMode, 5u);
+  EXPECT_EQ(page(), linesFrom(57, 63));
+}
+
+TEST_F(ReadingTest, SelectDoesNothingHere) {
+  openBook(100);
+  keys("5 select");
+  EXPECT_EQ(savedTopLine(), 8);
+  EXPECT_EQ(page(), linesFrom(8, 14));
+}
+
+TEST_F(ReadingTest, BackReturnsToTheLibraryAndClosesTheBook) {
+  openBook(100);
+  keys("5 back");
+  EXPECT_EQ(screen().uiMode, 4u);
+  EXPECT_EQ(device.files().openHandleCount(), 0u);
+  EXPECT_EQ(savedWord(0), 4u);
+  EXPECT_EQ(savedTopLine(), 8);  // the reading position stays saved
+}
+
+TEST_F(ReadingTest, AnEmptyTextScrollsOneEmptyLineInAndEndsThere) {
+  writeContainer(folder.path(), 0x1209,
+                 {{"long", "Long", "", "", "", numberedLines(30)}, {"empty", "Empty", "", "", "", ""}});
+  device.launch();
+  keys("select back next select");
+  EXPECT_TRUE(readingPosition.atEnd);
+  std::vector<std::string> expected = linesFrom(2, 7);
+  expected.push_back("");
+  EXPECT_EQ(page(), expected);
+}
+
+TEST_F(ReadingTest, SavedLinesAtTheLimitsOfThirtyTwoBitsDoNotOverflow) {
+  openBook(20);
+  for (std::int32_t extreme : {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}) {
+    readingPosition.topLine = extreme;
+    readingPosition.atEnd = false;
+    keys("5 4 1 2");
+    EXPECT_GE(readingPosition.topLine, 1);
+  }
+}
+
+}  // namespace
+}  // namespace vexo::test
