@@ -1,0 +1,28 @@
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/options.h"
+#include "sim/font_specimen.h"
+#include "sim/png.h"
+
+namespace vexo::cli {
+
+int runFont(Arguments arguments) {
+  OptionParser parser("vexobook font --png FILE",
+                      "Writes a specimen of the reader's built-in font to FILE: every glyph\n"
+                      "enlarged on its pixel grid, and sample pages as the display shows them.");
+  const std::string* png = parser.value("--png", "FILE", "the PNG file to write");
+  if (const int status = parser.parse(arguments); status >= 0) return status;
+  if (png->empty()) return parser.usageError("expected --png FILE");
+  try {
+    sim::writePng(*png, sim::renderFontSpecimen());
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vexobook font: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vexo::cli
