@@ -1,0 +1,85 @@
+// The saved state: the screen to resume, the book selected in the library, the reading position
+// and nine bookmark slots, kept in the application's record store so each launch resumes where
+// the user left off. Books are remembered by id, never by number.
+//
+// Record 0 holds the first 176 bytes of SavedState (through slot 8), the format stores have
+// always had. Slot 9 lies beyond them and is kept in record 1, a SavedStateExtension of its own
+// with a version and reserved room. Numbers are little-endian in the file and the structs are
+// read and written as they lie in memory, so this layout holds on little-endian targets only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "storage/book_container.h"
+
+namespace vexo {
+
+struct PositionRecord {
+  std::uint8_t bookId[kBookIdSize];
+  std::uint8_t spare[2];
+  std::int32_t topLine;  // the line at the top of the page; any value may come from a file
+};
+static_assert(sizeof(PositionRecord) == 16);
+static_assert(offsetof(PositionRecord, topLine) == 12);
+
+inline constexpr std::int32_t kBookmarkSlotCount = 9;
+
+struct SavedState {
+  std::uint32_t state;  // the UiMode to resume: Library (4) or Reading (5)
+  std::uint8_t selectedBookId[kBookIdSize];
+  std::uint8_t spare[2];
+  PositionRecord position;
+  std::uint8_t spareBlock[16];
+  PositionRecord slots[kBookmarkSlotCount];  // bookmark slot n at slots[n - 1]
+};
+static_assert(sizeof(SavedState) == 192);
+static_assert(offsetof(SavedState, selectedBookId) == 4);
+static_assert(offsetof(SavedState, position) == 16);
+static_assert(offsetof(SavedState, spareBlock) == 32);
+static_assert(offsetof(SavedState, slots) == 48);
+static_assert(offsetof(SavedState, slots) + 8 * sizeof(PositionRecord) == 176);
+
+inline constexpr std::int32_t kStateRecord = 0;
+inline constexpr std::int32_t kStateRecordSize = 176;  // header, position and slots 1 to 8
+
+// Record 1. Its capacity is fixed when it is first written, so it reserves room for later
+// additions; a reader takes only the versions it knows.
+struct SavedStateExtension {
+  std::uint16_t version;
+  std::uint8_t spare[2];
+  PositionRecord slot9;
+  std::uint8_t reserved[44];
+};
+static_assert(sizeof(SavedStateExtension) == 64);
+static_assert(offsetof(SavedStateExtension, slot9) == 4);
+
+inline constexpr std::int32_t kExtensionRecord = 1;
+inline constexpr std::int32_t kExtensionRecordSize = 64;
+inline constexpr std::uint16_t kExtensionVersion = 1;
+// The bytes version 1 defines: a shorter record 1 is ignored.
+inline constexpr std::int32_t kExtensionVersion1Size = 20;
+
+// All zero at start-up.
+extern SavedState savedState;
+// The file id of the application's record store, set by start-up before anything else runs.
+extern std::int32_t stateFileId;
+
+// Bookmark slot n, for n from 1 to 9; null for any other n.
+PositionRecord* bookmarkSlot(std::int32_t n);
+
+// Reads record 0 over the start of savedState (a short record fills only the start) and slot 9
+// from record 1 when that holds a known version. False, with savedState untouched, when the
+// store holds no record.
+bool loadSavedState();
+// Rewrites record 0, and record 1 when slot 9 differs from what the store holds. Record 1 is
+// only ever written behind an existing record 0.
+void storeSavedState();
+// Saves the library screen: state Library, the selected book's id.
+void saveStateLibrary();
+// Saves the reading screen: state Reading, the position filled from the open book.
+void saveStateReading();
+// The current top line and the current book's id; the spare bytes are not touched.
+void fillPositionRecord(PositionRecord& record);
+
+}  // namespace vexo
