@@ -110,8 +110,6 @@ void appendColour(std::string& out, bool foreground, std::uint8_t grey, bool tru
   out += code;
 }
 
-void appendText(std::string& out, const char* text) { out += text; }
-
 std::string renderFrame(const Display& display, int scale, bool trueColour) {
   const TerminalSize size = terminalSize();
   const Image image = imageOf(display, scale);
@@ -130,15 +128,21 @@ std::string renderFrame(const Display& display, int scale, bool trueColour) {
     char move[32];
     std::snprintf(move, sizeof move, "\x1b[%d;%dH", top + row, left);
     out += move;
+    int shownUpper = -1;
+    int shownLower = -1;
     for (int x = 0; x < image.width; ++x) {
       const std::uint8_t upper = image.grey[static_cast<std::size_t>(2 * row * image.width + x)];
       const int lowerRow = 2 * row + 1;
       const std::uint8_t lower =
           lowerRow < image.height ? image.grey[static_cast<std::size_t>(lowerRow * image.width + x)] : upper;
-      appendColour(out, true, upper, trueColour);
-      appendColour(out, false, lower, trueColour);
-      appendText(out, "\xE2\x96\x80");  // upper half block
+      // Colours are sent only when they change along the row.
+      if (upper != shownUpper) appendColour(out, true, upper, trueColour);
+      if (lower != shownLower) appendColour(out, false, lower, trueColour);
+      shownUpper = upper;
+      shownLower = lower;
+      out += "\xE2\x96\x80";  // upper half block
     }
+    out += "\x1b[0m";
   }
   char move[32];
   std::snprintf(move, sizeof move, "\x1b[0m\x1b[%d;%dH", top + rows + 1, std::max(1, (size.columns - 96) / 2 + 1));
