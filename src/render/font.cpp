@@ -28,7 +28,7 @@ std::int32_t drawChar(HostWord ctx, std::int32_t x, std::int32_t y, std::uint8_t
   std::int32_t bit = 0;
   for (std::int32_t row = 0; row < kGlyphHeight; ++row) {
     for (std::int32_t column = 0; column < width; ++column, ++bit) {
-      if ((bitmap[bit / 8] >> (bit % 8)) & 1u) setPixel(ctx, x + column, y + row, textColour);
+      if (((bitmap[bit / 8] >> (bit % 8)) & 1) != 0) setPixel(ctx, x + column, y + row, textColour);
     }
   }
   return width;

@@ -36,7 +36,7 @@ std::int32_t bitmapBytes(std::int32_t width) { return (width * kGlyphHeight + 7)
 bool inkAt(std::uint8_t code, std::int32_t column, std::int32_t row) {
   const std::uint8_t* record = kBitmapFont.glyphData + kBitmapFont.glyphOffsets[code];
   const std::int32_t bit = row * record[0] + column;
-  return ((record[1 + bit / 8] >> (bit % 8)) & 1u) != 0;
+  return ((record[1 + bit / 8] >> (bit % 8)) & 1) != 0;
 }
 
 bool rowHasInk(std::uint8_t code, std::int32_t row) {
@@ -138,7 +138,7 @@ TEST(FontTablesTest, SpareBitsAfterEachBitmapAreZero) {
     const std::int32_t used = width * kGlyphHeight;
     const std::uint8_t* bitmap = kBitmapFont.glyphData + kBitmapFont.glyphOffsets[code] + 1;
     for (std::int32_t bit = used; bit < bitmapBytes(width) * 8; ++bit) {
-      EXPECT_EQ((bitmap[bit / 8] >> (bit % 8)) & 1u, 0u) << "code 0x" << std::hex << code;
+      EXPECT_EQ((bitmap[bit / 8] >> (bit % 8)) & 1, 0) << "code 0x" << std::hex << code;
     }
   }
 }
