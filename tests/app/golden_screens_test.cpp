@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, GoldenScreens,
                                            GoldenCase{"reading-page", true, "select"},
                                            GoldenCase{"save-prompt", true, "select *"},
                                            GoldenCase{"restore-prompt-library", true, "#"}),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
+                         [](const auto& paramInfo) {
+                           std::string name = paramInfo.param.name;
                            std::erase(name, '-');
                            return name;
                          });

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"pageUpToStart", "2", 1, 1}, MoveCase{"pageUpByPrev", "prev", 1, 1},
                       MoveCase{"start", "5 5 3", 1, 1}, MoveCase{"pageUpDeep", "5 5 5 2", 19, 19},
                       MoveCase{"lineUpTwice", "1 1", 3, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ReadingTest, LineUpOnTheFirstPageStaysAtLineOne) {
   openBook(100);
