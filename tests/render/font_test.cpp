@@ -99,6 +99,20 @@ TEST_F(FontDrawingTest, EachGlyphPaintsItsInkInTheTextColourFromTheCellCorner) {
   }
 }
 
+TEST_F(FontDrawingTest, EachInkPixelCostsOneHostCallAndBackgroundNone) {
+  // Outside a paint the device counts every drawing call it receives.
+  for (const GlyphDesign& design : kGlyphDesigns) {
+    std::uint32_t inkPixels = 0;
+    for (const char* row : design.rows) {
+      for (const char* pixel = row; *pixel != '\0'; ++pixel) inkPixels += *pixel == '#' ? 1u : 0u;
+    }
+    const std::uint32_t callsBefore = device.strayDrawCalls();
+    drawChar(ctx(), 20, 20, design.code);
+    EXPECT_EQ(device.strayDrawCalls() - callsBefore, inkPixels)
+        << "code 0x" << std::hex << std::int32_t{design.code};
+  }
+}
+
 TEST_F(FontDrawingTest, TextPutsEachGlyphAtTheSumOfTheAdvancesBeforeIt) {
   // "Ab", then CR, NUL and Ё without glyphs, then "я"
   const std::uint8_t text[] = {'A', 'b', 0x0D, 0x00, 0xA8, 0xFF};
