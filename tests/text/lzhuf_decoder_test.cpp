@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "stream_fixture.h"
+#include "tools/russian_prose.h"
+
+namespace vexo {
+namespace {
+
+using LzhufDecoder = test::StreamFixture;
+
+void setLengthHeader(std::vector<std::uint8_t>& stream, std::uint32_t length) {
+  for (int i = 0; i < 4; ++i) stream[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+}
+
+TEST_F(LzhufDecoder, LengthZeroIsAtEndAfterReadingOnlyTheHeader) {
+  // Whatever follows the header is never read.
+  openFile({0, 0, 0, 0, 0xFF, 0x12, 0x34, 0x56});
+  restartDecoder();
+  EXPECT_TRUE(decodeAtEnd());
+  EXPECT_EQ(device.bytesRead(), 4u);
+}
+
+TEST_F(LzhufDecoder, MatchRunningPastTheLengthStopsExactlyAtIt) {
+  // 'a' as a literal, then 60-byte matches at distance 0; 100 ends in the second match.
+  std::vector<std::uint8_t> stream = tools::compressBytes(std::vector<std::uint8_t>(200, 'a'));
+  setLengthHeader(stream, 100);
+  openFile(stream);
+  restartDecoder();
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_FALSE(decodeAtEnd()) << i;
+    ASSERT_EQ(decodeNextByte(), 'a') << i;
+  }
+  EXPECT_TRUE(decodeAtEnd());
+  EXPECT_FALSE(decodeInputExhausted());
+}
+
+TEST_F(LzhufDecoder, DecodeBeginAgainGivesTheSameBytes) {
+  const std::vector<std::uint8_t> text = tools::generateRussianProse(100000, 4);
+  openText(text);
+  const std::vector<std::uint8_t> first = decodeFromStart();
+  decodeFromStart(777);  // stopped somewhere, perhaps within a match
+  EXPECT_EQ(decodeFromStart(), first);
+  EXPECT_EQ(first, text);
+}
+
+TEST_F(LzhufDecoder, RestartResetsTheWindowsInitialSpaces) {
+  // A text that fills the whole window with other bytes, then one whose first match reaches
+  // back into the initial spaces.
+  openText(std::vector<std::uint8_t>(10000, 'z'));
+  EXPECT_EQ(decodeFromStart(), std::vector<std::uint8_t>(10000, 'z'));
+  std::vector<std::uint8_t> text{'q'};
+  text.insert(text.end(), 60, ' ');
+  openText(text);
+  EXPECT_EQ(decodeFromStart(), text);
+}
+
+}  // namespace
+}  // namespace vexo

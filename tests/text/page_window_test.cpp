@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/font.h"
+#include "sim/cp1251.h"
+#include "stream_fixture.h"
+#include "text/page_window.h"
+#include "text/text_source.h"
+#include "tools/russian_prose.h"
+
+namespace vexo {
+namespace {
+
+std::string cp1251(std::u32string_view text) {
+  std::string bytes;
+  for (const char32_t character : text) bytes.push_back(static_cast<char>(*sim::cp1251Of(character)));
+  return bytes;
+}
+
+std::string repeated(char ch, std::size_t count) { return std::string(count, ch); }
+
+class PageWindow : public test::StreamFixture {
+ protected:
+  void openAndRewind(std::string_view text) {
+    openText(text);
+    rewindText();
+  }
+
+  static std::string slotText(std::int32_t slot) {
+    return reinterpret_cast<const char*>(lineSlot(slot));
+  }
+
+  std::vector<std::string> page() const {
+    std::vector<std::string> slots;
+    for (std::int32_t slot = 0; slot < kPageLines; ++slot) slots.push_back(slotText(slot));
+    return slots;
+  }
+
+  // The lines that enter at the bottom, one scroll each, up to the scroll that meets the end.
+  std::vector<std::string> linesToTheEnd(int limit = 10000) {
+    std::vector<std::string> lines;
+    bool ended = false;
+    while (!ended && static_cast<int>(lines.size()) < limit) {
+      ended = scrollOneLine();
+      lines.push_back(slotText(kPageLines - 1));
+    }
+    EXPECT_TRUE(ended) << "no end within " << limit << " lines";
+    return lines;
+  }
+};
+
+struct BreakCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+const std::string k18a = repeated('a', 18);  // 90 pixels: the next letter crosses the limit
+
+const BreakCase kBreakCases[] = {
+    {"CrLfEndsLikeCr", "ab\r\ncd\r\n", {"ab", "cd", ""}},
+    {"LfAloneEndsNoLine", "ab\ncd", {"abcd"}},
+    {"EmptyLines", "\rab\r\rcd", {"", "ab", "", "cd"}},
+    {"EndWithoutFinalCr", "ab\rcd", {"ab", "cd"}},
+    {"EndWithFinalCr", "ab\rcd\r", {"ab", "cd", ""}},
+    {"EmptyText", "", {""}},
+    {"WordWiderThanTheLimitIsCutBeforeTheCrossingLetter", repeated('a', 20), {k18a, "aa"}},
+    {"NarrowLettersFillTheLimitExactly", repeated('i', 60), {repeated('i', 47), repeated('i', 13)}},
+    // 8 letters and a space (43), 10 letters (93), then the stop or comma crosses 94.
+    {"FullStopCrossingTheLimitGoesDownWithItsWord", "aaaaaaaa aaaaaaaaaa. b",
+     {"aaaaaaaa ", "aaaaaaaaaa. b"}},
+    {"CommaCrossingTheLimitGoesDownWithItsWord", "aaaaaaaa aaaaaaaaaa, b",
+     {"aaaaaaaa ", "aaaaaaaaaa, b"}},
+    {"FullStopWithinTheLimitIsABreak", repeated('a', 17) + ".aaaa", {repeated('a', 17) + ".", "aaaa"}},
+    {"HyphenWithinTheLimitIsABreak", repeated('a', 17) + "-aaaa", {repeated('a', 17) + "-", "aaaa"}},
+    {"SpacesAtTheLimitStayOnTheUpperLine", k18a + "     bc", {k18a + "     ", "bc"}},
+    {"BytesWithoutAGlyphVanish", std::string("a\x01" "b\x7F" "c\xA8" "d\xB8" "e\x80" "f\tg\0h\xBF", 17),
+     {"abcdefgh"}},
+    // The slot holds 49 characters: further spaces are dropped and the next letter goes down.
+    {"SpacesPastTheSlotAreDropped", k18a + repeated(' ', 60) + "bc", {k18a + repeated(' ', 31), "bc"}},
+    {"LineOfSpacesEndedByCr", repeated(' ', 100) + "\rx", {repeated(' ', 49), "x"}},
+    {"RussianWordGoesDownWhole", cp1251(U"Введите номер закладки"),
+     {cp1251(U"Введите номер "), cp1251(U"закладки")}},
+};
+
+class LineBreaking : public PageWindow, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(LineBreaking, LinesAreBrokenByWidth) {
+  openAndRewind(GetParam().text);
+  EXPECT_EQ(linesToTheEnd(), GetParam().lines);
+  // Every slot stays zero-terminated within its 50 bytes.
+  for (std::int32_t slot = 0; slot < kPageLines; ++slot) EXPECT_EQ(lineSlot(slot)[kLineSlotSize - 1], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LineBreaking, ::testing::ValuesIn(kBreakCases),
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+
+TEST_F(PageWindow, TextShorterThanAPageFillsTheBottomSlots) {
+  openAndRewind("1\r2\r3\r4\r5\r6\r7\r8");
+  EXPECT_FALSE(advancePage());
+  const std::vector<std::string> before = page();
+  EXPECT_EQ(before, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7"}));
+
+  openAndRewind("x\ry");
+  EXPECT_TRUE(advancePage());  // stops after the second scroll, which met the end
+  EXPECT_EQ(page(), (std::vector<std::string>{"3", "4", "5", "6", "7", "x", "y"}));
+
+  // At the end a page move is a single scroll that brings in an empty line.
+  EXPECT_TRUE(advancePage());
+  EXPECT_EQ(page(), (std::vector<std::string>{"4", "5", "6", "7", "x", "y", ""}));
+}
+
+TEST_F(PageWindow, SkipLinesOfZeroOrANegativeCountScrollsNothing) {
+  openAndRewind("1\r2\r3\r4\r5\r6\r7\r8\r9");
+  skipLines(2);
+  const std::vector<std::string> before = page();
+  EXPECT_EQ(before[6], "2");
+  skipLines(0);
+  skipLines(-5);
+  EXPECT_EQ(page(), before);
+  EXPECT_FALSE(scrollOneLine());
+  EXPECT_EQ(slotText(6), "3");
+}
+
+TEST_F(PageWindow, SkipLinesStopsAfterTheEnd) {
+  openAndRewind("1\r2\r3");
+  skipLines(1000);
+  EXPECT_TRUE(textEnded());
+  const std::vector<std::string> slots = page();
+  EXPECT_EQ(std::vector<std::string>(slots.begin() + 4, slots.end()),
+            (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// Over a long text: no character but CR is lost, every line ends within the width limit
+// (trailing spaces aside), and a line reached by rewinding and skipping is the same line.
+TEST_F(PageWindow, ProseIsBrokenWithoutLossWithinTheLimit) {
+  const std::vector<std::uint8_t> prose = tools::generateRussianProse(200000, 13);
+  const std::string text(prose.begin(), prose.end());
+  openAndRewind(text);
+  const std::vector<std::string> lines = linesToTheEnd(100000);
+
+  std::string joined;
+  for (const std::string& line : lines) {
+    ASSERT_LT(line.size(), static_cast<std::size_t>(kLineSlotSize));
+    const std::size_t visible = line.find_last_not_of(' ') + 1;
+    EXPECT_LE(textWidth(reinterpret_cast<const std::uint8_t*>(line.data()), static_cast<std::int32_t>(visible)),
+              kLineWidthLimit)
+        << line;
+    joined += line;
+  }
+  std::string withoutLineEnds;
+  for (const char ch : text) {
+    if (ch != '\r') withoutLineEnds += ch;
+  }
+  EXPECT_TRUE(joined == withoutLineEnds);
+
+  const std::size_t lineNumber = lines.size() * 2 / 3;
+  rewindText();
+  skipLines(static_cast<std::int32_t>(lineNumber));
+  EXPECT_EQ(slotText(6), lines[lineNumber - 1]);
+}
+
+}  // namespace
+}  // namespace vexo
