@@ -1,0 +1,21 @@
+cmake_policy(VERSION 3.25)
+# Fails when applet code includes a header beyond the freestanding ones.
+# Run as: cmake -DSOURCE_DIR=src -P CheckAppletIncludes.cmake
+set(allowed cstddef cstdint climits limits type_traits new cfloat version bit concepts
+    initializer_list compare utility)
+file(GLOB_RECURSE sources "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+set(offenders "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" includes REGEX "^#include <")
+  foreach(include IN LISTS includes)
+    string(REGEX REPLACE "^#include <([^>]+)>.*" "\\1" header "${include}")
+    if(NOT header IN_LIST allowed)
+      list(APPEND offenders "${source}: <${header}>")
+    endif()
+  endforeach()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n  " text)
+  message(FATAL_ERROR "the applet may use freestanding headers only:\n  ${text}")
+endif()
+message(STATUS "the applet includes freestanding headers only")

@@ -1,0 +1,27 @@
+cmake_policy(VERSION 3.25)
+# Fails when an object of the applet keeps mutable state outside the applet's state section
+# (.data or .bss), where a relaunch in the simulator would not reset it.
+# Run as: cmake -DARCHIVE=libvexobook_applet.a -DSIZE_TOOL=size -P CheckAppletObjects.cmake
+execute_process(COMMAND "${SIZE_TOOL}" -A "${ARCHIVE}" OUTPUT_VARIABLE report RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "could not list the sections of ${ARCHIVE}")
+endif()
+string(REPLACE "\n" ";" lines "${report}")
+set(object "")
+set(offenders "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ ]+)  +\\(ex ")
+    set(object "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^\\.data\\.rel\\.ro")
+    # Tables of handler pointers: read-only once relocated.
+  elseif(line MATCHES "^(\\.data|\\.bss)[^ ]* +([0-9]+)")
+    if(NOT CMAKE_MATCH_2 EQUAL 0)
+      list(APPEND offenders "${object}: ${CMAKE_MATCH_1} holds ${CMAKE_MATCH_2} bytes")
+    endif()
+  endif()
+endforeach()
+if(offenders)
+  list(JOIN offenders "\n  " text)
+  message(FATAL_ERROR "applet state outside VEXO_STATE:\n  ${text}\nDeclare module state with VEXO_STATE.")
+endif()
+message(STATUS "every applet object keeps its state in the state section")
