@@ -92,7 +92,8 @@ void BM_EncodeBook(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
   state.counters["compressed_bytes"] = static_cast<double>(compressedSize);
-  state.counters["ratio_percent"] = 100.0 * static_cast<double>(compressedSize) / static_cast<double>(text.size());
+  state.counters["ratio_percent"] =
+      100.0 * static_cast<double>(compressedSize) / static_cast<double>(text.size());
 }
 BENCHMARK(BM_EncodeBook)->Unit(benchmark::kMillisecond);
 

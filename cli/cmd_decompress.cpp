@@ -26,7 +26,8 @@ class ScratchFolder {
  public:
   ScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vexobook-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+    if (mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
   }
   ~ScratchFolder() {
@@ -49,11 +50,12 @@ int fail(const std::string& message) {
 }  // namespace
 
 int runDecompress(Arguments arguments) {
-  OptionParser parser("vexobook decompress IN OUT",
-                      "Decodes the raw LZHUF stream in IN and writes its text to OUT. The reader's\n"
-                      "own decoder does the work, reading IN through the simulated device exactly as\n"
-                      "the reader reads a book. A stream that ends before its length is reported,\n"
-                      "after the text decoded up to that point has been written.");
+  OptionParser parser(
+      "vexobook decompress IN OUT",
+      "Decodes the raw LZHUF stream in IN and writes its text to OUT. The reader's\n"
+      "own decoder does the work, reading IN through the simulated device exactly as\n"
+      "the reader reads a book. A stream that ends before its length is reported,\n"
+      "after the text decoded up to that point has been written.");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 2) return parser.usageError("expected IN and OUT");

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vexo::tools {
 namespace {
@@ -23,8 +24,7 @@ constexpr std::array<std::uint32_t, kPositionUpperCount> kPositionCodes = makePo
 }  // namespace
 
 LzhufEncoder::LzhufEncoder(std::uint32_t uncompressedLength, ByteSink sink)
-    : sink_(std::move(sink)),
-      announcedLength_(uncompressedLength) {
+    : sink_(std::move(sink)), announcedLength_(uncompressedLength) {
   for (int shift = 0; shift < 32; shift += 8) {
     output_.push_back(static_cast<std::uint8_t>(uncompressedLength >> shift));
   }
@@ -138,10 +138,12 @@ void compressFile(const std::filesystem::path& input, std::ostream& out) {
   }
   std::ifstream in(input, std::ios::binary);
   if (!in) throw std::runtime_error("cannot open " + input.string());
-  LzhufEncoder encoder(static_cast<std::uint32_t>(size), [&out](std::span<const std::uint8_t> bytes) {
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write the compressed stream");
-  });
+  LzhufEncoder encoder(static_cast<std::uint32_t>(size),
+                       [&out](std::span<const std::uint8_t> bytes) {
+                         out.write(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<std::streamsize>(bytes.size()));
+                         if (!out) throw std::runtime_error("cannot write the compressed stream");
+                       });
   std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
   std::uint64_t total = 0;
   while (in) {

@@ -10,7 +10,7 @@
 namespace vexo::tools {
 
 struct LzssMatch {
-  std::int32_t length = 0;    // 0 when no match of at least 3 bytes exists
+  std::int32_t length = 0;     // 0 when no match of at least 3 bytes exists
   std::uint32_t distance = 0;  // the decoder's distance: the source is position - 1 - distance
 };
 

@@ -49,7 +49,8 @@ VEXO_STATE std::int32_t matchCopied;
 void refill() {
   while (bitCount <= 8) {
     const std::uint32_t byte = readStreamByte();
-    if (streamByteMissing()) undeliveredBitCount = static_cast<std::uint8_t>(undeliveredBitCount + 8);
+    if (streamByteMissing())
+      undeliveredBitCount = static_cast<std::uint8_t>(undeliveredBitCount + 8);
     bitBuffer = static_cast<std::uint16_t>(bitBuffer | (byte << (8u - bitCount)));
     bitCount = static_cast<std::uint8_t>(bitCount + 8);
   }

@@ -12,8 +12,8 @@ inline constexpr std::int32_t kRingSize = 4096;
 inline constexpr std::int32_t kMaxMatch = 60;
 inline constexpr std::int32_t kThreshold = 2;  // a match is at least kThreshold + 1 bytes long
 inline constexpr std::int32_t kSymbolCount = 256 + kMaxMatch - kThreshold;  // 314
-inline constexpr std::int32_t kNodeCount = 2 * kSymbolCount - 1;             // 627
-inline constexpr std::int32_t kRoot = kNodeCount - 1;                         // 626
+inline constexpr std::int32_t kNodeCount = 2 * kSymbolCount - 1;            // 627
+inline constexpr std::int32_t kRoot = kNodeCount - 1;                       // 626
 inline constexpr std::uint32_t kMaxFreq = 0x8000;  // root frequency that triggers a rebuild
 inline constexpr std::uint32_t kFreqSentinel = 0xFFFF;
 

@@ -56,7 +56,8 @@ TEST_F(DamagedStream, CutStreamGivesAPrefixOfItsText) {
   const std::vector<std::uint8_t> stream = tools::compressBytes(text);
   for (const std::size_t kept : {std::size_t{4}, std::size_t{5}, std::size_t{6}, stream.size() / 3,
                                  stream.size() / 2 + 1, stream.size() - 2, stream.size() - 1}) {
-    openFile(std::vector<std::uint8_t>(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(kept)));
+    openFile(std::vector<std::uint8_t>(stream.begin(),
+                                       stream.begin() + static_cast<std::ptrdiff_t>(kept)));
     const std::vector<std::uint8_t> decoded = decodeFromStart(text.size() + 1);
     EXPECT_TRUE(decodeAtEnd()) << kept;
     EXPECT_TRUE(decodeInputExhausted()) << kept;
@@ -67,7 +68,8 @@ TEST_F(DamagedStream, CutStreamGivesAPrefixOfItsText) {
 
 TEST_F(DamagedStream, HeaderCutShortIsAnEmptyText) {
   for (const std::vector<std::uint8_t>& file :
-       {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{0x10}, std::vector<std::uint8_t>{0x10, 0, 0}}) {
+       {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{0x10},
+        std::vector<std::uint8_t>{0x10, 0, 0}}) {
     openFile(file);
     EXPECT_TRUE(decodeFromStart(100).empty()) << file.size();
     EXPECT_TRUE(decodeAtEnd()) << file.size();

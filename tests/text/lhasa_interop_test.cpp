@@ -19,7 +19,8 @@ std::uint16_t crc16Arc(const std::vector<std::uint8_t>& bytes) {
   for (const std::uint8_t byte : bytes) {
     crc ^= byte;
     for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+      crc = (crc & 1) != 0 ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                           : static_cast<std::uint16_t>(crc >> 1);
     }
   }
   return crc;
@@ -31,7 +32,8 @@ void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int
 
 // A one-member level-0 archive whose member is stored with method -lh1-: the LZHUF bit stream
 // without its 4-byte length, which the header's original size takes over.
-std::vector<std::uint8_t> lh1Archive(const std::string& name, const std::vector<std::uint8_t>& text) {
+std::vector<std::uint8_t> lh1Archive(const std::string& name,
+                                     const std::vector<std::uint8_t>& text) {
   const std::vector<std::uint8_t> stream = tools::compressBytes(text);
   const std::size_t codedSize = stream.size() - 4;
   std::vector<std::uint8_t> header{0, 0, '-', 'l', 'h', '1', '-'};
@@ -45,7 +47,8 @@ std::vector<std::uint8_t> lh1Archive(const std::string& name, const std::vector<
   appendLittleEndian(header, crc16Arc(text), 2);
   header[0] = static_cast<std::uint8_t>(header.size() - 2);
   std::uint8_t checksum = 0;
-  for (std::size_t i = 2; i < header.size(); ++i) checksum = static_cast<std::uint8_t>(checksum + header[i]);
+  for (std::size_t i = 2; i < header.size(); ++i)
+    checksum = static_cast<std::uint8_t>(checksum + header[i]);
   header[1] = checksum;
 
   std::vector<std::uint8_t> archive = header;

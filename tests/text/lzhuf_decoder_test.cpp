@@ -12,7 +12,8 @@ namespace {
 using LzhufDecoder = test::StreamFixture;
 
 void setLengthHeader(std::vector<std::uint8_t>& stream, std::uint32_t length) {
-  for (int i = 0; i < 4; ++i) stream[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    stream[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
 }
 
 TEST_F(LzhufDecoder, LengthZeroIsAtEndAfterReadingOnlyTheHeader) {

@@ -54,7 +54,8 @@ const RoundTripCase kRoundTripCases[] = {
     {"BlockRepeatedAtTheWindowsReach", blockRepeatedAtTheWindowsReach, 4096 + 4096 / 10, 0},
     {"SeveralTreeRebuilds", [] { return tools::generateRussianProse(400000, 2); }, 400000, 4},
     {"RandomBytes", [] { return randomBytes(300000, 1); }, 301000, 8},
-    {"RussianProseOfSeveralMiB", [] { return tools::generateRussianProse(3 << 20, 1); }, 3 << 19, 30},
+    {"RussianProseOfSeveralMiB", [] { return tools::generateRussianProse(3 << 20, 1); }, 3 << 19,
+     30},
 };
 
 class LzhufRoundTrip : public test::StreamFixture,

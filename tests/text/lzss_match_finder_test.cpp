@@ -1,3 +1,5 @@
+#include "tools/lzss_match_finder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "text/lzhuf_format.h"
-#include "tools/lzss_match_finder.h"
 #include "tools/russian_prose.h"
 
 namespace vexo {

@@ -1,3 +1,5 @@
+#include "text/page_window.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include "render/font.h"
 #include "sim/cp1251.h"
 #include "stream_fixture.h"
-#include "text/page_window.h"
 #include "text/text_source.h"
 #include "tools/russian_prose.h"
 
@@ -16,7 +17,8 @@ namespace {
 
 std::string cp1251(std::u32string_view text) {
   std::string bytes;
-  for (const char32_t character : text) bytes.push_back(static_cast<char>(*sim::cp1251Of(character)));
+  for (const char32_t character : text)
+    bytes.push_back(static_cast<char>(*sim::cp1251Of(character)));
   return bytes;
 }
 
@@ -70,19 +72,35 @@ const BreakCase kBreakCases[] = {
     {"WordWiderThanTheLimitIsCutBeforeTheCrossingLetter", repeated('a', 20), {k18a, "aa"}},
     {"NarrowLettersFillTheLimitExactly", repeated('i', 60), {repeated('i', 47), repeated('i', 13)}},
     // 8 letters and a space (43), 10 letters (93), then the stop or comma crosses 94.
-    {"FullStopCrossingTheLimitGoesDownWithItsWord", "aaaaaaaa aaaaaaaaaa. b",
+    {"FullStopCrossingTheLimitGoesDownWithItsWord",
+     "aaaaaaaa aaaaaaaaaa. b",
      {"aaaaaaaa ", "aaaaaaaaaa. b"}},
-    {"CommaCrossingTheLimitGoesDownWithItsWord", "aaaaaaaa aaaaaaaaaa, b",
+    {"CommaCrossingTheLimitGoesDownWithItsWord",
+     "aaaaaaaa aaaaaaaaaa, b",
      {"aaaaaaaa ", "aaaaaaaaaa, b"}},
-    {"FullStopWithinTheLimitIsABreak", repeated('a', 17) + ".aaaa", {repeated('a', 17) + ".", "aaaa"}},
-    {"HyphenWithinTheLimitIsABreak", repeated('a', 17) + "-aaaa", {repeated('a', 17) + "-", "aaaa"}},
+    {"FullStopWithinTheLimitIsABreak",
+     repeated('a', 17) + ".aaaa",
+     {repeated('a', 17) + ".", "aaaa"}},
+    {"HyphenWithinTheLimitIsABreak",
+     repeated('a', 17) + "-aaaa",
+     {repeated('a', 17) + "-", "aaaa"}},
     {"SpacesAtTheLimitStayOnTheUpperLine", k18a + "     bc", {k18a + "     ", "bc"}},
-    {"BytesWithoutAGlyphVanish", std::string("a\x01" "b\x7F" "c\xA8" "d\xB8" "e\x80" "f\tg\0h\xBF", 17),
+    {"BytesWithoutAGlyphVanish",
+     std::string("a\x01"
+                 "b\x7F"
+                 "c\xA8"
+                 "d\xB8"
+                 "e\x80"
+                 "f\tg\0h\xBF",
+                 17),
      {"abcdefgh"}},
     // The slot holds 49 characters: further spaces are dropped and the next letter goes down.
-    {"SpacesPastTheSlotAreDropped", k18a + repeated(' ', 60) + "bc", {k18a + repeated(' ', 31), "bc"}},
+    {"SpacesPastTheSlotAreDropped",
+     k18a + repeated(' ', 60) + "bc",
+     {k18a + repeated(' ', 31), "bc"}},
     {"LineOfSpacesEndedByCr", repeated(' ', 100) + "\rx", {repeated(' ', 49), "x"}},
-    {"RussianWordGoesDownWhole", cp1251(U"Введите номер закладки"),
+    {"RussianWordGoesDownWhole",
+     cp1251(U"Введите номер закладки"),
      {cp1251(U"Введите номер "), cp1251(U"закладки")}},
 };
 
@@ -92,7 +110,8 @@ TEST_P(LineBreaking, LinesAreBrokenByWidth) {
   openAndRewind(GetParam().text);
   EXPECT_EQ(linesToTheEnd(), GetParam().lines);
   // Every slot stays zero-terminated within its 50 bytes.
-  for (std::int32_t slot = 0; slot < kPageLines; ++slot) EXPECT_EQ(lineSlot(slot)[kLineSlotSize - 1], 0);
+  for (std::int32_t slot = 0; slot < kPageLines; ++slot)
+    EXPECT_EQ(lineSlot(slot)[kLineSlotSize - 1], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LineBreaking, ::testing::ValuesIn(kBreakCases),
@@ -146,7 +165,8 @@ TEST_F(PageWindow, ProseIsBrokenWithoutLossWithinTheLimit) {
   for (const std::string& line : lines) {
     ASSERT_LT(line.size(), static_cast<std::size_t>(kLineSlotSize));
     const std::size_t visible = line.find_last_not_of(' ') + 1;
-    EXPECT_LE(textWidth(reinterpret_cast<const std::uint8_t*>(line.data()), static_cast<std::int32_t>(visible)),
+    EXPECT_LE(textWidth(reinterpret_cast<const std::uint8_t*>(line.data()),
+                        static_cast<std::int32_t>(visible)),
               kLineWidthLimit)
         << line;
     joined += line;

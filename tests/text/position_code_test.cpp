@@ -29,7 +29,8 @@ TEST(PositionCode, TablesFollowFromTheCodeLengths) {
       EXPECT_EQ(kPositionUpper[static_cast<std::size_t>(byteValue)], upper) << byteValue;
       EXPECT_EQ(kPositionCodeLength[static_cast<std::size_t>(byteValue)], length) << byteValue;
       // The byte begins with u's code.
-      EXPECT_EQ(static_cast<std::uint32_t>(byteValue >> (8 - length)), positionCodeOf(static_cast<std::uint32_t>(upper)));
+      EXPECT_EQ(static_cast<std::uint32_t>(byteValue >> (8 - length)),
+                positionCodeOf(static_cast<std::uint32_t>(upper)));
     }
   }
   EXPECT_EQ(byteValue, 256);  // the code is complete: every byte value begins with some code

@@ -19,7 +19,9 @@
 
 namespace vexo::test {
 
-inline std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> bytesOf(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 class StreamFixture : public ::testing::Test {
  protected:

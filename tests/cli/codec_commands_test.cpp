@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/temp_folder.h"
+#include "tools/russian_prose.h"
+
+namespace vexo {
+namespace {
+
+// The exit status of a vexobook run, its stderr kept in `errors`.
+int runVexobook(const std::string& arguments, const test::TempFolder& folder,
+                std::string* errors = nullptr) {
+  const std::string errorFile = (folder / "stderr.txt").string();
+  const std::string command =
+      std::string("'") + VEXO_CLI_PATH + "' " + arguments + " 2>'" + errorFile + "'";
+  const int status = std::system(command.c_str());
+  if (errors != nullptr) {
+    const std::vector<std::uint8_t> bytes = test::readBytes(errorFile);
+    errors->assign(bytes.begin(), bytes.end());
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+TEST(CodecCommands, CompressThenDecompressGivesTheTextBack) {
+  test::TempFolder folder;
+  const std::vector<std::uint8_t> text = tools::generateRussianProse(300000, 14);
+  test::writeBytes(folder / "book.txt", text);
+  ASSERT_EQ(
+      runVexobook("compress " + quoted(folder / "book.txt") + " " + quoted(folder / "book.lzh"),
+                  folder),
+      0);
+  const std::vector<std::uint8_t> stream = test::readBytes(folder / "book.lzh");
+  ASSERT_GE(stream.size(), 4u);
+  EXPECT_EQ(stream[0] | stream[1] << 8 | stream[2] << 16 | stream[3] << 24,
+            static_cast<int>(text.size()));
+  EXPECT_LT(stream.size(), text.size() / 2);
+
+  ASSERT_EQ(
+      runVexobook("decompress " + quoted(folder / "book.lzh") + " " + quoted(folder / "back.txt"),
+                  folder),
+      0);
+  EXPECT_TRUE(test::readBytes(folder / "back.txt") == text);
+}
+
+TEST(CodecCommands, MissingInputIsReportedWithAFailingStatus) {
+  test::TempFolder folder;
+  for (const char* command : {"compress", "decompress"}) {
+    std::string errors;
+    EXPECT_EQ(runVexobook(std::string(command) + " " + quoted(folder / "missing") + " " +
+                              quoted(folder / "out"),
+                          folder, &errors),
+              1)
+        << command;
+    EXPECT_NE(errors.find("missing"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out")) << command;
+  }
+}
+
+TEST(CodecCommands, CutStreamIsReportedAfterWritingWhatItHeld) {
+  test::TempFolder folder;
+  test::writeBytes(folder / "book.txt", tools::generateRussianProse(50000, 15));
+  ASSERT_EQ(
+      runVexobook("compress " + quoted(folder / "book.txt") + " " + quoted(folder / "book.lzh"),
+                  folder),
+      0);
+  std::vector<std::uint8_t> stream = test::readBytes(folder / "book.lzh");
+  stream.resize(stream.size() / 2);
+  test::writeBytes(folder / "cut.lzh", stream);
+  std::string errors;
+  EXPECT_EQ(
+      runVexobook("decompress " + quoted(folder / "cut.lzh") + " " + quoted(folder / "back.txt"),
+                  folder, &errors),
+      1);
+  EXPECT_NE(errors.find("ends before"), std::string::npos) << errors;
+  const std::vector<std::uint8_t> text = test::readBytes(folder / "book.txt");
+  const std::vector<std::uint8_t> back = test::readBytes(folder / "back.txt");
+  EXPECT_GT(back.size(), 0u);
+  EXPECT_LT(back.size(), text.size());
+  EXPECT_TRUE(std::equal(back.begin(), back.end(), text.begin()));
+}
+
+TEST(CodecCommands, WrongUsageExitsWithTwo) {
+  test::TempFolder folder;
+  EXPECT_EQ(runVexobook("compress onlyone", folder), 2);
+  EXPECT_EQ(runVexobook("decompress a b c", folder), 2);
+  EXPECT_EQ(runVexobook("compress --help >/dev/null", folder), 0);
+}
+
+}  // namespace
+}  // namespace vexo
