@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "cli/book_commands.h"
 #include "cli/codec_commands.h"
 #include "cli/commands.h"
 
@@ -14,6 +15,9 @@ std::span<const Command> commands() {
       {"decompress", "decode a raw LZHUF stream with the reader's decoder", runDecompress},
       {"read", "run the reader in the simulated handheld (terminal or scripted)", runRead},
       {"font", "write a specimen of the built-in font as a PNG", runFont},
+      {"add", "add a text file as a book to a container", runAdd},
+      {"list", "list the books of a library folder or container", runList},
+      {"extract", "write the text of one book", runExtract},
   };
   return table;
 }

@@ -76,6 +76,18 @@ std::optional<std::u32string> decodeUtf8(std::string_view utf8) {
   return characters;
 }
 
+std::optional<std::string> encodeCp1251(std::string_view utf8) {
+  const std::optional<std::u32string> characters = decodeUtf8(utf8);
+  if (!characters) return std::nullopt;
+  std::string bytes;
+  for (char32_t c : *characters) {
+    const std::optional<std::uint8_t> byte = sim::cp1251Of(c);
+    if (!byte) return std::nullopt;
+    bytes += static_cast<char>(*byte);
+  }
+  return bytes;
+}
+
 std::optional<std::uint8_t> deviceByteOf(char32_t character) {
   if (character < 0x80) return static_cast<std::uint8_t>(character);
   if (character == kCapitalYo) return kCapitalYe;

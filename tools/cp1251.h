@@ -26,6 +26,10 @@ struct DeviceText {
 // nullopt otherwise.
 std::optional<std::u32string> decodeUtf8(std::string_view utf8);
 
+// The code page 1251 bytes of UTF-8 text; nullopt when it is not well-formed or holds a
+// character the code page lacks. For ids, which are compared, never shown.
+std::optional<std::string> encodeCp1251(std::string_view utf8);
+
 // The device byte of a character: ASCII as it is, А to я, Ё and ё as Е and е.
 std::optional<std::uint8_t> deviceByteOf(char32_t character);
 

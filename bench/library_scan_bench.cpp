@@ -1,0 +1,74 @@
+// The library scan over a full library: 21 containers of 50 books each. Looking up the last book
+// reads every header once; looking up an id that no book has repeats that for every number, so
+// it grows with the square of the number of books.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sim/device.h"
+#include "storage/library_scan.h"
+#include "tests/support/temp_folder.h"
+#include "tools/container_writer.h"
+#include "tools/lzhuf_encoder.h"
+
+namespace vexo {
+namespace {
+
+constexpr std::int32_t kContainers = kLastContainerFileId - kFirstContainerFileId + 1;
+constexpr std::int32_t kBooksPerContainer = 50;
+constexpr std::int32_t kBookCount = kContainers * kBooksPerContainer;
+
+class FullLibrary {
+ public:
+  FullLibrary() {
+    const std::string text = "A short text, stored as every book is.\r";
+    const std::vector<std::uint8_t> stream = tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    for (std::int32_t c = 0; c < kContainers; ++c) {
+      std::vector<std::uint8_t> bytes(std::begin(kContainerMagic), std::end(kContainerMagic));
+      for (std::int32_t b = 0; b < kBooksPerContainer; ++b) {
+        const std::string number = std::to_string(c * kBooksPerContainer + b + 1);
+        const tools::BookEntry entry{"book" + number, {"Author " + number, "Title " + number, "", "2024"}};
+        const std::vector<std::uint8_t> record = tools::bookRecordBytes(entry, stream);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+      }
+      char name[16];
+      std::snprintf(name, sizeof name, "%04x.vbd", static_cast<unsigned>(kFirstContainerFileId + c));
+      test::writeBytes(folder_ / name, bytes);
+    }
+  }
+
+  sim::Device& device() { return device_; }
+
+ private:
+  test::TempFolder folder_;
+  sim::Device device_{folder_.path()};
+};
+
+void BM_FindLastBookByIndex(benchmark::State& state) {
+  FullLibrary library;
+  const std::uint64_t before = library.device().bytesRead();
+  for (auto _ : state) {
+    if (!findBookByIndex(kBookCount, false)) state.SkipWithError("the last book was not found");
+  }
+  state.counters["bytes read"] = benchmark::Counter(
+      static_cast<double>(library.device().bytesRead() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FindLastBookByIndex)->Unit(benchmark::kMillisecond);
+
+void BM_FindMissingBookById(benchmark::State& state) {
+  FullLibrary library;
+  const std::uint8_t missing[kBookIdSize] = {'m', 'i', 's', 's', 'i', 'n', 'g'};
+  const std::uint64_t before = library.device().bytesRead();
+  for (auto _ : state) {
+    if (findBookById(missing) != 0) state.SkipWithError("a missing id was found");
+  }
+  state.counters["bytes read"] = benchmark::Counter(
+      static_cast<double>(library.device().bytesRead() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FindMissingBookById)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vexo

@@ -1,0 +1,77 @@
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/book_commands.h"
+#include "cli/library_access.h"
+#include "cli/options.h"
+#include "sim/cp1251.h"
+
+namespace vexo::cli {
+namespace {
+
+struct Row {
+  std::string number, container, id, compressed, text, lines;
+};
+
+std::size_t displayWidth(const std::string& utf8) {
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+std::string padded(const std::string& text, std::size_t width, bool right) {
+  const std::string fill(width - std::min(width, displayWidth(text)), ' ');
+  return right ? fill + text : text + fill;
+}
+
+}  // namespace
+
+int runList(Arguments arguments) {
+  OptionParser parser("vexobook list DIR|CONTAINER",
+                      "Lists the books of a library folder (its containers 1209.vbd to 121d.vbd) or\n"
+                      "of one container file, numbered as the reader numbers them, found by the\n"
+                      "reader's own library scan. For each book: its number, container file, id,\n"
+                      "compressed size and text size in bytes, and its four information lines.");
+  const std::vector<std::string>* paths = parser.positionals();
+  if (const int status = parser.parse(arguments); status >= 0) return status;
+  if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
+
+  std::vector<Row> rows = {{"No.", "Container", "Id", "Compressed", "Text", "Lines"}};
+  try {
+    LibraryAccess library{std::filesystem::path((*paths)[0])};
+    for (std::int32_t k = 1;; ++k) {
+      const std::optional<LibraryBook> book = library.bookByNumber(k);
+      if (!book) break;
+      const std::optional<std::uint32_t> textSize = library.textSize(*book);
+      Row row{std::to_string(k), book->container.filename().string(), sim::utf8FromCp1251(book->id),
+              std::to_string(book->dataSize), textSize ? std::to_string(*textSize) : "?", ""};
+      for (std::size_t i = 0; i < book->lines.size(); ++i) {
+        row.lines += (i == 0 ? "" : " | ") + sim::utf8FromCp1251(book->lines[i]);
+      }
+      if (library.dataCutOff(*book)) row.lines += "  (data cut off by the end of the file)";
+      rows.push_back(std::move(row));
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vexobook list: %s\n", error.what());
+    return 1;
+  }
+
+  std::size_t widths[5] = {};
+  for (const Row& row : rows) {
+    const std::string* cells[] = {&row.number, &row.container, &row.id, &row.compressed, &row.text};
+    for (std::size_t i = 0; i < 5; ++i) widths[i] = std::max(widths[i], displayWidth(*cells[i]));
+  }
+  for (const Row& row : rows) {
+    const std::string line = padded(row.number, widths[0], true) + "  " + padded(row.container, widths[1], false) +
+                             "  " + padded(row.id, widths[2], false) + "  " +
+                             padded(row.compressed, widths[3], true) + "  " + padded(row.text, widths[4], true) +
+                             "  " + row.lines;
+    std::printf("%s\n", line.c_str());
+  }
+  std::printf("%zu book%s\n", rows.size() - 1, rows.size() == 2 ? "" : "s");
+  return 0;
+}
+
+}  // namespace vexo::cli

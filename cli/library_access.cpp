@@ -1,0 +1,124 @@
+#include "cli/library_access.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "storage/library_scan.h"
+#include "text/book_stream.h"
+#include "text/lzhuf_decoder.h"
+#include "text/text_source.h"
+
+namespace vexo::cli {
+namespace {
+
+std::string fieldText(const std::uint8_t* field, std::size_t size) {
+  const auto* chars = reinterpret_cast<const char*>(field);
+  return std::string(chars, strnlen(chars, size));
+}
+
+bool beginsWithContainerMagic(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char magic[kContainerMagicSize] = {};
+  in.read(magic, kContainerMagicSize);
+  return in.gcount() == static_cast<std::streamsize>(kContainerMagicSize) &&
+         std::memcmp(magic, kContainerMagic, kContainerMagicSize) == 0;
+}
+
+std::filesystem::path makeScratchFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vexobook-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+  return pattern;
+}
+
+}  // namespace
+
+LibraryAccess::LibraryAccess(const std::filesystem::path& folderOrContainer) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(folderOrContainer, error);
+  if (!std::filesystem::exists(status)) {
+    throw std::runtime_error(folderOrContainer.string() + " does not exist");
+  }
+  if (std::filesystem::is_directory(status)) {
+    device_ = std::make_unique<sim::Device>(folderOrContainer);
+    return;
+  }
+  if (!beginsWithContainerMagic(folderOrContainer)) {
+    throw std::runtime_error(folderOrContainer.string() +
+                             " is not a book container: it does not begin with \"VBD1\"");
+  }
+  // An empty folder of its own keeps the other container ids empty and the user's files untouched.
+  scratchFolder_ = makeScratchFolder();
+  device_ = std::make_unique<sim::Device>(scratchFolder_);
+  device_->mapFile(kFirstContainerFileId, folderOrContainer);
+}
+
+LibraryAccess::~LibraryAccess() {
+  device_.reset();
+  if (!scratchFolder_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratchFolder_, ignored);
+  }
+}
+
+LibraryBook LibraryAccess::committedBook(std::int32_t number) const {
+  LibraryBook book{};
+  book.number = number;
+  book.fileId = currentBook.fileId;
+  book.container = device_->files().pathOf(currentBook.fileId);
+  book.id = fieldText(currentBook.id, kBookIdSize);
+  book.lines = {fieldText(currentBook.line1, kBookLineSize), fieldText(currentBook.line2, kBookLineSize),
+                fieldText(currentBook.line3, kBookLineSize), fieldText(currentBook.line4, kBookLineSize)};
+  book.dataOffset = currentBook.dataOffset;
+  book.dataSize = currentBook.dataSize;
+  return book;
+}
+
+std::optional<LibraryBook> LibraryAccess::bookByNumber(std::int32_t number) {
+  if (!findBookByIndex(number, true)) return std::nullopt;
+  return committedBook(number);
+}
+
+std::optional<LibraryBook> LibraryAccess::bookById(std::string_view id) {
+  std::uint8_t field[kBookIdSize] = {};
+  if (id.size() >= static_cast<std::size_t>(kBookIdSize)) return std::nullopt;
+  std::memcpy(field, id.data(), id.size());
+  const std::int32_t number = findBookById(field);
+  if (number == 0) return std::nullopt;
+  return committedBook(number);
+}
+
+BookText LibraryAccess::text(const LibraryBook& book) {
+  openStream(book.fileId, book.dataOffset);
+  rewindText();
+  BookText text{{}, true};
+  while (!decodeAtEnd()) {
+    const std::uint8_t byte = decodeNextByte();
+    if (decodeInputExhausted()) break;
+    text.bytes += static_cast<char>(byte);
+  }
+  text.complete = !decodeInputExhausted();
+  closeStream();
+  return text;
+}
+
+std::optional<std::uint32_t> LibraryAccess::textSize(const LibraryBook& book) const {
+  if (book.dataSize < 4) return std::nullopt;
+  std::ifstream in(book.container, std::ios::binary);
+  in.seekg(book.dataOffset);
+  unsigned char header[4] = {};
+  in.read(reinterpret_cast<char*>(header), 4);
+  if (in.gcount() != 4) return std::nullopt;
+  return static_cast<std::uint32_t>(header[0] | header[1] << 8 | header[2] << 16) |
+         static_cast<std::uint32_t>(header[3]) << 24;
+}
+
+bool LibraryAccess::dataCutOff(const LibraryBook& book) const {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(book.container, error);
+  return error || size < std::uintmax_t{book.dataOffset} + book.dataSize;
+}
+
+}  // namespace vexo::cli

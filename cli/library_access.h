@@ -1,0 +1,58 @@
+// A library folder, or a single container file, served to the reader's own library scan and
+// decoder by a simulated handheld, so the book commands see books exactly as the reader does.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sim/device.h"
+
+namespace vexo::cli {
+
+struct LibraryBook {
+  std::int32_t number;  // in the scan's order, from 1
+  std::int32_t fileId;
+  std::filesystem::path container;
+  std::string id;                    // code page 1251
+  std::array<std::string, 4> lines;  // code page 1251
+  std::uint32_t dataOffset;
+  std::uint32_t dataSize;
+};
+
+struct BookText {
+  std::string bytes;  // code page 1251, as stored
+  bool complete;      // false when the stream ended before its announced length
+};
+
+class LibraryAccess {
+ public:
+  // A folder is the handheld's library folder; a file is served as its first container, alone.
+  // Throws std::runtime_error when the path does not exist or a file is no book container.
+  explicit LibraryAccess(const std::filesystem::path& folderOrContainer);
+  ~LibraryAccess();
+  LibraryAccess(const LibraryAccess&) = delete;
+  LibraryAccess& operator=(const LibraryAccess&) = delete;
+
+  std::optional<LibraryBook> bookByNumber(std::int32_t number);
+  // id: code page 1251, at most 9 bytes.
+  std::optional<LibraryBook> bookById(std::string_view id);
+
+  BookText text(const LibraryBook& book);
+  // The text length the stream announces in its first 4 bytes, when they are in the file.
+  std::optional<std::uint32_t> textSize(const LibraryBook& book) const;
+  // True when the container ends before the book's data does.
+  bool dataCutOff(const LibraryBook& book) const;
+
+ private:
+  LibraryBook committedBook(std::int32_t number) const;
+
+  std::filesystem::path scratchFolder_;  // the empty library folder around a single container
+  std::unique_ptr<sim::Device> device_;
+};
+
+}  // namespace vexo::cli
