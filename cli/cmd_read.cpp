@@ -1,11 +1,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/sample_library.h"
+#include "sim/arm_cpu.h"
 #include "sim/device.h"
 #include "sim/png.h"
 #include "sim/script.h"
@@ -15,12 +17,13 @@ namespace vexo::cli {
 
 int runRead(Arguments arguments) {
   OptionParser options(
-      "vexobook read [--library DIR] [--keys \"KEYS\"] [--screenshot FILE.png] [--print-page] [--scale N]",
+      "vexobook read [--library DIR] [--image FILE] [--keys \"KEYS\"] [--screenshot FILE.png] [--print-page] [--scale N]",
       "Runs the reader in the simulated handheld. Without --keys, --screenshot or --print-page it\n"
       "opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back relaunch;\n"
       "each is a key press followed by a timer tick. Without --library the bundled sample library\n"
       "is used (a copy in your data folder, so reading it keeps its place).");
   const std::string* library = options.value("--library", "DIR", "the library folder (containers and state.rms)");
+  const std::string* image = options.value("--image", "FILE", "run this device image (vexobook.bin) on the emulated ARM core");
   const std::string* keys = options.value("--keys", "\"KEYS\"", "run these keys, then stop");
   const std::string* screenshot = options.value("--screenshot", "FILE.png", "write the display as PNG at the end");
   const bool* printPage = options.flag("--print-page", "print what the screen shows, as UTF-8");
@@ -57,7 +60,14 @@ int runRead(Arguments arguments) {
     }
   }
 
-  sim::Device device(folder);
+  std::unique_ptr<sim::AppletCpu> cpu;
+  try {
+    if (!image->empty()) cpu = std::make_unique<sim::ArmCpu>(*image);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vexobook read: %s\n", error.what());
+    return 1;
+  }
+  sim::Device device(folder, std::move(cpu));
   device.launch();
   const bool scripted = !keys->empty() || !screenshot->empty() || *printPage;
   if (!scripted) return sim::runTerminal(device, scale);
@@ -71,7 +81,14 @@ int runRead(Arguments arguments) {
       return 1;
     }
   }
-  if (*printPage) std::fputs(sim::describeScreen(device.screenContents()).c_str(), stdout);
+  if (*printPage) {
+    try {
+      std::fputs(sim::describeScreen(device.screenContents()).c_str(), stdout);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "vexobook read: %s\n", error.what());
+      return 1;
+    }
+  }
   return 0;
 }
 

@@ -1,0 +1,366 @@
+#include "sim/arm_cpu.h"
+
+#include <unicorn/unicorn.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "device/loader_header.h"
+#include "sim/device.h"
+#include "sim/device_image.h"
+#include "storage/library_scan.h"
+#include "text/page_window.h"
+
+namespace vexo::sim {
+namespace {
+
+constexpr std::uint32_t kPageSize = 0x1000;
+// The firmware's code pages: the services below N and the host view's handlers. Nothing there is
+// ever executed; every call into them is trapped.
+constexpr HostWord kFirmwareCodeBase = kServiceBase;
+constexpr std::uint32_t kFirmwareCodeSize = kHostHandlerCode - kServiceBase + kPageSize;
+constexpr std::uint32_t kCpsrThumb = 1u << 5;
+constexpr std::uint32_t kStackArguments = 3;
+
+std::uint32_t roundUpToPage(std::size_t size) {
+  return static_cast<std::uint32_t>((size + kPageSize - 1) / kPageSize * kPageSize);
+}
+
+std::string hex(std::uint64_t word) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(word));
+  return text;
+}
+
+bool overlaps(HostWord base, std::uint64_t size, HostWord otherBase, std::uint64_t otherSize) {
+  return base < otherBase + otherSize && otherBase < base + size;
+}
+
+const char* accessName(uc_mem_type type) {
+  switch (type) {
+    case UC_MEM_READ_UNMAPPED:
+    case UC_MEM_READ_PROT:
+      return "read";
+    case UC_MEM_WRITE_UNMAPPED:
+    case UC_MEM_WRITE_PROT:
+      return "write";
+    case UC_MEM_FETCH_UNMAPPED:
+    case UC_MEM_FETCH_PROT:
+      return "jump";
+    default:
+      return "access";
+  }
+}
+
+}  // namespace
+
+struct ArmCpu::Emulator {
+  explicit Emulator(const std::filesystem::path& imagePath);
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void check(uc_err error, const std::string& what) const;
+  void map(HostWord base, std::uint32_t size, std::uint32_t permissions, std::uint8_t* bytes,
+           const char* what);
+  void addHook(uc_hook* hook, int type, void* callback, HostWord begin, HostWord end);
+  std::uint32_t reg(int id) const;
+  void setReg(int id, std::uint32_t value);
+  std::uint32_t stackWord(std::uint32_t address) const;
+  [[noreturn]] void crash(const std::string& what, std::uint64_t address) const;
+  void serveFirmwareCall(std::uint64_t address);
+  HostWord call(HostWord code, const CallArguments& arguments);
+  const std::uint8_t* stateBytes(const char* name, std::uint32_t size) const;
+
+  static void onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
+  static void onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t, void* emulator);
+  static void onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
+  static bool onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address, int size,
+                              std::int64_t, void* emulator);
+
+  DeviceImage image;
+  std::vector<std::uint8_t> memory;  // the image as loaded, up to a whole page
+  std::vector<std::uint8_t> stack;
+  std::vector<std::uint8_t> bindingPage;
+  std::vector<std::uint8_t> firmwareCode;
+  uc_engine* uc = nullptr;
+  uc_hook countingHook = 0;
+  bool counting = false;
+  bool running = false;
+  std::uint64_t instructions = 0;
+  std::uint64_t services = 0;
+};
+
+void ArmCpu::Emulator::onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator) {
+  static_cast<Emulator*>(emulator)->serveFirmwareCall(address);
+}
+
+void ArmCpu::Emulator::onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t, void* emulator) {
+  ++static_cast<Emulator*>(emulator)->instructions;
+}
+
+void ArmCpu::Emulator::onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator) {
+  static_cast<Emulator*>(emulator)->crash("jump into the image's header or data, which is no code", address);
+}
+
+bool ArmCpu::Emulator::onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address, int size,
+                                       std::int64_t, void* emulator) {
+  const std::string access = accessName(type);
+  if (access == "jump") {
+    static_cast<Emulator*>(emulator)->crash(
+        "jump to an address that is neither image code nor a firmware service", address);
+  }
+  static_cast<Emulator*>(emulator)->crash(
+      access + " of " + std::to_string(size) + " bytes outside the memory the firmware mapped", address);
+}
+
+ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
+    : image(readDeviceImage(imagePath)),
+      memory(roundUpToPage(image.bytes.size())),
+      stack(kStackSize),
+      bindingPage(kPageSize),
+      firmwareCode(kFirmwareCodeSize) {
+  const HostWord base = image.loadAddress;
+  const auto size = static_cast<std::uint64_t>(memory.size());
+  struct Reserved {
+    HostWord base;
+    std::uint64_t size;
+  };
+  const Reserved reserved[] = {{kStackBase, kStackSize + kPageSize},
+                               {kFirmwareCodeBase, kFirmwareCodeSize},
+                               {kFirmwareData, kFirmwareDataSize},
+                               {kHeapBase, kHeapSize}};
+  if (base % kPageSize != 0 || base + size > 0x100000000ull ||
+      std::any_of(std::begin(reserved), std::end(reserved),
+                  [&](const Reserved& r) { return overlaps(base, size, r.base, r.size); })) {
+    throw std::runtime_error("the device image's load address " + hex(base) +
+                             " is not 4 KiB aligned or overlaps the firmware's memory");
+  }
+
+  check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc), "cannot start the emulated ARM core");
+  check(uc_ctl_set_cpu_model(uc, UC_CPU_ARM_926), "cannot select the ARM926 core");
+  map(base, static_cast<std::uint32_t>(memory.size()), UC_PROT_ALL, memory.data(), "the image");
+  map(kStackBase, kStackSize, UC_PROT_READ | UC_PROT_WRITE, stack.data(), "the stack");
+  map(kBindingPage, kPageSize, UC_PROT_READ, bindingPage.data(), "the binding page");
+  map(kFirmwareCodeBase, kFirmwareCodeSize, UC_PROT_READ | UC_PROT_EXEC, firmwareCode.data(),
+      "the firmware code");
+
+  uc_hook hook = 0;
+  addHook(&hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onFirmwareCode), kFirmwareCodeBase,
+          kFirmwareCodeBase + kFirmwareCodeSize - 1);
+  // The services above N live in the firmware's data, inside its service table.
+  addHook(&hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onFirmwareCode), kFirmwareData,
+          kFirmwareData + kFirmwareDataSize - 1);
+  addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onNonCodeInImage), base,
+          image.codeStart - 1);
+  addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onNonCodeInImage), image.codeEnd,
+          static_cast<HostWord>(base + size - 1));
+  addHook(&hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&onInvalidAccess), 1, 0);
+}
+
+ArmCpu::Emulator::~Emulator() {
+  if (uc) uc_close(uc);
+}
+
+void ArmCpu::Emulator::check(uc_err error, const std::string& what) const {
+  if (error != UC_ERR_OK) throw std::runtime_error(what + ": " + uc_strerror(error));
+}
+
+void ArmCpu::Emulator::map(HostWord base, std::uint32_t size, std::uint32_t permissions,
+                           std::uint8_t* bytes, const char* what) {
+  check(uc_mem_map_ptr(uc, base, size, permissions, bytes),
+        std::string("cannot map ") + what + " at " + hex(base));
+}
+
+void ArmCpu::Emulator::addHook(uc_hook* hook, int type, void* callback, HostWord begin, HostWord end) {
+  check(uc_hook_add(uc, hook, type, callback, this, static_cast<std::uint64_t>(begin),
+                    static_cast<std::uint64_t>(end)),
+        "cannot watch the emulated core");
+}
+
+std::uint32_t ArmCpu::Emulator::reg(int id) const {
+  std::uint32_t value = 0;
+  uc_reg_read(uc, id, &value);
+  return value;
+}
+
+void ArmCpu::Emulator::setReg(int id, std::uint32_t value) { uc_reg_write(uc, id, &value); }
+
+std::uint32_t ArmCpu::Emulator::stackWord(std::uint32_t address) const {
+  std::uint8_t bytes[4] = {};
+  if (uc_mem_read(uc, address, bytes, sizeof bytes) != UC_ERR_OK) return 0;
+  return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+         static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+void ArmCpu::Emulator::crash(const std::string& what, std::uint64_t address) const {
+  static const int kRegisters[] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                   UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                   UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                   UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_PC};
+  static const char* const kNames[] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
+                                       "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
+  std::string report = "vexobook: the device image crashed: " + what + " (" + hex(address) + ")\n";
+  for (std::size_t i = 0; i < std::size(kRegisters); ++i) {
+    char cell[24];
+    std::snprintf(cell, sizeof cell, "  %-3s %s", kNames[i], hex(reg(kRegisters[i])).c_str());
+    report += cell;
+    if (i % 4 == 3) report += '\n';
+  }
+  const std::uint32_t cpsr = reg(UC_ARM_REG_CPSR);
+  report += "  cpsr " + hex(cpsr) + ((cpsr & kCpsrThumb) ? " (Thumb)\n" : " (ARM)\n");
+  std::fputs(report.c_str(), stderr);
+  fault(what, static_cast<HostWord>(address));
+}
+
+void ArmCpu::Emulator::serveFirmwareCall(std::uint64_t address) {
+  const HostWord code = static_cast<HostWord>(address) | ((reg(UC_ARM_REG_CPSR) & kCpsrThumb) ? 1u : 0u);
+  if (address == kReturnAddress) {
+    uc_emu_stop(uc);
+    return;
+  }
+  Device* device = Device::active();
+  if (!device || !device->ownsCode(code)) {
+    crash("jump to an address that is neither image code nor a firmware service", code);
+  }
+  const std::uint32_t sp = reg(UC_ARM_REG_SP);
+  const CallArguments arguments = {reg(UC_ARM_REG_R0), reg(UC_ARM_REG_R1), reg(UC_ARM_REG_R2),
+                                   reg(UC_ARM_REG_R3), stackWord(sp),      stackWord(sp + 4),
+                                   stackWord(sp + 8)};
+  if (address < kHostHandlerCode || address >= kHostHandlerCode + kPageSize) ++services;
+  const HostWord result = device->callFirmware(code, arguments);
+  setReg(UC_ARM_REG_R0, result);
+  // Back to the caller, in the state its return address says (bit 0: Thumb).
+  setReg(UC_ARM_REG_PC, reg(UC_ARM_REG_LR));
+}
+
+HostWord ArmCpu::Emulator::call(HostWord code, const CallArguments& arguments) {
+  if (running) fault("the firmware called applet code while the applet was running", code);
+  const std::uint32_t sp = kStackBase + kStackSize - 4 * (kStackArguments + 1);
+  for (std::uint32_t i = 0; i < kStackArguments; ++i) {
+    const HostWord word = arguments[4 + i];
+    for (std::uint32_t b = 0; b < 4; ++b) {
+      stack[sp - kStackBase + 4 * i + b] = static_cast<std::uint8_t>(word >> (8 * b));
+    }
+  }
+  const int argumentRegisters[] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2, UC_ARM_REG_R3};
+  for (std::size_t i = 0; i < 4; ++i) setReg(argumentRegisters[i], arguments[i]);
+  setReg(UC_ARM_REG_SP, sp);
+  setReg(UC_ARM_REG_LR, kReturnAddress);
+  running = true;
+  const uc_err error = uc_emu_start(uc, code, kReturnAddress, 0, 0);
+  running = false;
+  if (error != UC_ERR_OK) crash(std::string("the core stopped: ") + uc_strerror(error), reg(UC_ARM_REG_PC));
+  return reg(UC_ARM_REG_R0);
+}
+
+const std::uint8_t* ArmCpu::Emulator::stateBytes(const char* name, std::uint32_t size) const {
+  if (!image.symbols) {
+    throw std::runtime_error("reading the screen of a device image needs its symbol file (vexobook.syms beside it)");
+  }
+  const auto symbol = image.symbols->find(name);
+  if (!symbol || (symbol->size != 0 && symbol->size != size) || symbol->address < image.loadAddress ||
+      symbol->address - image.loadAddress + size > memory.size()) {
+    throw std::runtime_error(std::string("the image's symbol file has no ") + std::to_string(size) +
+                             "-byte object " + name + ": rebuild the image and the simulator together");
+  }
+  return memory.data() + (symbol->address - image.loadAddress);
+}
+
+ArmCpu::ArmCpu(const std::filesystem::path& imagePath)
+    : emulator_(std::make_unique<Emulator>(imagePath)) {}
+
+ArmCpu::~ArmCpu() = default;
+
+void ArmCpu::mapMemory(Memory& memory) {
+  Emulator& e = *emulator_;
+  std::uint8_t* firmwareData = memory.span(kFirmwareData, kFirmwareDataSize);
+  std::uint8_t* heap = memory.span(kHeapBase, kHeapSize);
+  if (!firmwareData || !heap) throw std::runtime_error("the firmware's memory is not mapped");
+  // Executable: the services above N are addresses inside the firmware's service table.
+  e.map(kFirmwareData, kFirmwareDataSize, UC_PROT_ALL, firmwareData, "the firmware data");
+  e.map(kHeapBase, kHeapSize, UC_PROT_READ | UC_PROT_WRITE, heap, "the heap");
+  memory.addRegion(e.image.loadAddress, e.memory.data(), static_cast<std::uint32_t>(e.memory.size()),
+                   "applet image");
+}
+
+void ArmCpu::loadImage() {
+  Emulator& e = *emulator_;
+  std::copy(e.image.bytes.begin(), e.image.bytes.end(), e.memory.begin());
+  std::fill(e.memory.begin() + static_cast<std::ptrdiff_t>(e.image.bytes.size()), e.memory.end(),
+            std::uint8_t{0});
+  std::fill(e.stack.begin(), e.stack.end(), std::uint8_t{0});
+  Device* device = Device::active();
+  const HostWord pair = device ? device->bindingPairAddress() : 0;
+  for (std::uint32_t b = 0; b < 4; ++b) {
+    e.bindingPage[kBindingPointerAddress - kBindingPage + b] = static_cast<std::uint8_t>(pair >> (8 * b));
+  }
+}
+
+HostWord ArmCpu::enter(HostWord launchContext) {
+  return emulator_->call(emulator_->image.entry, {launchContext, 0, 0, 0, 0, 0, 0});
+}
+
+HostWord ArmCpu::call(HostWord code, const CallArguments& arguments) {
+  return emulator_->call(code, arguments);
+}
+
+bool ArmCpu::ownsCode(HostWord code) const {
+  // The image is Thumb code: its addresses have bit 0 set.
+  const HostWord address = code & ~1u;
+  return (code & 1u) != 0 && address >= emulator_->image.codeStart && address < emulator_->image.codeEnd;
+}
+
+ScreenContents ArmCpu::screenContents() const {
+  const Emulator& e = *emulator_;
+  const auto word = [](const std::uint8_t* b) {
+    return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<std::uint32_t>(b[3]) << 24;
+  };
+  const auto text = [](const std::uint8_t* bytes, std::size_t limit) {
+    const auto* end = std::find(bytes, bytes + limit, std::uint8_t{0});
+    return std::string(bytes, end);
+  };
+  ScreenContents contents;
+  contents.uiMode = word(e.stateBytes("vexo::(anonymous namespace)::activeMode", 4));
+  contents.promptMode = word(e.stateBytes("vexo::(anonymous namespace)::activePromptMode", 4));
+  const std::uint8_t* slots = e.stateBytes("vexo::(anonymous namespace)::lineSlots", kPageLines * kLineSlotSize);
+  for (std::size_t slot = 0; slot < contents.pageLines.size(); ++slot) {
+    contents.pageLines[slot] = text(slots + slot * kLineSlotSize, kLineSlotSize);
+  }
+  contents.hasBook = word(e.stateBytes("vexo::currentBookIndex", 4)) != static_cast<std::uint32_t>(-1);
+  const std::uint8_t* book = e.stateBytes("vexo::currentBook", sizeof(CurrentBook));
+  // The header is the book's base, at its start, on both ABIs.
+  const std::size_t lineOffsets[] = {offsetof(BookHeader, line1), offsetof(BookHeader, line2),
+                                     offsetof(BookHeader, line3), offsetof(BookHeader, line4)};
+  for (std::size_t i = 0; i < contents.bookLines.size(); ++i) {
+    contents.bookLines[i] = text(book + lineOffsets[i], kBookLineSize);
+  }
+  return contents;
+}
+
+HostWord ArmCpu::loadAddress() const { return emulator_->image.loadAddress; }
+
+void ArmCpu::setInstructionCounting(bool on) {
+  Emulator& e = *emulator_;
+  if (on == e.counting) return;
+  if (on) {
+    e.addHook(&e.countingHook, UC_HOOK_CODE, reinterpret_cast<void*>(&Emulator::onCountedInstruction),
+              e.image.codeStart, e.image.codeEnd - 1);
+  } else {
+    uc_hook_del(e.uc, e.countingHook);
+  }
+  e.counting = on;
+  // Blocks already translated carry the hooks of their time.
+  uc_ctl_remove_cache(e.uc, e.image.codeStart, e.image.codeEnd);
+}
+
+std::uint64_t ArmCpu::instructionsExecuted() const { return emulator_->instructions; }
+
+std::uint64_t ArmCpu::serviceCalls() const { return emulator_->services; }
+
+}  // namespace vexo::sim
