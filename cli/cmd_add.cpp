@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/book_commands.h"
@@ -38,7 +38,7 @@ std::optional<std::string> deviceLine(const std::string& name, const std::string
 
 int runAdd(Arguments arguments) {
   OptionParser parser(
-      "vexobook add CONTAINER BOOK --id ID [--line1 T] [--line2 T] [--line3 T] [--line4 T]",
+      "vexobook add CONTAINER BOOK --id ID [--line1 T] [--line2 T] [--line3 T] [--line4 T] [-q]",
       "Adds the text file BOOK to the book container CONTAINER, creating the container when it\n"
       "does not exist. BOOK is read as UTF-8 when it is valid UTF-8, else as code page 1251;\n"
       "line ends become CR, Ё and ё become Е and е, and characters the reader's font lacks\n"
@@ -54,6 +54,7 @@ int runAdd(Arguments arguments) {
       parser.value("--line3", "T", "third information line"),
       parser.value("--line4", "T", "fourth information line"),
   };
+  const bool* quiet = parser.flag("-q", "print nothing but warnings and errors");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 2) return parser.usageError("expected CONTAINER and BOOK");
@@ -76,10 +77,16 @@ int runAdd(Arguments arguments) {
     return fail(error.what());
   }
 
+  std::error_code fileError;
+  if (!std::filesystem::is_regular_file(bookPath, fileError)) {
+    return fail("cannot read " + bookPath.string() + ": " +
+                (fileError ? fileError.message() : std::string("not a regular file")));
+  }
+  std::string fileBytes(std::filesystem::file_size(bookPath, fileError), '\0');
   std::ifstream in(bookPath, std::ios::binary);
-  if (!in) return fail("cannot read " + bookPath.string());
-  const std::string fileBytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return fail("cannot read " + bookPath.string());
+  if (fileError || !in || !in.read(fileBytes.data(), static_cast<std::streamsize>(fileBytes.size()))) {
+    return fail("cannot read " + bookPath.string());
+  }
   const tools::DeviceText text = tools::importText(fileBytes);
   if (!text.unmapped.empty()) {
     std::fprintf(stderr, "vexobook add: warning: characters the reader cannot show became '?': %s\n",
@@ -89,8 +96,10 @@ int runAdd(Arguments arguments) {
   try {
     const std::vector<std::uint8_t> bytes(text.bytes.begin(), text.bytes.end());
     const tools::AddedBook added = tools::addBook(container, entry, bytes);
-    std::printf("added \"%s\" to %s: %u bytes of text, %u compressed\n", id->c_str(),
-                container.string().c_str(), added.textSize, added.dataSize);
+    if (!*quiet) {
+      std::printf("added \"%s\" to %s: %u bytes of text, %u compressed\n", id->c_str(),
+                  container.string().c_str(), added.textSize, added.dataSize);
+    }
   } catch (const std::exception& error) {
     return fail(error.what());
   }

@@ -68,7 +68,7 @@ int runList(Arguments arguments) {
                              "  " + padded(row.id, widths[2], false) + "  " +
                              padded(row.compressed, widths[3], true) + "  " + padded(row.text, widths[4], true) +
                              "  " + row.lines;
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
   }
   std::printf("%zu book%s\n", rows.size() - 1, rows.size() == 2 ? "" : "s");
   return 0;
