@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedStart{"DirectoryPastTheTrailer", withDirectory(kOneRecord, 11)},
                       DamagedStart{"DirectoryPastTheEnd", withDirectory(kOneRecord, 1000)},
                       DamagedStart{"DirectoryAtTheTopOfTheRange", withDirectory(kOneRecord, 0xFFFFFFFCu)}),
-    [](const ::testing::TestParamInfo<DamagedStart>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DamagedStart>& test) { return std::string(test.param.name); });
 
 TEST_F(RecordStoreTest, NothingIsAppendedBehindADamagedRecord) {
   // Record 1's capacity reaches into the trailer, so the list holds record 0 only.
