@@ -124,7 +124,8 @@ ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
       memory(roundUpToPage(image.bytes.size())),
       stack(kStackSize),
       bindingPage(kPageSize),
-      firmwareCode(kFirmwareCodeSize) {
+      // Undefined instructions in both states: should a trap ever fail to return, the core stops.
+      firmwareCode(kFirmwareCodeSize, std::uint8_t{0xDE}) {
   const HostWord base = image.loadAddress;
   const auto size = static_cast<std::uint64_t>(memory.size());
   struct Reserved {

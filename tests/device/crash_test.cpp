@@ -1,0 +1,68 @@
+// A crash of the image stops the emulated handheld with a report, as it would stop the handheld:
+// memory outside what the firmware mapped, and jumps to what is neither image code nor firmware.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+
+#include "device/image_runs.h"
+#include "sim/device_image.h"
+
+namespace vexo {
+namespace {
+
+struct CrashCase {
+  const char* name;
+  // The address to call with a bogus event word, given the image.
+  std::function<HostWord(const sim::DeviceImage&)> target;
+  const char* report;
+};
+
+HostWord symbolCode(const sim::DeviceImage& image, const char* name) {
+  const auto symbol = image.symbols->find(name);
+  return symbol ? symbol->address | 1u : 0;
+}
+
+const CrashCase kCrashes[] = {
+    {"ReadOutsideMappedMemory",
+     [](const sim::DeviceImage& image) {
+       return symbolCode(image, "vexo::onKey(unsigned long, unsigned long, unsigned long, unsigned long)");
+     },
+     "read of [0-9]+ bytes outside the memory the firmware mapped \\(0x0000011[C-F]\\)"},
+    {"JumpToUnmappedAddress", [](const sim::DeviceImage&) { return HostWord{0x00001001}; },
+     "jump to an address that is neither image code nor a firmware service \\(0x00001000\\)"},
+    {"JumpIntoTheHeap", [](const sim::DeviceImage&) { return sim::kHeapBase | 1u; },
+     "jump to an address that is neither image code nor a firmware service \\(0x11000000\\)"},
+    {"JumpIntoFirmwareDataThatIsNoService",
+     [](const sim::DeviceImage&) { return sim::kFirmwareData + 0x8001; },
+     "jump to an address that is neither image code nor a firmware service \\(0x10008001\\)"},
+    {"JumpIntoTheImageData", [](const sim::DeviceImage& image) { return image.codeEnd | 1u; },
+     "jump into the image's header or data, which is no code"},
+};
+
+void PrintTo(const CrashCase& crash, std::ostream* out) { *out << crash.name; }
+
+class CrashTest : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashTest, StopsWithAddressAndRegisters) {
+  if (!test::deviceImageBuilt()) GTEST_SKIP() << "no device image at " << test::deviceImagePath();
+  const sim::DeviceImage image = sim::readDeviceImage(test::deviceImagePath());
+  ASSERT_TRUE(image.symbols.has_value());
+  const HostWord target = GetParam().target(image);
+  ASSERT_NE(target, 0u);
+
+  test::TempFolder library;
+  auto cpu = std::make_unique<sim::ArmCpu>(test::deviceImagePath());
+  sim::ArmCpu& arm = *cpu;
+  sim::Device device(library.path(), std::move(cpu));
+  device.launch();
+  const std::string report = std::string("the device image crashed: ") + GetParam().report +
+                             ".*\n  r0 .*\n.*pc +0x[0-9A-F]{8}\n  cpsr 0x[0-9A-F]{8} \\((Thumb|ARM)\\)";
+  EXPECT_DEATH(arm.call(target, {device.app(), 0x110, 0, 0, 0, 0, 0}), report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, CrashTest, ::testing::ValuesIn(kCrashes),
+                         [](const ::testing::TestParamInfo<CrashCase>& param) { return param.param.name; });
+
+}  // namespace
+}  // namespace vexo

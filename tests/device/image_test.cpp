@@ -1,0 +1,126 @@
+// The device image as built: its loader header, its entry, and the launch state it carries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+
+#include "device/image_library.h"
+#include "device/image_runs.h"
+#include "device/loader_header.h"
+#include "sim/device_image.h"
+#include "text/page_window.h"
+
+namespace vexo {
+namespace {
+
+class ImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::deviceImageBuilt()) GTEST_SKIP() << "no device image at " << test::deviceImagePath();
+    image = sim::readDeviceImage(test::deviceImagePath());
+    ASSERT_TRUE(image.symbols.has_value()) << "the build writes vexobook.syms beside the image";
+  }
+
+  sim::ImageSymbol symbol(const char* name) const {
+    const auto found = image.symbols->find(name);
+    if (!found) throw std::runtime_error(std::string("no symbol ") + name);
+    return *found;
+  }
+  const std::uint8_t* bytesOf(const sim::ImageSymbol& s) const {
+    return image.bytes.data() + (s.address - image.loadAddress);
+  }
+
+  sim::DeviceImage image;
+};
+
+TEST_F(ImageTest, BeginsWithTheLoaderHeaderAndTheEntry) {
+  const std::uint8_t header[] = {0x00, 0x00, 0x01, 0x20, 'V', 'e', 'x', 'o', 'B', 'o', 'o', 'k',
+                                 ' ',  '0',  '.',  '6',  0,   0,   0,   0,   0x24, 0xE8, 0, 0};
+  ASSERT_GE(image.bytes.size(), sizeof header);
+  EXPECT_TRUE(std::equal(std::begin(header), std::end(header), image.bytes.begin()));
+  EXPECT_EQ(symbol("vexobookEntry").address, image.loadAddress + kLoaderHeaderSize);
+  EXPECT_EQ(image.entry, image.loadAddress + kLoaderHeaderSize + 1) << "a Thumb address";
+  EXPECT_EQ(image.codeStart, image.loadAddress + kLoaderHeaderSize);
+  EXPECT_EQ(image.loadAddress % 0x1000, 0u);
+}
+
+TEST_F(ImageTest, CarriesAllItsRamSoAFreshLoadIsAFreshStart) {
+  const HostWord ramEnd = symbol("__vexobook_ram_end").address;
+  const HostWord stateStart = symbol("__vexobook_state_start").address;
+  const HostWord stateEnd = symbol("__vexobook_state_end").address;
+  EXPECT_EQ(image.loadAddress + image.bytes.size(), ramEnd);
+  EXPECT_LE(image.codeEnd, stateStart);
+  EXPECT_LT(stateStart, stateEnd);
+
+  struct LaunchValue {
+    const char* name;
+    std::uint32_t size;
+    std::int64_t value;  // of every byte, or of the word for 4-byte objects
+  };
+  const LaunchValue values[] = {
+      {"vexo::(anonymous namespace)::activeMode", 4, 0},
+      {"vexo::(anonymous namespace)::activePromptMode", 4, 0},
+      {"vexo::currentBookIndex", 4, 1},
+      {"vexo::(anonymous namespace)::lineSlots", kPageLines * kLineSlotSize, 0},
+      {"vexo::currentBook", 0, 0},
+  };
+  for (const LaunchValue& expected : values) {
+    SCOPED_TRACE(expected.name);
+    const sim::ImageSymbol s = symbol(expected.name);
+    EXPECT_GE(s.address, stateStart);
+    EXPECT_LE(s.address + s.size, stateEnd);
+    if (expected.size != 0) {
+      EXPECT_EQ(s.size, expected.size);
+    }
+    const std::uint8_t* bytes = bytesOf(s);
+    if (s.size == 4) {
+      const std::int32_t word = static_cast<std::int32_t>(
+          static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+          static_cast<std::uint32_t>(bytes[3]) << 24);
+      EXPECT_EQ(word, expected.value);
+    } else {
+      EXPECT_TRUE(std::all_of(bytes, bytes + s.size, [](std::uint8_t b) { return b == 0; }));
+    }
+  }
+}
+
+TEST_F(ImageTest, EveryLaunchStartsFromTheImageBytes) {
+  test::TempFolder library;
+  test::writeImageLibrary(library.path());
+  auto cpu = std::make_unique<sim::ArmCpu>(test::deviceImagePath());
+  sim::ArmCpu& arm = *cpu;
+  sim::Device device(library.path(), std::move(cpu));
+  device.launch();
+  for (const char* key : {"select", "5", "5", "*", "2"}) sim::runStep(device, sim::parseScript(key).steps[0]);
+
+  const std::uint8_t* loaded = device.memory().span(arm.loadAddress(), static_cast<std::uint32_t>(image.bytes.size()));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FALSE(std::equal(image.bytes.begin(), image.bytes.end(), loaded)) << "the run changed no state";
+  device.destroy();
+  arm.loadImage();
+  EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), loaded));
+}
+
+TEST_F(ImageTest, RunsWithoutItsSymbolFileAtTheDefaultAddress) {
+  ASSERT_EQ(image.loadAddress, kDefaultLoadAddress) << "this test needs the default VEXO_LOAD_ADDRESS";
+  test::TempFolder lone;
+  std::filesystem::copy_file(test::deviceImagePath(), lone / "vexobook.bin");
+  test::TempFolder library;
+  test::writeImageLibrary(library.path());
+  const std::vector<sim::ScriptStep> steps = sim::parseScript("select 5").steps;
+
+  const test::ScriptRun native = test::runOnCopy(library.path(), nullptr, steps);
+  auto cpu = std::make_unique<sim::ArmCpu>(lone / "vexobook.bin");
+  const sim::ArmCpu& arm = *cpu;
+  sim::Device device(library.path(), std::move(cpu));
+  device.launch();
+  for (const sim::ScriptStep& step : steps) sim::runStep(device, step);
+  const std::uint8_t* pixels = device.display().pixels();
+  EXPECT_TRUE(std::equal(pixels, pixels + sim::kDisplayWidth * sim::kDisplayHeight,
+                         native.steps.back().pixels.begin()));
+  EXPECT_THROW(arm.screenContents(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace vexo
