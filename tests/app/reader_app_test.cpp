@@ -5,6 +5,7 @@
 
 #include "app/reader_app.h"
 #include "app/reader_fixture.h"
+#include "render/font.h"
 #include "sim/png.h"
 
 namespace vexo::test {
@@ -156,6 +157,45 @@ TEST_F(AppTest, KeysNeverDrawAndPaintsReadNoFile) {
   device.paint();
   device.paint();
   EXPECT_EQ(device.bytesRead(), read);
+}
+
+TEST_F(AppTest, TheStateFileHoldsExactlyTheSavedStateAfterAFewMoves) {
+  writeContainer(folder.path(), 0x1209, {kFirst, kSecond});
+  device.launch();
+  keys("next select 5 * 2 4");
+  std::vector<std::uint8_t> expected(188, 0);
+  const auto put = [&](std::size_t at, const std::string& bytes) { std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at)); };
+  const auto putWord = [&](std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) expected[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  put(0, std::string("\xB0\x00\xB0\x00", 4));  // capacity and used: 176
+  putWord(4 + 0, 5);                               // reading
+  put(4 + 4, "second");                            // the book selected in the library
+  put(4 + 16, "second");                           // the reading position: line 9
+  putWord(4 + 28, 9);
+  put(4 + 64, "second");                           // bookmark slot 2: line 8
+  putWord(4 + 76, 8);
+  putWord(180, 0);                                 // directoryOffset
+  put(184, std::string("\x7F\x41\x5A\x53", 4));
+  EXPECT_EQ(stateFile(), expected);
+}
+
+TEST_F(AppTest, ARelaunchStartsFromTheImagesInitialState) {
+  writeContainer(folder.path(), 0x1209, {kFirst});
+  device.launch();
+  keys("#");
+  ASSERT_EQ(screen().promptMode, 2u);
+  setTextColour(Colour::White);
+  device.relaunch();
+  EXPECT_EQ(screen().promptMode, 0u);
+  device.paint();
+  // The information lines are Black again: the text colour was reset with everything else.
+  int black = 0;
+  for (int y = 20; y < 33; ++y) {
+    for (int x = 0; x < sim::kDisplayWidth; ++x) black += device.display().at(x, y) == Colour::Black;
+  }
+  EXPECT_GT(black, 0);
+  EXPECT_EQ(device.heap().liveBlocks().size(), 2u);
 }
 
 }  // namespace
