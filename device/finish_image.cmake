@@ -1,8 +1,8 @@
 # Run after the image is linked: checks that it is self-contained, writes the raw image and the
 # symbol file, and prints the size report. Any failure removes the outputs, so a broken image is
 # never left behind looking built.
-#   cmake -DELF=... -DBIN=... -DSYMS=... -DOBJCOPY=... -DNM=... -DSIZE=...
-#         -DREADER_APP_HEADER=... -P finish_image.cmake
+#   cmake -DELF=... -DINPUTS=<objects and archives linked> -DBIN=... -DSYMS=... -DOBJCOPY=...
+#         -DNM=... -DSIZE=... -DREADER_APP_HEADER=... -P finish_image.cmake
 
 function(fail message)
   file(REMOVE ${ELF} ${BIN} ${SYMS})
@@ -17,14 +17,25 @@ function(run output_variable)
   set(${output_variable} "${output}" PARENT_SCOPE)
 endfunction()
 
-# Weak references link without complaint and resolve to 0: none may remain.
+# Weak references link without complaint: the linker turns calls of an undefined one into no-ops
+# and drops the symbol, so look for them in what went into the link.
 run(undefined ${NM} --undefined-only ${ELF})
 if(NOT undefined STREQUAL "")
   fail("undefined symbols:\n${undefined}")
 endif()
+run(symbols ${NM} ${ELF})
+string(REPLACE "," ";" INPUTS "${INPUTS}")
+run(input_undefined ${NM} --undefined-only ${INPUTS})
+string(REGEX MATCHALL " [wv] [^\n]+" weak_references "${input_undefined}")
+foreach(reference IN LISTS weak_references)
+  string(REGEX REPLACE "^ [wv] " "" name "${reference}")
+  string(FIND "${symbols}" " ${name}\n" position)
+  if(position EQUAL -1)
+    fail("weak reference to ${name}, which nothing defines")
+  endif()
+endforeach()
 
 # The image carries no C or C++ runtime: no heap, no exceptions or unwinding, no stdio, no exit.
-run(symbols ${NM} ${ELF})
 set(runtime_pattern
     "[ \n](_?malloc|_?free|calloc|realloc|_sbrk|abort|exit|_exit|atexit|__aeabi_atexit|__cxa_[a-z_]+|__gxx_personality_v0|_Unwind_[A-Za-z_]+|__aeabi_unwind_cpp_pr[0-9]|__gnu_unwind_[a-z_]+|_Znw[jm]|_Zna[jm]|_ZdlPv[a-zA-Z_]*|_ZdaPv[a-zA-Z_]*|printf|puts|putchar|fputs|fwrite|_impure_ptr|__errno)\n")
 string(REGEX MATCHALL "${runtime_pattern}" runtime "${symbols}")
