@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "device/loader_header.h"
 #include "sim/device.h"
 #include "sim/device_image.h"
 #include "storage/library_scan.h"
@@ -41,20 +39,14 @@ bool overlaps(HostWord base, std::uint64_t size, HostWord otherBase, std::uint64
   return base < otherBase + otherSize && otherBase < base + size;
 }
 
-const char* accessName(uc_mem_type type) {
-  switch (type) {
-    case UC_MEM_READ_UNMAPPED:
-    case UC_MEM_READ_PROT:
-      return "read";
-    case UC_MEM_WRITE_UNMAPPED:
-    case UC_MEM_WRITE_PROT:
-      return "write";
-    case UC_MEM_FETCH_UNMAPPED:
-    case UC_MEM_FETCH_PROT:
-      return "jump";
-    default:
-      return "access";
-  }
+// Undefined instructions where nothing may run: Thumb UDF where the services are (odd
+// addresses), ARM UDF where the host view's handlers are. Should a trap ever fail to return,
+// the core stops there.
+std::vector<std::uint8_t> undefinedFirmwareCode() {
+  std::vector<std::uint8_t> code(kFirmwareCodeSize, 0xDE);
+  const std::uint8_t armUndefined[] = {0xF0, 0x00, 0xF0, 0xE7};
+  for (std::size_t i = kHostHandlerCode - kFirmwareCodeBase; i < code.size(); ++i) code[i] = armUndefined[i % 4];
+  return code;
 }
 
 }  // namespace
@@ -110,13 +102,15 @@ void ArmCpu::Emulator::onNonCodeInImage(uc_engine*, std::uint64_t address, std::
 
 bool ArmCpu::Emulator::onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address, int size,
                                        std::int64_t, void* emulator) {
-  const std::string access = accessName(type);
-  if (access == "jump") {
-    static_cast<Emulator*>(emulator)->crash(
-        "jump to an address that is neither image code nor a firmware service", address);
+  const Emulator& e = *static_cast<Emulator*>(emulator);
+  if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
+    e.crash("jump to an address that is neither image code nor a firmware service", address);
   }
-  static_cast<Emulator*>(emulator)->crash(
-      access + " of " + std::to_string(size) + " bytes outside the memory the firmware mapped", address);
+  if (type == UC_MEM_WRITE_PROT) e.crash("write of " + std::to_string(size) + " bytes to read-only memory", address);
+  const bool write = type == UC_MEM_WRITE_UNMAPPED;
+  e.crash(std::string(write ? "write" : "read") + " of " + std::to_string(size) +
+              " bytes outside the memory the firmware mapped",
+          address);
 }
 
 ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
@@ -124,8 +118,7 @@ ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
       memory(roundUpToPage(image.bytes.size())),
       stack(kStackSize),
       bindingPage(kPageSize),
-      // Undefined instructions in both states: should a trap ever fail to return, the core stops.
-      firmwareCode(kFirmwareCodeSize, std::uint8_t{0xDE}) {
+      firmwareCode(undefinedFirmwareCode()) {
   const HostWord base = image.loadAddress;
   const auto size = static_cast<std::uint64_t>(memory.size());
   struct Reserved {
