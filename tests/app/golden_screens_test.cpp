@@ -17,6 +17,9 @@ struct GoldenCase {
   const char* keys;
 };
 
+// Test names and ctest listings show the case by its name.
+void PrintTo(const GoldenCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class GoldenScreens : public ReaderTest, public ::testing::WithParamInterface<GoldenCase> {};
 
 std::string storyText() {

@@ -31,6 +31,9 @@ struct MoveCase {
   int firstShown;
 };
 
+// Test names and ctest listings show the case by its name.
+void PrintTo(const MoveCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 class ReadingMoves : public ReadingTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(ReadingMoves, ShowsTheExpectedPageAndSavesItsTopLine) {

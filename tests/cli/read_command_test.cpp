@@ -58,6 +58,9 @@ struct UsageError {
   const char* says;
 };
 
+// Test names and ctest listings show the case by its name.
+void PrintTo(const UsageError& testCase, std::ostream* out) { *out << testCase.name; }
+
 class ReadUsageErrors : public ReadCommandTest, public ::testing::WithParamInterface<UsageError> {};
 
 // In the options, LIB stands for the library folder and SHOT for a screenshot path.
