@@ -20,8 +20,11 @@ void printUsage(std::FILE* out) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  // With no command, open the sample library in the terminal.
-  if (arguments.empty()) arguments.emplace_back("read");
+  // With no command (or only options of read), open the reader in the terminal.
+  const bool asksForHelp = !arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h");
+  if (arguments.empty() || (arguments[0].starts_with("--") && !asksForHelp)) {
+    arguments.insert(arguments.begin(), "read");
+  }
   if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
     printUsage(stdout);
     return 0;
