@@ -1,6 +1,9 @@
 #include "sim/file_store.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace vexo::sim {
@@ -22,11 +25,74 @@ void FileStore::mapFile(std::int32_t fileId, std::filesystem::path path) {
   mapped_[fileId] = std::move(path);
 }
 
+void FileStore::keepInMemory() {
+  closeAll();
+  inMemory_ = true;
+  memoryFiles_.clear();
+}
+
+std::optional<std::vector<std::uint8_t>> FileStore::contents(std::int32_t fileId) const {
+  const std::filesystem::path path = pathOf(fileId);
+  if (path.empty()) return std::nullopt;
+  if (inMemory_) {
+    auto it = memoryFiles_.find(path);
+    if (it == memoryFiles_.end()) return std::nullopt;
+    return *it->second;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void FileStore::setContents(std::int32_t fileId, std::span<const std::uint8_t> bytes) {
+  const std::filesystem::path path = pathOf(fileId);
+  if (path.empty()) return;
+  if (inMemory_) {
+    // A new file: handles open on the old one keep what they had.
+    memoryFiles_[path] = std::make_shared<Bytes>(bytes.begin(), bytes.end());
+    return;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void FileStore::removeFile(std::int32_t fileId) {
+  const std::filesystem::path path = pathOf(fileId);
+  if (path.empty()) return;
+  if (inMemory_) {
+    memoryFiles_.erase(path);
+    return;
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+void FileStore::apply(const FileChange& change) {
+  if (change.contents) {
+    setContents(change.fileId, *change.contents);
+  } else {
+    removeFile(change.fileId);
+  }
+}
+
 HostWord FileStore::open(std::int32_t fileId, std::int32_t mode) {
+  ++openCounts_[fileId];
+  const FaultPlan::OpenOutcome outcome = faults_.onOpen(fileId);
+  for (const FileChange& change : outcome.changes) apply(change);
+
   const std::filesystem::path path = pathOf(fileId);
   OpenFile file;
-  if (!path.empty()) {
-    if (mode == 8) {
+  file.fileId = fileId;
+  if (!path.empty() && !outcome.fails) {
+    const bool update = mode == 8;
+    if (inMemory_) {
+      auto it = memoryFiles_.find(path);
+      if (it == memoryFiles_.end() && update) {
+        it = memoryFiles_.emplace(path, std::make_shared<Bytes>()).first;
+      }
+      if (it != memoryFiles_.end()) file.memory = it->second;
+      file.writable = update && file.memory != nullptr;
+    } else if (update) {
       file.stream = std::fopen(path.c_str(), "r+b");
       if (!file.stream) file.stream = std::fopen(path.c_str(), "w+b");
       file.writable = file.stream != nullptr;
@@ -35,29 +101,80 @@ HostWord FileStore::open(std::int32_t fileId, std::int32_t mode) {
     }
   }
   const HostWord handle = nextHandle_++;
-  handles_[handle] = file;
+  handles_[handle] = std::move(file);
   return handle;
+}
+
+std::uint64_t FileStore::sizeOf(const OpenFile& file) const {
+  if (file.memory) return file.memory->size();
+  if (!file.stream) return 0;
+  const long here = std::ftell(file.stream);
+  std::fseek(file.stream, 0, SEEK_END);
+  const long end = std::ftell(file.stream);
+  std::fseek(file.stream, here, SEEK_SET);
+  return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+
+std::uint64_t FileStore::positionOf(const OpenFile& file) const {
+  if (file.memory) return file.position;
+  if (!file.stream) return 0;
+  const long here = std::ftell(file.stream);
+  return here < 0 ? 0 : static_cast<std::uint64_t>(here);
 }
 
 std::int32_t FileStore::read(HostWord handle, std::span<std::uint8_t> buffer) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !it->second.stream || buffer.empty()) return 0;
-  return static_cast<std::int32_t>(std::fread(buffer.data(), 1, buffer.size(), it->second.stream));
+  if (it == handles_.end() || buffer.empty()) return 0;
+  OpenFile& file = it->second;
+  if (!file.stream && !file.memory) return 0;
+  const std::size_t wanted = faults_.onRead(file.fileId, buffer.size());
+  if (wanted == 0) return 0;
+  if (file.stream) {
+    return static_cast<std::int32_t>(std::fread(buffer.data(), 1, wanted, file.stream));
+  }
+  const Bytes& bytes = *file.memory;
+  if (file.position >= bytes.size()) return 0;
+  const std::size_t count = std::min<std::uint64_t>(wanted, bytes.size() - file.position);
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(file.position), count, buffer.begin());
+  file.position += count;
+  return static_cast<std::int32_t>(count);
 }
 
 std::int32_t FileStore::write(HostWord handle, std::span<const std::uint8_t> bytes) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !it->second.writable || bytes.empty()) return 0;
-  const std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), it->second.stream);
-  std::fflush(it->second.stream);
-  return static_cast<std::int32_t>(written);
+  if (it == handles_.end() || bytes.empty()) return 0;
+  OpenFile& file = it->second;
+  if (!file.writable) return 0;
+  const std::uint64_t position = positionOf(file);
+  const std::uint64_t size = sizeOf(file);
+  const std::uint64_t inPlace = position >= size ? 0 : std::min<std::uint64_t>(size - position, bytes.size());
+  const std::size_t stored = faults_.onWrite(file.fileId, bytes.size(), bytes.size() - inPlace);
+  if (stored == 0) return 0;
+  if (recording_) writeLog_.push_back({file.fileId, position, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored))});
+  if (file.stream) {
+    const std::size_t written = std::fwrite(bytes.data(), 1, stored, file.stream);
+    std::fflush(file.stream);
+    return static_cast<std::int32_t>(written);
+  }
+  Bytes& target = *file.memory;
+  if (target.size() < position + stored) target.resize(position + stored, 0);
+  std::copy_n(bytes.begin(), stored, target.begin() + static_cast<std::ptrdiff_t>(position));
+  file.position = position + stored;
+  return static_cast<std::int32_t>(stored);
 }
 
 void FileStore::seek(HostWord handle, std::uint32_t offset, std::int32_t origin) {
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !it->second.stream) return;
+  if (it == handles_.end()) return;
+  OpenFile& file = it->second;
+  if (file.memory) {
+    const std::uint64_t base = origin == 1 ? file.position : origin == 2 ? file.memory->size() : 0;
+    file.position = base + offset;
+    return;
+  }
+  if (!file.stream) return;
   const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-  std::fseek(it->second.stream, static_cast<long>(offset), whence);
+  std::fseek(file.stream, static_cast<long>(offset), whence);
 }
 
 void FileStore::close(HostWord handle) {
@@ -77,10 +194,22 @@ void FileStore::closeAll() {
 std::uint32_t FileStore::size(std::int32_t fileId) const {
   const std::filesystem::path path = pathOf(fileId);
   if (path.empty()) return 0;
-  std::error_code error;
-  const auto bytes = std::filesystem::file_size(path, error);
-  if (error) return 0;
+  std::uint64_t bytes = 0;
+  if (inMemory_) {
+    auto it = memoryFiles_.find(path);
+    if (it == memoryFiles_.end()) return 0;
+    bytes = it->second->size();
+  } else {
+    std::error_code error;
+    bytes = std::filesystem::file_size(path, error);
+    if (error) return 0;
+  }
   return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(bytes);
+}
+
+std::uint64_t FileStore::openCount(std::int32_t fileId) const {
+  auto it = openCounts_.find(fileId);
+  return it == openCounts_.end() ? 0 : it->second;
 }
 
 }  // namespace vexo::sim

@@ -1,17 +1,29 @@
-// Numbered files of the handheld, kept in a library folder on the desktop.
+// Numbered files of the handheld, kept in a library folder on the desktop, or in memory for runs
+// that make many short-lived libraries. Faults can be planned, and writes recorded.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "host/host_word.h"
+#include "sim/fault_plan.h"
 
 namespace vexo::sim {
 
 inline constexpr std::int32_t kStateFileId = 0x1300;
+
+// One write as the file received it: where, and the bytes actually stored.
+struct WriteRecord {
+  std::int32_t fileId;
+  std::uint64_t offset;
+  std::vector<std::uint8_t> bytes;
+};
 
 class FileStore {
  public:
@@ -26,8 +38,16 @@ class FileStore {
   std::filesystem::path pathOf(std::int32_t fileId) const;
   void mapFile(std::int32_t fileId, std::filesystem::path path);
 
+  // From now on the files live in memory only, starting with none; the folder is not touched.
+  void keepInMemory();
+  bool inMemory() const { return inMemory_; }
+  // A file's whole contents, wherever the files live; none for a missing file.
+  std::optional<std::vector<std::uint8_t>> contents(std::int32_t fileId) const;
+  void setContents(std::int32_t fileId, std::span<const std::uint8_t> bytes);
+  void removeFile(std::int32_t fileId);
+
   // Mode 1 reads; mode 8 updates (creates the file, keeps its bytes). A missing file's read handle
-  // reads nothing and closes harmlessly.
+  // reads nothing and closes harmlessly. A write past the end fills the gap with zeros.
   HostWord open(std::int32_t fileId, std::int32_t mode);
   std::int32_t read(HostWord handle, std::span<std::uint8_t> buffer);
   std::int32_t write(HostWord handle, std::span<const std::uint8_t> bytes);
@@ -38,15 +58,39 @@ class FileStore {
   std::size_t openHandleCount() const { return handles_.size(); }
   void closeAll();
 
+  FaultPlan& faults() { return faults_; }
+  // Opens of a file since the store was made, whatever their mode and outcome.
+  std::uint64_t openCount(std::int32_t fileId) const;
+  // Every write from now on is kept in writeLog, until recording stops.
+  void recordWrites(bool on) { recording_ = on; }
+  const std::vector<WriteRecord>& writeLog() const { return writeLog_; }
+  void clearWriteLog() { writeLog_.clear(); }
+
  private:
+  using Bytes = std::vector<std::uint8_t>;
   struct OpenFile {
-    std::FILE* stream = nullptr;  // null for a missing file opened for reading
+    std::int32_t fileId = 0;
+    std::FILE* stream = nullptr;     // on disk; null for a missing file or a failed open
+    std::shared_ptr<Bytes> memory;   // in memory; null likewise
+    std::uint64_t position = 0;      // in memory
     bool writable = false;
   };
+  std::uint64_t sizeOf(const OpenFile& file) const;
+  std::uint64_t positionOf(const OpenFile& file) const;
+  void apply(const FileChange& change);
+
   std::filesystem::path folder_;
   std::map<std::int32_t, std::filesystem::path> mapped_;
   std::map<HostWord, OpenFile> handles_;
   HostWord nextHandle_ = 1;
+  bool inMemory_ = false;
+  // Held by path, so mapped ids share their file. A vanished file stays readable through the
+  // handles still open on it, as on a desktop.
+  std::map<std::filesystem::path, std::shared_ptr<Bytes>> memoryFiles_;
+  FaultPlan faults_;
+  std::map<std::int32_t, std::uint64_t> openCounts_;
+  bool recording_ = false;
+  std::vector<WriteRecord> writeLog_;
 };
 
 }  // namespace vexo::sim
