@@ -47,6 +47,24 @@ void writeTrailer(HostWord handle, std::uint32_t directoryOffset) {
   fileWrite(handle, 4, fieldBytes);
 }
 
+// The records before the trailer hold data worth keeping, and a power cut in the middle of a write
+// over the trailer would leave no magic at the end: the whole store would read as none. So the
+// file first grows at its end by everything of the new record after its first 8 bytes, and the
+// new trailer; only then do those 8 bytes go where the old trailer stood. Until then the old
+// trailer reads as the header of a junk record behind the others, which keep their place. The
+// final bytes are those of a write in file order.
+void appendBehindRecords(HostWord handle, std::uint32_t trailerAt, std::uint32_t length,
+                         const void* data, std::uint32_t directoryOffset) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  const std::uint32_t headLength = kRecordStoreTrailerSize - kRecordHeaderSize;
+  fileSeek(handle, trailerAt + kRecordStoreTrailerSize, kSeekFromStart);
+  fileWrite(handle, static_cast<std::int32_t>(length - headLength), bytes + headLength);
+  writeTrailer(handle, directoryOffset);
+  fileSeek(handle, trailerAt, kSeekFromStart);
+  writeRecordHeader(handle, length, length);
+  fileWrite(handle, static_cast<std::int32_t>(headLength), bytes);
+}
+
 struct Location {
   LocateResult result;
   std::uint32_t directoryOffset;
@@ -153,7 +171,10 @@ std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, 
       // store that is where directoryOffset points already, a damaged one is mended. A later
       // record follows only a list that ends at the trailer; behind a damaged record it would
       // be read as part of that record once the file grew.
-      if (n == 0 || location.position == trailerAt) {
+      if (n > 0 && location.position == trailerAt && length >= kRecordHeaderSize) {
+        appendBehindRecords(handle, trailerAt, length, data, location.directoryOffset);
+        written = len;
+      } else if (n == 0 || location.position == trailerAt) {
         fileSeek(handle, trailerAt, kSeekFromStart);
         writeRecordHeader(handle, length, length);
         fileWrite(handle, len, data);

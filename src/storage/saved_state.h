@@ -73,7 +73,8 @@ PositionRecord* bookmarkSlot(std::int32_t n);
 // store holds no record.
 bool loadSavedState();
 // Rewrites record 0, and record 1 when slot 9 differs from what the store holds. Record 1 is
-// only ever written behind an existing record 0.
+// only ever written behind an existing record 0, and is put in place (slot 9 maybe empty) before
+// the first bookmark reaches record 0, so that the store never grows while it holds bookmarks.
 void storeSavedState();
 // Saves the library screen: state Library, the selected book's id.
 void saveStateLibrary();

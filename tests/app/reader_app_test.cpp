@@ -163,7 +163,7 @@ TEST_F(AppTest, TheStateFileHoldsExactlyTheSavedStateAfterAFewMoves) {
   writeContainer(folder.path(), 0x1209, {kFirst, kSecond});
   device.launch();
   keys("next select 5 * 2 4");
-  std::vector<std::uint8_t> expected(188, 0);
+  std::vector<std::uint8_t> expected(188 + 4 + 64, 0);
   const auto put = [&](std::size_t at, const std::string& bytes) { std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at)); };
   const auto putWord = [&](std::size_t at, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i) expected[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -175,8 +175,10 @@ TEST_F(AppTest, TheStateFileHoldsExactlyTheSavedStateAfterAFewMoves) {
   putWord(4 + 28, 9);
   put(4 + 64, "second");                           // bookmark slot 2: line 8
   putWord(4 + 76, 8);
-  putWord(180, 0);                                 // directoryOffset
-  put(184, std::string("\x7F\x41\x5A\x53", 4));
+  // Record 1, put in place with the first bookmark: slot 9 still empty.
+  put(180, std::string("\x40\x00\x40\x00\x01\x00", 6));
+  putWord(248, 0);                                 // directoryOffset
+  put(252, std::string("\x7F\x41\x5A\x53", 4));
   EXPECT_EQ(stateFile(), expected);
 }
 
