@@ -224,6 +224,7 @@ HostWord Device::fileOpenService(const CallArguments& a) {
 }
 
 HostWord Device::fileReadService(const CallArguments& a) {
+  ++fileReadCalls_;
   const auto count = static_cast<std::int32_t>(a[1]);
   if (count <= 0) return 0;
   std::uint8_t* buffer = memory_.checkedSpan(a[2], static_cast<std::uint32_t>(count), "fileRead buffer");

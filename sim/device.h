@@ -47,6 +47,7 @@ class Device {
 
   Memory& memory() { return memory_; }
   FileStore& files() { return files_; }
+  const FileStore& files() const { return files_; }
   Display& display() { return display_; }
   const Display& display() const { return display_; }
   Heap& heap() { return heap_; }
@@ -83,6 +84,8 @@ class Device {
 
   // Observations for tests.
   std::uint64_t bytesRead() const { return bytesRead_; }
+  // fileRead calls, also those that delivered nothing.
+  std::uint64_t fileReadCalls() const { return fileReadCalls_; }
   std::uint32_t strayDrawCalls() const { return strayDrawCalls_; }
   std::uint32_t diagonalLineCalls() const { return diagonalLineCalls_; }
   std::optional<std::uint16_t> lastHostKeyCode() const { return lastHostKeyCode_; }
@@ -158,6 +161,7 @@ class Device {
   std::uint64_t now_ = 0;
 
   std::uint64_t bytesRead_ = 0;
+  std::uint64_t fileReadCalls_ = 0;
   std::uint32_t strayDrawCalls_ = 0;
   std::uint32_t diagonalLineCalls_ = 0;
   std::optional<std::uint16_t> lastHostKeyCode_;

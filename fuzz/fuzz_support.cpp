@@ -1,0 +1,262 @@
+#include "fuzz/fuzz_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/applet_state.h"
+#include "render/font.h"
+#include "sim/native_applet.h"
+#include "storage/book_container.h"
+#include "storage/library_scan.h"
+#include "storage/record_store.h"
+#include "text/page_window.h"
+
+namespace vexo::fuzz {
+namespace {
+
+// The applet reads record 0 into it, so it must be host-visible.
+VEXO_STATE std::uint8_t recordScratch[kStateRecordSize];
+
+std::uint32_t word32(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint16_t word16(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+// One NUL-terminated field of at most `limit` bytes at `position`; false when no NUL comes in
+// time or the file ends first.
+bool readField(std::span<const std::uint8_t> file, std::uint64_t& position, std::size_t limit,
+               Bytes& text) {
+  text.clear();
+  for (std::size_t i = 0; i < limit; ++i) {
+    if (position >= file.size()) return false;
+    const std::uint8_t byte = file[position++];
+    if (byte == 0) return true;
+    text.push_back(byte);
+  }
+  return false;
+}
+
+}  // namespace
+
+void fail(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+std::vector<Chunk> splitChunks(const std::uint8_t* data, std::size_t size) {
+  std::vector<Chunk> chunks;
+  std::size_t at = 0;
+  while (at + 3 <= size) {
+    const std::uint8_t tag = data[at];
+    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(data[at + 1] | data[at + 2] << 8), size - at - 3);
+    chunks.push_back({tag, {data + at + 3, length}});
+    at += 3 + length;
+  }
+  return chunks;
+}
+
+void appendChunk(Bytes& input, std::uint8_t tag, std::span<const std::uint8_t> bytes) {
+  const std::size_t length = std::min<std::size_t>(bytes.size(), 0xFFFF);
+  input.push_back(tag);
+  input.push_back(static_cast<std::uint8_t>(length));
+  input.push_back(static_cast<std::uint8_t>(length >> 8));
+  input.insert(input.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+}
+
+std::span<const std::uint8_t> chunkBytes(const std::vector<Chunk>& chunks, std::uint8_t tag) {
+  for (auto it = chunks.rbegin(); it != chunks.rend(); ++it) {
+    if (it->tag == tag) return it->bytes;
+  }
+  return {};
+}
+
+std::int32_t ByteReader::takeInt32() {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(take()) << (8 * i);
+  return static_cast<std::int32_t>(value);
+}
+
+sim::Device& freshDevice() {
+  static sim::Device* device = [] {
+    auto* made = new sim::Device("/nonexistent/vexobook-fuzz");
+    made->files().keepInMemory();
+    return made;
+  }();
+  device->destroy();
+  device->files().keepInMemory();
+  device->files().faults().clear();
+  device->files().recordWrites(false);
+  device->files().clearWriteLog();
+  device->clearTrace();
+  sim::NativeApplet().loadImage();
+  stateFileId = sim::kStateFileId;
+  return *device;
+}
+
+void installFiles(sim::FileStore& files, const std::vector<Chunk>& chunks) {
+  for (const Chunk& chunk : chunks) {
+    if (chunk.tag < kContainerTags) {
+      files.setContents(kFirstContainerFileId + chunk.tag, chunk.bytes);
+    } else if (chunk.tag == kStateTag) {
+      files.setContents(sim::kStateFileId, chunk.bytes);
+    }
+  }
+}
+
+StoreView readStore(std::span<const std::uint8_t> file) {
+  StoreView view;
+  const std::size_t size = file.size();
+  if (size < kRecordStoreTrailerSize || size > 0xFFFFFFFFu) return view;
+  if (!std::equal(std::begin(kRecordStoreMagic), std::end(kRecordStoreMagic), file.end() - 4)) return view;
+  view.isStore = true;
+  view.directoryOffset = word32(file, size - 8);
+  const std::uint64_t listEnd = size - kRecordStoreTrailerSize;
+  std::uint64_t position = view.directoryOffset;
+  while (position < listEnd) {
+    if (listEnd - position < kRecordHeaderSize) break;
+    const std::uint16_t capacity = word16(file, position);
+    const std::uint16_t used = word16(file, position + 2);
+    if (capacity > listEnd - position - kRecordHeaderSize) break;
+    view.records.push_back({static_cast<std::uint32_t>(position), capacity, used});
+    position += kRecordHeaderSize + capacity;
+  }
+  view.listEndsAtTrailer = position == listEnd;
+  return view;
+}
+
+Bytes recordData(std::span<const std::uint8_t> file, const StoredRecord& record, std::size_t maxLen) {
+  const std::size_t length = std::min<std::size_t>({maxLen, record.used, record.capacity});
+  const auto begin = file.begin() + static_cast<std::ptrdiff_t>(record.position + kRecordHeaderSize);
+  return {begin, begin + static_cast<std::ptrdiff_t>(length)};
+}
+
+LoadedState expectedLoad(std::span<const std::uint8_t> file) {
+  LoadedState expected;
+  const StoreView view = readStore(file);
+  if (view.records.empty()) return expected;
+  expected.loaded = true;
+  const Bytes record0 = recordData(file, view.records[0], kStateRecordSize);
+  std::memcpy(&expected.state, record0.data(), record0.size());
+  if (view.records.size() >= 2) {
+    const Bytes record1 = recordData(file, view.records[1], kExtensionRecordSize);
+    if (record1.size() >= static_cast<std::size_t>(kExtensionVersion1Size) &&
+        word16(record1, 0) == kExtensionVersion) {
+      std::memcpy(&expected.state.slots[kBookmarkSlotCount - 1],
+                  record1.data() + offsetof(SavedStateExtension, slot9), sizeof(PositionRecord));
+    }
+  }
+  return expected;
+}
+
+bool isEmptySlot(const PositionRecord& slot) {
+  const PositionRecord empty{};
+  return std::memcmp(&slot, &empty, sizeof slot) == 0;
+}
+
+std::vector<LibraryBook> readLibrary(const sim::FileStore& files) {
+  std::vector<LibraryBook> books;
+  for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
+    const std::optional<Bytes> contents = files.contents(fileId);
+    if (!contents || contents->size() < kContainerMagicSize ||
+        !std::equal(std::begin(kContainerMagic), std::end(kContainerMagic), contents->begin())) {
+      continue;
+    }
+    const Bytes& file = *contents;
+    std::uint64_t position = kContainerMagicSize;
+    for (;;) {
+      LibraryBook book;
+      Bytes text;
+      if (!readField(file, position, kBookIdSize, text)) break;
+      std::copy(text.begin(), text.end(), book.id.begin());
+      bool whole = true;
+      for (Bytes& line : book.lines) {
+        if (!readField(file, position, kBookLineSize, line)) {
+          whole = false;
+          break;
+        }
+      }
+      if (!whole || position > file.size() || file.size() - position < kDataSizeFieldSize) break;
+      book.dataSize = word32(file, position);
+      position += kDataSizeFieldSize;
+      book.dataOffset = static_cast<std::uint32_t>(position);
+      book.fileId = fileId;
+      books.push_back(book);
+      if (book.dataSize > 0xFFFFFFFFu - book.dataOffset) break;
+      position = std::uint64_t{book.dataOffset} + book.dataSize;
+    }
+  }
+  return books;
+}
+
+bool isCurrentBook(const LibraryBook& book) {
+  if (!std::equal(book.id.begin(), book.id.end(), currentBook.id)) return false;
+  const std::uint8_t* lines[] = {currentBook.line1, currentBook.line2, currentBook.line3, currentBook.line4};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const Bytes& expected = book.lines[i];
+    if (!std::equal(expected.begin(), expected.end(), lines[i]) || lines[i][expected.size()] != 0) return false;
+  }
+  return currentBook.dataSize == book.dataSize && currentBook.dataOffset == book.dataOffset &&
+         currentBook.fileId == book.fileId;
+}
+
+std::uint64_t containerBytes(const sim::FileStore& files) {
+  std::uint64_t total = 0;
+  for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
+    total += files.size(fileId);
+  }
+  return total;
+}
+
+void checkLineSlots() {
+  for (std::int32_t slot = 0; slot < kPageLines; ++slot) {
+    const std::uint8_t* line = lineSlot(slot);
+    std::int32_t length = 0;
+    while (length < kLineSlotSize && line[length] != 0) {
+      check(hasGlyph(line[length]), "a line slot holds a byte without a glyph");
+      ++length;
+    }
+    check(length < kLineSlotSize, "a line slot is not zero-terminated");
+    for (std::int32_t i = length; i < kLineSlotSize; ++i) check(line[i] == 0, "a line slot holds bytes after its end");
+  }
+}
+
+void checkStateStore(const sim::FileStore& files) {
+  const std::optional<Bytes> file = files.contents(sim::kStateFileId);
+  check(file.has_value(), "no state file after a move");
+  const StoreView view = readStore(*file);
+  check(view.isStore && !view.records.empty(), "the state file holds no record 0");
+  check(recordCount(sim::kStateFileId) >= 1, "the applet counts no record in the state file");
+  const std::int32_t read = recordRead(sim::kStateFileId, kStateRecord, kStateRecordSize, recordScratch);
+  const Bytes record0 = recordData(*file, view.records[0], kStateRecordSize);
+  check(read == static_cast<std::int32_t>(record0.size()), "record 0 reads other than it lies in the file");
+  check(std::memcmp(record0.data(), &savedState, record0.size()) == 0,
+        "record 0 differs from the saved state in memory");
+  check(std::memcmp(recordScratch, record0.data(), record0.size()) == 0, "record 0 reads other bytes");
+}
+
+Bytes tornFile(std::span<const std::uint8_t> before, const std::vector<sim::WriteRecord>& log,
+               std::size_t cut) {
+  Bytes file(before.begin(), before.end());
+  for (const sim::WriteRecord& write : log) {
+    if (cut == 0) break;
+    const std::size_t count = std::min(cut, write.bytes.size());
+    if (file.size() < write.offset + count) file.resize(write.offset + count, 0);
+    std::copy_n(write.bytes.begin(), count, file.begin() + static_cast<std::ptrdiff_t>(write.offset));
+    cut -= count;
+  }
+  return file;
+}
+
+std::size_t loggedBytes(const std::vector<sim::WriteRecord>& log) {
+  std::size_t total = 0;
+  for (const sim::WriteRecord& write : log) total += write.bytes.size();
+  return total;
+}
+
+}  // namespace vexo::fuzz

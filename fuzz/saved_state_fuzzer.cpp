@@ -1,0 +1,128 @@
+// The record store and the saved state over any state file: the state is loaded, changed and
+// saved a few times, relaunches load it again, and one save may be cut short by a power cut at
+// any byte of its writes. Loads must agree with a reader of the store format written apart from
+// the applet; after every save the file must be a store whose record 0 holds the state, with the
+// bytes in front of the store untouched; and a cut save must lose no bookmark it did not change.
+#include <cstring>
+
+#include "fuzz/fuzz_support.h"
+#include "screens/reading_position.h"
+#include "sim/native_applet.h"
+#include "storage/library_scan.h"
+#include "storage/record_store.h"
+
+namespace vexo::fuzz {
+namespace {
+
+constexpr std::size_t kMaxOperations = 24;
+
+Bytes stateFile(const sim::Device& device) {
+  return device.files().contents(sim::kStateFileId).value_or(Bytes{});
+}
+
+void checkLoad(std::span<const std::uint8_t> file, bool loaded) {
+  const LoadedState expected = expectedLoad(file);
+  check(loaded == expected.loaded, "loadSavedState disagrees on whether the file holds a state");
+  check(std::memcmp(&savedState, &expected.state, sizeof(SavedState)) == 0,
+        "loadSavedState loaded other bytes than the store holds");
+}
+
+// A fresh launch: the image's initial state, then the load.
+void relaunchAndLoad(sim::Device& device) {
+  sim::NativeApplet().loadImage();
+  stateFileId = sim::kStateFileId;
+  checkLoad(stateFile(device), loadSavedState());
+}
+
+void takeId(ByteReader& input, std::uint8_t* id) {
+  for (std::int32_t i = 0; i < kBookIdSize; ++i) id[i] = input.take() % 4 == 0 ? 0 : input.take();
+}
+
+void checkAfterSave(const sim::Device& device, std::span<const std::uint8_t> before) {
+  checkStateStore(device.files());
+  const Bytes after = stateFile(device);
+  const StoreView old = readStore(before);
+  // Whatever lay in front of the store, or the whole file that was no store, stays.
+  const std::size_t kept = old.isStore ? std::min<std::size_t>(old.directoryOffset, before.size() - 8)
+                                       : before.size();
+  check(after.size() >= kept && std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept),
+                                           after.begin()),
+        "a save changed bytes in front of the store");
+  // Slot 9 reaches record 1 whenever the store can take it.
+  const StoreView view = readStore(after);
+  const PositionRecord& slot9 = savedState.slots[kBookmarkSlotCount - 1];
+  const LoadedState reloaded = expectedLoad(after);
+  if (view.records.size() >= 2 && view.records[1].capacity >= kExtensionVersion1Size) {
+    check(std::memcmp(&reloaded.state.slots[kBookmarkSlotCount - 1], &slot9, sizeof slot9) == 0,
+          "record 1 does not hold slot 9");
+  } else if (view.records.size() == 1 && view.listEndsAtTrailer) {
+    check(isEmptySlot(slot9), "slot 9 was not appended as record 1");
+  }
+}
+
+// Saves from a power cut in the middle of the last save: every bookmark the save did not change
+// loads as it was, unless the save had to grow a file that held bookmarks already, which no
+// order of writes survives (stores from before record 1 existed, when slot 9 is first saved).
+void checkTornSave(sim::Device& device, std::span<const std::uint8_t> before, ByteReader& input) {
+  const std::vector<sim::WriteRecord> log = device.files().writeLog();
+  const std::size_t total = loggedBytes(log);
+  const std::size_t cut = (static_cast<std::size_t>(input.take()) | static_cast<std::size_t>(input.take()) << 8) %
+                          (total + 1);
+  const Bytes torn = tornFile(before, log, cut);
+  const LoadedState old = expectedLoad(before);
+  const SavedState wanted = savedState;
+  bool grewWithBookmarks = false;
+  for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) {
+    grewWithBookmarks |= !isEmptySlot(old.state.slots[n - 1]);
+  }
+  grewWithBookmarks &= stateFile(device).size() > before.size();
+
+  device.files().setContents(sim::kStateFileId, torn);
+  relaunchAndLoad(device);
+  if (grewWithBookmarks) return;
+  for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) {
+    const PositionRecord& kept = old.state.slots[n - 1];
+    if (isEmptySlot(kept) || std::memcmp(&kept, &wanted.slots[n - 1], sizeof kept) != 0) continue;
+    check(std::memcmp(&savedState.slots[n - 1], &kept, sizeof kept) == 0,
+          "a power cut in a save lost a bookmark the save did not change");
+  }
+}
+
+}  // namespace
+}  // namespace vexo::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vexo;
+  using namespace vexo::fuzz;
+  const std::vector<Chunk> chunks = splitChunks(data, size);
+  sim::Device& device = freshDevice();
+  installFiles(device.files(), chunks);
+  checkLoad(stateFile(device), loadSavedState());
+
+  ByteReader input(chunkBytes(chunks, kOperationsTag));
+  for (std::size_t i = 0; i < kMaxOperations && !input.empty(); ++i) {
+    const std::uint8_t operation = input.take();
+    if (operation % 4 == 3) {
+      relaunchAndLoad(device);
+      continue;
+    }
+    takeId(input, currentBook.id);
+    readingPosition.topLine = input.takeInt32();
+    const Bytes before = stateFile(device);
+    device.files().clearWriteLog();
+    device.files().recordWrites(true);
+    switch (operation % 4) {
+      case 0: fillPositionRecord(*bookmarkSlot(input.take() % kBookmarkSlotCount + 1)); [[fallthrough]];
+      case 1: saveStateReading(); break;
+      default: saveStateLibrary(); break;
+    }
+    device.files().recordWrites(false);
+    check(device.files().openHandleCount() == 0, "a save left the state file open");
+    checkAfterSave(device, before);
+    if (operation >= 0x80) {
+      checkTornSave(device, before, input);
+      break;
+    }
+  }
+  return 0;
+}
