@@ -1,32 +1,25 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/command_run.h"
 #include "support/temp_folder.h"
 #include "tools/russian_prose.h"
 
 namespace vexo {
 namespace {
 
+using test::quoted;
+
 // The exit status of a vexobook run, its stderr kept in `errors`.
 int runVexobook(const std::string& arguments, const test::TempFolder& folder,
                 std::string* errors = nullptr) {
-  const std::string errorFile = (folder / "stderr.txt").string();
-  const std::string command =
-      std::string("'") + VEXO_CLI_PATH + "' " + arguments + " 2>'" + errorFile + "'";
-  const int status = std::system(command.c_str());
-  if (errors != nullptr) {
-    const std::vector<std::uint8_t> bytes = test::readBytes(errorFile);
-    errors->assign(bytes.begin(), bytes.end());
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const test::CommandRun run = test::runVexobook(arguments, folder.path());
+  if (errors != nullptr) *errors = run.errors;
+  return run.status;
 }
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
 TEST(CodecCommands, CompressThenDecompressGivesTheTextBack) {
   test::TempFolder folder;
@@ -90,7 +83,7 @@ TEST(CodecCommands, WrongUsageExitsWithTwo) {
   test::TempFolder folder;
   EXPECT_EQ(runVexobook("compress onlyone", folder), 2);
   EXPECT_EQ(runVexobook("decompress a b c", folder), 2);
-  EXPECT_EQ(runVexobook("compress --help >/dev/null", folder), 0);
+  EXPECT_EQ(runVexobook("compress --help", folder), 0);
 }
 
 }  // namespace
