@@ -37,6 +37,7 @@ class OpenBook {
   OpenBook(sim::Device& device, std::uint64_t streamBytes) : device_(device), streamBytes_(streamBytes) {}
 
   bool canRewind() const { return rewinds_ < kMaxRewinds; }
+  int passes() const { return rewinds_; }
   std::int32_t topLine() const { return topLine_; }
   bool atEnd() const { return atEnd_; }
 
@@ -113,13 +114,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkLineSlots();
     open.checkPass();
   }
-  if (!open.atEnd()) {
+  closeStream();
+  // The last 60 window bytes are not reset by a rewind, and a damaged stream may read them before
+  // it writes them: only a page of the first pass is compared, with a fresh launch's first pass.
+  if (!open.atEnd() && open.passes() == 1) {
     const Page scrolled = currentPage();
-    open.gotoLine(open.topLine());
-    check(!open.atEnd(), "a rewind to the same line met the end of the text");
+    const std::int32_t topLine = open.topLine();
+    freshDevice().files().setContents(kBookFileId, book);
+    openStream(kBookFileId, dataOffset);
+    OpenBook again(device, 0);
+    again.gotoLine(topLine);
+    closeStream();
+    check(!again.atEnd(), "a rewind to the same line met the end of the text");
     check(currentPage() == scrolled, "scrolling and rewinding to the same line show different pages");
   }
-  closeStream();
   check(device.files().openHandleCount() == 0, "a file stayed open");
   return 0;
 }

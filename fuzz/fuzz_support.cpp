@@ -142,7 +142,7 @@ LoadedState expectedLoad(std::span<const std::uint8_t> file) {
   if (view.records.empty()) return expected;
   expected.loaded = true;
   const Bytes record0 = recordData(file, view.records[0], kStateRecordSize);
-  std::memcpy(&expected.state, record0.data(), record0.size());
+  std::copy(record0.begin(), record0.end(), reinterpret_cast<std::uint8_t*>(&expected.state));
   if (view.records.size() >= 2) {
     const Bytes record1 = recordData(file, view.records[1], kExtensionRecordSize);
     if (record1.size() >= static_cast<std::size_t>(kExtensionVersion1Size) &&
@@ -235,9 +235,9 @@ void checkStateStore(const sim::FileStore& files) {
   const std::int32_t read = recordRead(sim::kStateFileId, kStateRecord, kStateRecordSize, recordScratch);
   const Bytes record0 = recordData(*file, view.records[0], kStateRecordSize);
   check(read == static_cast<std::int32_t>(record0.size()), "record 0 reads other than it lies in the file");
-  check(std::memcmp(record0.data(), &savedState, record0.size()) == 0,
+  check(std::equal(record0.begin(), record0.end(), reinterpret_cast<const std::uint8_t*>(&savedState)),
         "record 0 differs from the saved state in memory");
-  check(std::memcmp(recordScratch, record0.data(), record0.size()) == 0, "record 0 reads other bytes");
+  check(std::equal(record0.begin(), record0.end(), recordScratch), "record 0 reads other bytes");
 }
 
 Bytes tornFile(std::span<const std::uint8_t> before, const std::vector<sim::WriteRecord>& log,
