@@ -240,23 +240,4 @@ void checkStateStore(const sim::FileStore& files) {
   check(std::equal(record0.begin(), record0.end(), recordScratch), "record 0 reads other bytes");
 }
 
-Bytes tornFile(std::span<const std::uint8_t> before, const std::vector<sim::WriteRecord>& log,
-               std::size_t cut) {
-  Bytes file(before.begin(), before.end());
-  for (const sim::WriteRecord& write : log) {
-    if (cut == 0) break;
-    const std::size_t count = std::min(cut, write.bytes.size());
-    if (file.size() < write.offset + count) file.resize(write.offset + count, 0);
-    std::copy_n(write.bytes.begin(), count, file.begin() + static_cast<std::ptrdiff_t>(write.offset));
-    cut -= count;
-  }
-  return file;
-}
-
-std::size_t loggedBytes(const std::vector<sim::WriteRecord>& log) {
-  std::size_t total = 0;
-  for (const sim::WriteRecord& write : log) total += write.bytes.size();
-  return total;
-}
-
 }  // namespace vexo::fuzz

@@ -100,10 +100,4 @@ void checkLineSlots();
 // The state file is a store whose record 0 the applet reads, and holds the start of savedState.
 void checkStateStore(const sim::FileStore& files);
 
-// The state file after the writes of `log`, applied in order over `before`, cut after `cut` bytes
-// of them in all.
-Bytes tornFile(std::span<const std::uint8_t> before, const std::vector<sim::WriteRecord>& log,
-               std::size_t cut);
-std::size_t loggedBytes(const std::vector<sim::WriteRecord>& log);
-
 }  // namespace vexo::fuzz

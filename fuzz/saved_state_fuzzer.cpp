@@ -65,10 +65,10 @@ void checkAfterSave(const sim::Device& device, std::span<const std::uint8_t> bef
 // order of writes survives (stores from before record 1 existed, when slot 9 is first saved).
 void checkTornSave(sim::Device& device, std::span<const std::uint8_t> before, ByteReader& input) {
   const std::vector<sim::WriteRecord> log = device.files().writeLog();
-  const std::size_t total = loggedBytes(log);
+  const std::size_t total = sim::loggedBytes(log);
   const std::size_t cut = (static_cast<std::size_t>(input.take()) | static_cast<std::size_t>(input.take()) << 8) %
                           (total + 1);
-  const Bytes torn = tornFile(before, log, cut);
+  const Bytes torn = sim::replayWrites(before, log, cut);
   const LoadedState old = expectedLoad(before);
   const SavedState wanted = savedState;
   bool grewWithBookmarks = false;

@@ -8,6 +8,25 @@
 
 namespace vexo::sim {
 
+std::vector<std::uint8_t> replayWrites(std::span<const std::uint8_t> before,
+                                       const std::vector<WriteRecord>& log, std::size_t cut) {
+  std::vector<std::uint8_t> file(before.begin(), before.end());
+  for (const WriteRecord& write : log) {
+    if (cut == 0) break;
+    const std::size_t count = std::min(cut, write.bytes.size());
+    if (file.size() < write.offset + count) file.resize(write.offset + count, 0);
+    std::copy_n(write.bytes.begin(), count, file.begin() + static_cast<std::ptrdiff_t>(write.offset));
+    cut -= count;
+  }
+  return file;
+}
+
+std::size_t loggedBytes(const std::vector<WriteRecord>& log) {
+  std::size_t total = 0;
+  for (const WriteRecord& write : log) total += write.bytes.size();
+  return total;
+}
+
 FileStore::FileStore(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 FileStore::~FileStore() { closeAll(); }

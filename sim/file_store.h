@@ -25,6 +25,12 @@ struct WriteRecord {
   std::vector<std::uint8_t> bytes;
 };
 
+// The bytes of a file after the writes of `log`, applied in order over `before`, as a power cut
+// leaves them after `cut` bytes of those writes in all.
+std::vector<std::uint8_t> replayWrites(std::span<const std::uint8_t> before,
+                                       const std::vector<WriteRecord>& log, std::size_t cut);
+std::size_t loggedBytes(const std::vector<WriteRecord>& log);
+
 class FileStore {
  public:
   explicit FileStore(std::filesystem::path folder);

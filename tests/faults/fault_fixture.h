@@ -1,0 +1,33 @@
+// The reader on a library of two books, driven through a firmware whose files fail as planned.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/reader_fixture.h"
+#include "sim/fault_plan.h"
+#include "storage/saved_state.h"
+
+namespace vexo::test {
+
+inline constexpr std::int32_t kLibraryFile = 0x1209;
+
+class FaultTest : public ReaderTest {
+ protected:
+  void writeLibrary() {
+    writeContainer(folder.path(), kLibraryFile,
+                   {{"alpha", "Alpha", "", "", "", numberedLines(60)}, {"beta", "Beta", "", "", "", numberedLines(30)}});
+  }
+  sim::FaultPlan& faults() { return device.files().faults(); }
+
+  // A bookmark as the applet holds it now: after a relaunch, as the store gave it back.
+  static std::string slotBook(int n) {
+    const auto* id = reinterpret_cast<const char*>(bookmarkSlot(n)->bookId);
+    return std::string(id, strnlen(id, 10));
+  }
+  static std::int32_t slotLine(int n) { return bookmarkSlot(n)->topLine; }
+};
+
+}  // namespace vexo::test
