@@ -1,0 +1,123 @@
+// Writes of the state file that fail, come out short or find the disk full, and reads of it that
+// come out short: the screens go on as if nothing happened, and the next move that the file takes
+// whole writes the whole state again.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "faults/fault_fixture.h"
+#include "screens/reading_position.h"
+
+namespace vexo::test {
+namespace {
+
+struct StateFault {
+  const char* name;
+  std::function<void(sim::FaultPlan&)> plan;
+};
+
+void PrintTo(const StateFault& fault, std::ostream* out) { *out << fault.name; }
+
+class StateFaults : public FaultTest, public ::testing::WithParamInterface<StateFault> {};
+
+TEST_P(StateFaults, TheScreenGoesOnAndTheNextMoveWritesTheWholeState) {
+  writeLibrary();
+  device.launch();
+  keys("select 5 * 2 4 * 9");  // top line 9, bookmarks 2 and 9 at lines 8 and 9
+  GetParam().plan(faults());
+  keys("5 # 2");
+  EXPECT_EQ(screen().uiMode, 5u);
+  EXPECT_EQ(page(), linesFrom(8, 14));  // the restore of slot 2 worked from memory
+  keys("5");
+  EXPECT_EQ(page(), linesFrom(15, 21));
+
+  faults().clear();
+  keys("4");
+  EXPECT_EQ(readingPosition.topLine, 16);
+  keys("relaunch");
+  EXPECT_EQ(screen().uiMode, 5u);
+  EXPECT_EQ(readingPosition.topLine, 16);
+  EXPECT_EQ(page(), linesFrom(16, 22));
+  EXPECT_EQ(slotBook(2), "alpha");
+  EXPECT_EQ(slotLine(2), 8);
+  EXPECT_EQ(slotBook(9), "alpha");
+  EXPECT_EQ(slotLine(9), 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StateFile, StateFaults,
+    ::testing::Values(
+        StateFault{"WritesFail", [](sim::FaultPlan& plan) { plan.failWrites(sim::kStateFileId); }},
+        StateFault{"WritesStoreThreeBytes", [](sim::FaultPlan& plan) { plan.shortenWrites(sim::kStateFileId, 3); }},
+        StateFault{"WritesStoreHalfARecord", [](sim::FaultPlan& plan) { plan.shortenWrites(sim::kStateFileId, 88); }},
+        StateFault{"OneWriteInThreeFails",
+                   [](sim::FaultPlan& plan) {
+                     for (std::uint32_t call = 1; call < 60; call += 3) plan.failWrites(sim::kStateFileId, {call, 1});
+                   }},
+        StateFault{"TheDiskIsFull", [](sim::FaultPlan& plan) { plan.limitFreeSpace(0); }},
+        StateFault{"OpensFail", [](sim::FaultPlan& plan) { plan.failOpens(sim::kStateFileId); }},
+        StateFault{"ReadsDeliverTwoBytes", [](sim::FaultPlan& plan) { plan.shortenReads(sim::kStateFileId, 2); }},
+        StateFault{"ReadsDeliverNothing", [](sim::FaultPlan& plan) { plan.shortenReads(sim::kStateFileId, 0); }}),
+    [](const ::testing::TestParamInfo<StateFault>& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(FaultTest, AFailedWriteLeavesTheStoreAsItWas) {
+  writeLibrary();
+  device.launch();
+  keys("select 5 * 2");
+  const std::vector<std::uint8_t> before = stateFile();
+  faults().failWrites(sim::kStateFileId);
+  keys("5 4 * 3 6");
+  EXPECT_EQ(stateFile(), before);
+  EXPECT_EQ(slotLine(3), 16);  // saved in memory all the same
+}
+
+// Record 1 is written only when slot 9 differs from what the store holds: compared with the
+// store itself, not with the last write, which the host may have lost.
+TEST_F(FaultTest, ALostWriteOfSlot9IsMadeAgainByTheNextMove) {
+  writeLibrary();
+  device.launch();
+  keys("select 5 * 2");
+  faults().failWrites(sim::kStateFileId);
+  keys("4 * 9");
+  faults().clear();
+  keys("4 relaunch");
+  EXPECT_EQ(slotBook(9), "alpha");
+  EXPECT_EQ(slotLine(9), 9);
+  EXPECT_EQ(readingPosition.topLine, 10);
+}
+
+TEST_F(FaultTest, AFullDiskAtTheFirstLaunchLeavesNoStoreAndSpaceMakesOneAgain) {
+  writeLibrary();
+  faults().limitFreeSpace(100);
+  device.launch();
+  EXPECT_EQ(stateFile().size(), 100u);  // the start of a store that did not fit
+  keys("next relaunch");
+  EXPECT_EQ(screen().uiMode, 4u);
+  EXPECT_EQ(screen().bookLines[0], "Alpha");
+  keys("next");
+  faults().clear();
+  keys("next relaunch");
+  EXPECT_EQ(screen().uiMode, 4u);
+  EXPECT_EQ(screen().bookLines[0], "Beta");
+  EXPECT_EQ(stateFile().size(), 100u + 188u);  // the new store behind what did not fit
+}
+
+TEST_F(FaultTest, AFullDiskWhenTheFirstBookmarkIsSavedLosesNoBookmarkSavedBefore) {
+  writeLibrary();
+  device.launch();
+  keys("select 5");
+  // Record 1 is put in place with the first bookmark; the disk takes only part of it.
+  faults().limitFreeSpace(10);
+  keys("* 3");
+  EXPECT_EQ(screen().promptMode, 0u);
+  EXPECT_EQ(page(), linesFrom(8, 14));
+  faults().clear();
+  keys("4 relaunch");
+  EXPECT_EQ(screen().uiMode, 5u);
+  EXPECT_EQ(readingPosition.topLine, 9);
+  EXPECT_EQ(slotBook(3), "alpha");
+  EXPECT_EQ(slotLine(3), 8);
+}
+
+}  // namespace
+}  // namespace vexo::test
