@@ -1,0 +1,187 @@
+#include "tools/encoding_detection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace vexo::tools {
+namespace {
+
+constexpr int kAlphabetSize = 32;  // а to я without ё, which counts as е
+constexpr int kYe = 5;
+
+// How often each letter of the alphabet occurs in Russian prose, per thousand letters.
+constexpr double kLetterFrequency[kAlphabetSize] = {
+    80.1, 15.9, 45.4, 17.0, 29.8, 84.5, 9.4,  16.5, 73.5, 12.1, 34.9, 44.0, 32.1, 67.0, 109.7, 28.1,
+    47.3, 54.7, 62.6, 26.2, 2.6,  9.7,  4.8,  14.4, 7.3,  3.6,  0.4,  19.0, 17.4, 3.2,  6.4,   20.1,
+};
+
+// The commonest letter pairs of Russian, as alphabet positions.
+constexpr std::pair<int, int> kCommonPairs[] = {
+    {17, 18}, {13, 14}, {18, 14}, {13, 0},  {5, 13},  {14, 2},  {13, 8},  {16, 0},  {2, 14},  {10, 14},
+    {15, 16}, {16, 14}, {0, 11},  {15, 14}, {5, 16},  {5, 18},  {11, 8},  {14, 18}, {16, 5},  {13, 5},
+    {10, 0},  {18, 28}, {2, 0},   {14, 16}, {14, 17}, {14, 11}, {3, 14},  {0, 13},  {11, 0},  {5, 11},
+    {8, 13},  {8, 18},  {5, 3},   {14, 12},
+};
+
+// The alphabet position of each KOI8-R letter byte, 0xC0 to 0xDF (and, in capitals, 0xE0 to 0xFF).
+constexpr int kKoi8rLetterOrder[kAlphabetSize] = {
+    30, 0, 1, 22, 4, 5, 20, 3, 21, 8, 9, 10, 11, 12, 13, 14,
+    15, 31, 16, 17, 18, 19, 6, 2, 28, 27, 7, 24, 29, 25, 23, 26,
+};
+
+constexpr double kCapitalInsideWordPenalty = 4.0;
+constexpr double kCommonPairBonus = 1.0;
+// Box-drawing bytes read as KOI8-R: code page 1251 puts quotes and dashes there.
+constexpr double kKoi8rPseudographicPenalty = 2.0;
+constexpr std::uint64_t kLettersToBeSure = 40;
+constexpr double kMarginToBeSure = 8.0;
+
+struct Letter {
+  int position;  // in the alphabet, 0 to 31
+  bool capital;
+};
+
+std::optional<Letter> cp1251Letter(std::uint8_t byte) {
+  if (byte >= 0xC0) return Letter{(byte - 0xC0) & 0x1F, byte < 0xE0};
+  if (byte == 0xA8) return Letter{kYe, true};
+  if (byte == 0xB8) return Letter{kYe, false};
+  return std::nullopt;
+}
+
+std::optional<Letter> koi8rLetter(std::uint8_t byte) {
+  if (byte >= 0xC0) return Letter{kKoi8rLetterOrder[(byte - 0xC0) & 0x1F], byte >= 0xE0};
+  if (byte == 0xB3) return Letter{kYe, true};
+  if (byte == 0xA3) return Letter{kYe, false};
+  return std::nullopt;
+}
+
+const double* letterScores() {
+  static const auto scores = [] {
+    std::array<double, kAlphabetSize> s{};
+    for (int i = 0; i < kAlphabetSize; ++i) s[static_cast<std::size_t>(i)] = std::log(kLetterFrequency[i] / 1000.0);
+    return s;
+  }();
+  return scores.data();
+}
+
+bool isCommonPair(int first, int second) {
+  return std::any_of(std::begin(kCommonPairs), std::end(kCommonPairs),
+                     [&](const std::pair<int, int>& pair) { return pair.first == first && pair.second == second; });
+}
+
+double pairScore(std::optional<Letter> previous, std::optional<Letter> current) {
+  if (!current) return 0;
+  double score = letterScores()[current->position];
+  if (previous) {
+    if (!previous->capital && current->capital) score -= kCapitalInsideWordPenalty;
+    if (isCommonPair(previous->position, current->position)) score += kCommonPairBonus;
+  }
+  return score;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  return out;
+}
+
+}  // namespace
+
+std::string_view encodingName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8: return "UTF-8";
+    case TextEncoding::Utf16Le: return "UTF-16LE";
+    case TextEncoding::Utf16Be: return "UTF-16BE";
+    case TextEncoding::Cp1251: return "code page 1251";
+    case TextEncoding::Koi8r: return "KOI8-R";
+  }
+  return "?";
+}
+
+std::optional<TextEncoding> encodingNamed(std::string_view name) {
+  const std::string key = lowered(name);
+  if (key == "utf-8" || key == "utf8") return TextEncoding::Utf8;
+  if (key == "utf-16" || key == "utf16" || key == "utf-16le") return TextEncoding::Utf16Le;
+  if (key == "utf-16be") return TextEncoding::Utf16Be;
+  if (key == "cp1251" || key == "windows-1251") return TextEncoding::Cp1251;
+  if (key == "koi8-r" || key == "koi8r") return TextEncoding::Koi8r;
+  return std::nullopt;
+}
+
+void EncodingDetector::feed(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    if (startSize_ < start_.size()) start_[startSize_++] = byte;
+    ++byteCount_;
+    if (byte == 0) sawNul_ = true;
+    validateUtf8(byte);
+    scoreCodePages(byte);
+  }
+}
+
+void EncodingDetector::validateUtf8(std::uint8_t byte) {
+  if (!utf8Valid_) return;
+  if (utf8Pending_ > 0) {
+    if ((byte & 0xC0) != 0x80) {
+      utf8Valid_ = false;
+      return;
+    }
+    utf8Partial_ = utf8Partial_ << 6 | (byte & 0x3Fu);
+    if (--utf8Pending_ == 0 &&
+        (utf8Partial_ < utf8Least_ || utf8Partial_ > 0x10FFFF || (utf8Partial_ >= 0xD800 && utf8Partial_ <= 0xDFFF))) {
+      utf8Valid_ = false;
+    }
+    return;
+  }
+  if (byte < 0x80) return;
+  if ((byte & 0xE0) == 0xC0) {
+    utf8Pending_ = 1;
+    utf8Partial_ = byte & 0x1Fu;
+    utf8Least_ = 0x80;
+  } else if ((byte & 0xF0) == 0xE0) {
+    utf8Pending_ = 2;
+    utf8Partial_ = byte & 0x0Fu;
+    utf8Least_ = 0x800;
+  } else if ((byte & 0xF8) == 0xF0) {
+    utf8Pending_ = 3;
+    utf8Partial_ = byte & 0x07u;
+    utf8Least_ = 0x10000;
+  } else {
+    utf8Valid_ = false;
+  }
+}
+
+void EncodingDetector::scoreCodePages(std::uint8_t byte) {
+  const std::optional<Letter> cp1251 = cp1251Letter(byte);
+  const std::optional<Letter> koi8r = koi8rLetter(byte);
+  if (cp1251 || koi8r) ++cyrillicLetters_;
+  cp1251Score_ += pairScore(cp1251Letter(previous_), cp1251);
+  koi8rScore_ += pairScore(koi8rLetter(previous_), koi8r);
+  if (byte >= 0x80 && byte < 0xC0 && !koi8r) koi8rScore_ -= kKoi8rPseudographicPenalty;
+  previous_ = byte;
+}
+
+DetectedEncoding EncodingDetector::result() const {
+  const auto startsWith = [this](std::initializer_list<std::uint8_t> mark) {
+    return startSize_ >= mark.size() && std::equal(mark.begin(), mark.end(), start_.begin());
+  };
+  if (startsWith({0xEF, 0xBB, 0xBF})) return {TextEncoding::Utf8, true, sawNul_, false};
+  if (startsWith({0xFF, 0xFE})) return {TextEncoding::Utf16Le, true, false, false};
+  if (startsWith({0xFE, 0xFF})) return {TextEncoding::Utf16Be, true, false, false};
+  if (utf8Valid_ && utf8Pending_ == 0) return {TextEncoding::Utf8, false, sawNul_, false};
+  const bool koi8r = koi8rScore_ > cp1251Score_;
+  const bool sure = cyrillicLetters_ >= kLettersToBeSure && std::abs(koi8rScore_ - cp1251Score_) >= kMarginToBeSure;
+  return {koi8r ? TextEncoding::Koi8r : TextEncoding::Cp1251, false, sawNul_, !sure};
+}
+
+DetectedEncoding detectEncoding(std::span<const std::uint8_t> bytes) {
+  EncodingDetector detector;
+  detector.feed(bytes);
+  return detector.result();
+}
+
+}  // namespace vexo::tools

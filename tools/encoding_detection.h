@@ -1,0 +1,59 @@
+// Which character encoding a plain text file is in. A byte order mark decides; otherwise text
+// that is well-formed UTF-8 is UTF-8, and anything else is taken as Russian in code page 1251
+// or KOI8-R, whichever makes the more likely Russian: the two code pages put the same letters
+// at different bytes, so the wrong one gives rare letters, rare letter pairs and capitals in
+// the middle of words.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace vexo::tools {
+
+enum class TextEncoding { Utf8, Utf16Le, Utf16Be, Cp1251, Koi8r };
+
+// "UTF-8", "UTF-16LE", "code page 1251", "KOI8-R": for messages.
+std::string_view encodingName(TextEncoding encoding);
+// The --encoding spellings: utf-8, utf-16 (little-endian unless a byte order mark says
+// otherwise), utf-16le, utf-16be, cp1251 (or windows-1251), koi8-r; case does not matter.
+std::optional<TextEncoding> encodingNamed(std::string_view name);
+
+struct DetectedEncoding {
+  TextEncoding encoding;
+  bool byteOrderMark;  // the file began with one
+  bool binary;         // NUL bytes outside UTF-16: probably no text at all
+  bool guessed;        // code page 1251 or KOI8-R with too few letters to be sure
+};
+
+// Fed the whole file in pieces of any size, so that a file of any length is checked in full
+// with constant memory.
+class EncodingDetector {
+ public:
+  void feed(std::span<const std::uint8_t> bytes);
+  DetectedEncoding result() const;
+
+ private:
+  void validateUtf8(std::uint8_t byte);
+  void scoreCodePages(std::uint8_t byte);
+
+  std::array<std::uint8_t, 3> start_{};
+  std::size_t startSize_ = 0;
+  std::uint64_t byteCount_ = 0;
+  bool sawNul_ = false;
+  bool utf8Valid_ = true;
+  int utf8Pending_ = 0;          // continuation bytes still expected
+  std::uint32_t utf8Partial_ = 0;
+  std::uint32_t utf8Least_ = 0;  // the smallest value the current sequence may encode
+  std::uint64_t cyrillicLetters_ = 0;
+  // Log-likelihood scores of the text as Russian in each code page, and the previous byte.
+  double cp1251Score_ = 0;
+  double koi8rScore_ = 0;
+  std::uint8_t previous_ = 0;
+};
+
+DetectedEncoding detectEncoding(std::span<const std::uint8_t> bytes);
+
+}  // namespace vexo::tools

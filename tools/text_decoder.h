@@ -1,0 +1,45 @@
+// Turns the bytes of a text file into Unicode characters, in pieces of any size: a sequence cut
+// by the end of a piece is completed by the next. A leading byte order mark is dropped; bytes
+// that do not decode become U+FFFD, which the device text reports like any character it lacks.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "tools/encoding_detection.h"
+
+namespace vexo::tools {
+
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// The Unicode character of a KOI8-R byte.
+char32_t unicodeOfKoi8r(std::uint8_t byte);
+
+class TextDecoder {
+ public:
+  explicit TextDecoder(TextEncoding encoding) : encoding_(encoding) {}
+
+  // Appends the characters of `bytes` to `out`.
+  void decode(std::span<const std::uint8_t> bytes, std::u32string& out);
+  // Appends what a sequence cut off by the end of the file stands for.
+  void finish(std::u32string& out);
+
+ private:
+  void put(char32_t character, std::u32string& out);
+  void decodeUtf8(std::uint8_t byte, std::u32string& out);
+  void decodeUtf16(std::uint8_t byte, std::u32string& out);
+
+  TextEncoding encoding_;
+  bool started_ = false;  // a character was put: a byte order mark from now on is text
+  // UTF-8: the sequence in progress.
+  int pending_ = 0;
+  char32_t partial_ = 0;
+  char32_t least_ = 0;
+  // UTF-16: the first byte of a unit, and a high surrogate waiting for its pair.
+  int unitBytes_ = 0;
+  std::uint8_t firstByte_ = 0;
+  char32_t highSurrogate_ = 0;
+};
+
+}  // namespace vexo::tools
