@@ -1,8 +1,8 @@
 // The whole applet through the simulated firmware: any library folder (21 containers and a state
 // file) and any row of keys, relaunches among them. After every step the screen must be one of
 // the two, the line slots well-formed, the state file a store whose record 0 holds the state in
-// memory, the work bounded by the size of the files, and a relaunch must keep every bookmark the
-// store holds.
+// memory, the work bounded by the size of the files, painting free of file reads, and a relaunch
+// must keep every bookmark the store holds.
 #include <array>
 #include <cstring>
 
@@ -141,8 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       device.pressKey(step.code, step.type);
     }
-    device.tick();
     library.end();
+    // The tick repaints: painting reads no file, and nothing draws outside a paint.
+    const std::uint64_t readBeforePaint = device.bytesRead();
+    device.tick();
+    check(device.bytesRead() == readBeforePaint, "a paint read a file");
+    check(device.strayDrawCalls() == 0, "something drew outside a paint");
     checkScreen(device);
   }
   device.destroy();
