@@ -1,0 +1,53 @@
+// Input read in pieces, so that books of any size pass through bounded memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
+
+namespace vexo::tools {
+
+// Told what is being done ("reading", "converting"), how many bytes are done and how many there
+// are in all (0 when unknown).
+using ProgressCallback = std::function<void(std::string_view what, std::uint64_t done, std::uint64_t total)>;
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Fills the start of `buffer`; returns how many bytes, 0 at the end. Throws on a read error.
+  virtual std::size_t read(std::span<std::uint8_t> buffer) = 0;
+};
+
+class FileSource final : public ByteSource {
+ public:
+  // Throws ImportError when the file cannot be opened or is not a regular file.
+  explicit FileSource(const std::filesystem::path& path);
+  ~FileSource() override;
+  FileSource(const FileSource&) = delete;
+  FileSource& operator=(const FileSource&) = delete;
+
+  std::size_t read(std::span<std::uint8_t> buffer) override;
+  std::uint64_t size() const { return size_; }
+
+ private:
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  std::uint64_t size_ = 0;
+};
+
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::size_t read(std::span<std::uint8_t> buffer) override;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// Reads a source to its end in pieces of up to `chunk` bytes.
+void readAll(ByteSource& source, std::size_t chunk, const std::function<void(std::span<const std::uint8_t>)>& consume);
+
+}  // namespace vexo::tools

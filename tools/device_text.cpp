@@ -1,0 +1,276 @@
+#include "tools/device_text.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "render/font.h"
+#include "sim/cp1251.h"
+
+namespace vexo::tools {
+namespace {
+
+constexpr std::size_t kFlushSize = std::size_t{1} << 16;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+
+struct Spelling {
+  char32_t character;
+  std::u32string_view spelling;  // characters the font has
+};
+
+// Marks, letters and symbols the font lacks (code page 1251's 0x80 to 0xBF among them), spelled
+// with characters it has.
+constexpr Spelling kSpellings[] = {
+    // Quotes and apostrophes.
+    {U'«', U"\""}, {U'»', U"\""}, {U'„', U"\""}, {U'“', U"\""}, {U'”', U"\""}, {U'‟', U"\""},
+    {U'″', U"\""}, {U'〝', U"\""}, {U'〞', U"\""}, {U'‹', U"'"}, {U'›', U"'"}, {U'‘', U"'"},
+    {U'’', U"'"}, {U'‚', U"'"}, {U'‛', U"'"}, {U'′', U"'"}, {U'ʼ', U"'"}, {U'ʹ', U"'"}, {U'´', U"'"},
+    // Dashes and hyphens.
+    {U'‐', U"-"}, {U'‑', U"-"}, {U'‒', U"-"}, {U'–', U"-"}, {U'—', U"-"}, {U'―', U"-"},
+    {U'−', U"-"}, {U'⁃', U"-"}, {U'﹣', U"-"}, {U'¬', U"-"},
+    // Other punctuation and signs.
+    {U'…', U"..."}, {U'‥', U".."}, {U'№', U"No"}, {U'•', U"*"}, {U'∙', U"*"}, {U'◦', U"*"},
+    {U'‣', U"*"}, {U'·', U"."}, {U'†', U"+"}, {U'‡', U"++"}, {U'§', U"S"}, {U'¶', U"P"},
+    {U'©', U"(c)"}, {U'®', U"(R)"}, {U'™', U"(TM)"}, {U'℗', U"(P)"}, {U'°', U"o"}, {U'±', U"+-"},
+    {U'×', U"x"}, {U'÷', U"/"}, {U'⁄', U"/"}, {U'∕', U"/"}, {U'¼', U"1/4"}, {U'½', U"1/2"},
+    {U'¾', U"3/4"}, {U'¹', U"1"}, {U'²', U"2"}, {U'³', U"3"}, {U'‰', U"%o"}, {U'¤', U"*"},
+    {U'¦', U"|"}, {U'µ', U"u"}, {U'¡', U"!"}, {U'¿', U"?"}, {U'ª', U"a"}, {U'º', U"o"},
+    {U'€', U"EUR"}, {U'¢', U"c"}, {U'£', U"L"}, {U'¥', U"Y"}, {U'≈', U"~"}, {U'≤', U"<="},
+    {U'≥', U">="}, {U'≠', U"!="}, {U'→', U"->"}, {U'←', U"<-"}, {U'⌠', U"|"}, {U'⌡', U"|"},
+    {U'√', U"V"}, {U'■', U"#"},
+    // Latin letters without a base letter of their own.
+    {U'Æ', U"AE"}, {U'æ', U"ae"}, {U'Œ', U"OE"}, {U'œ', U"oe"}, {U'ß', U"ss"}, {U'Ø', U"O"},
+    {U'ø', U"o"}, {U'Ð', U"D"}, {U'ð', U"d"}, {U'Þ', U"Th"}, {U'þ', U"th"}, {U'Đ', U"D"},
+    {U'đ', U"d"}, {U'Ħ', U"H"}, {U'ħ', U"h"}, {U'ı', U"i"}, {U'Ĳ', U"IJ"}, {U'ĳ', U"ij"},
+    {U'ĸ', U"k"}, {U'Ŀ', U"L"}, {U'ŀ', U"l"}, {U'Ł', U"L"}, {U'ł', U"l"}, {U'ŉ', U"'n"},
+    {U'Ŋ', U"N"}, {U'ŋ', U"n"}, {U'Ŧ', U"T"}, {U'ŧ', U"t"}, {U'ſ', U"s"}, {U'ﬀ', U"ff"},
+    {U'ﬁ', U"fi"}, {U'ﬂ', U"fl"}, {U'ﬃ', U"ffi"}, {U'ﬄ', U"ffl"}, {U'ﬅ', U"st"}, {U'ﬆ', U"st"},
+    // Cyrillic letters beyond Russian's, as a Russian reader would spell them.
+    {U'Ё', U"Е"}, {U'ё', U"е"}, {U'І', U"I"}, {U'і', U"i"}, {U'Ї', U"I"}, {U'ї', U"i"},
+    {U'Є', U"Е"}, {U'є', U"е"}, {U'Ґ', U"Г"}, {U'ґ', U"г"}, {U'Ў', U"У"}, {U'ў', U"у"},
+    {U'Ђ', U"Дж"}, {U'ђ', U"дж"}, {U'Ћ', U"Ч"}, {U'ћ', U"ч"}, {U'Ѓ', U"Г"}, {U'ѓ', U"г"},
+    {U'Ќ', U"К"}, {U'ќ', U"к"}, {U'Љ', U"Ль"}, {U'љ', U"ль"}, {U'Њ', U"Нь"}, {U'њ', U"нь"},
+    {U'Џ', U"Дж"}, {U'џ', U"дж"}, {U'Ј', U"Й"}, {U'ј', U"й"}, {U'Ѕ', U"Дз"}, {U'ѕ', U"дз"},
+    {U'Ѣ', U"Е"}, {U'ѣ', U"е"}, {U'Ѳ', U"Ф"}, {U'ѳ', U"ф"}, {U'Ѵ', U"И"}, {U'ѵ', U"и"},
+};
+
+// The base letter of each character from U+00C0 to U+024F and from U+1E00 to U+1EFF; '?' where
+// there is none.
+constexpr std::string_view kLatinBases =
+    "AAAAAA?CEEEEIIII?NOOOOO??UUUUY??aaaaaa?ceeeeiiii?nooooo??uuuuy?y"
+    "AaAaAaCcCcCcCcDd??EeEeEeEeEeGgGgGgGgHh??IiIiIiIiI???JjKk?LlLlLl?"
+    "???NnNnNn???OoOoOo??RrRrRrSsSsSsSsTtTt??UuUuUuUuUuUuWwYyYZzZzZz?"
+    "????????????????????????????????Oo?????????????Uu???????????????"
+    "?????????????AaIiOoUuUuUuUuUu?AaAa????GgKkOoOo??j???Gg??NnAa????"
+    "AaAaEeEeIiIiOoOoRrRrUuUuSsTt??Hh??????AaEeOoOoOoOoYy????????????"
+    "????????????????";
+constexpr std::string_view kLatinExtendedAdditionalBases =
+    "AaBbBbBbCcDdDdDdDdDdEeEeEeEeEeFfGgHhHhHhHhHhIiIiKkKkKkLlLlLlLlMm"
+    "MmMmNnNnNnNnOoOoOoOoPpPpRrRrRrRrSsSsSsSsSsTtTtTtTtUuUuUuUuUuVvVv"
+    "WwWwWwWwWwXxXxYyZzZzZzhtwy??????AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
+    "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy??????";
+
+// The byte of a character the font has.
+std::optional<std::uint8_t> glyphByteOf(char32_t character) {
+  const std::optional<std::uint8_t> byte = sim::cp1251Of(character);
+  if (byte && hasGlyph(*byte)) return byte;
+  return std::nullopt;
+}
+
+const std::unordered_map<char32_t, std::string>& spellings() {
+  static const auto table = [] {
+    std::unordered_map<char32_t, std::string> map;
+    for (const Spelling& entry : kSpellings) {
+      std::string bytes;
+      for (const char32_t c : entry.spelling) {
+        const std::optional<std::uint8_t> byte = glyphByteOf(c);
+        if (!byte) throw std::logic_error("a spelling uses a character the font lacks");
+        bytes += static_cast<char>(*byte);
+      }
+      map.emplace(entry.character, std::move(bytes));
+    }
+    return map;
+  }();
+  return table;
+}
+
+bool isDroppedSilently(char32_t c) {
+  return c == 0x00AD                      // soft hyphen
+         || (c >= 0x0300 && c <= 0x036F)  // combining accents, such as stress marks
+         || (c >= 0x200B && c <= 0x200F)  // zero-width spaces and joiners, direction marks
+         || c == 0x2060 || c == 0xFEFF    // word joiners
+         || (c >= 0xFE00 && c <= 0xFE0F);  // variation selectors
+}
+
+std::optional<char> latinBaseOf(char32_t c) {
+  char base = '?';
+  if (c >= 0xC0 && c < 0xC0 + kLatinBases.size()) base = kLatinBases[c - 0xC0];
+  if (c >= 0x1E00 && c < 0x1E00 + kLatinExtendedAdditionalBases.size()) {
+    base = kLatinExtendedAdditionalBases[c - 0x1E00];
+  }
+  if (base == '?') return std::nullopt;
+  return base;
+}
+
+// Box-drawing lines of old code page pictures and tables.
+std::optional<char> boxDrawingOf(char32_t c) {
+  if (c < 0x2500 || c > 0x257F) return std::nullopt;
+  switch (c) {
+    case 0x2500: case 0x2501: case 0x2504: case 0x2505: case 0x2508: case 0x2509:
+    case 0x254C: case 0x254D: case 0x2550:
+      return '-';
+    case 0x2502: case 0x2503: case 0x2506: case 0x2507: case 0x250A: case 0x250B:
+    case 0x254E: case 0x254F: case 0x2551:
+      return '|';
+    default:
+      return '+';
+  }
+}
+
+}  // namespace
+
+bool isSpaceCharacter(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+bool appendDeviceSpelling(char32_t c, std::string& out) {
+  if (const std::optional<std::uint8_t> byte = glyphByteOf(c)) {
+    out += static_cast<char>(*byte);
+    return true;
+  }
+  if (isDroppedSilently(c)) return true;
+  if (auto it = spellings().find(c); it != spellings().end()) {
+    out += it->second;
+    return true;
+  }
+  if (const std::optional<char> base = latinBaseOf(c)) {
+    out += *base;
+    return true;
+  }
+  if (const std::optional<char> line = boxDrawingOf(c)) {
+    out += *line;
+    return true;
+  }
+  if (c >= 0xFF01 && c <= 0xFF5E) {  // full-width forms of ASCII
+    out += static_cast<char>(c - 0xFEE0);
+    return true;
+  }
+  return false;
+}
+
+void UnmappedReport::count(char32_t character) {
+  auto [it, inserted] = index_.emplace(character, characters_.size());
+  if (inserted) {
+    characters_.push_back({character, 1});
+  } else {
+    ++characters_[it->second].count;
+  }
+}
+
+std::string describeUnmapped(const std::vector<UnmappedCharacter>& unmapped, std::size_t limit) {
+  std::string text;
+  for (std::size_t i = 0; i < unmapped.size() && i < limit; ++i) {
+    const UnmappedCharacter& entry = unmapped[i];
+    if (!text.empty()) text += ", ";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(entry.character));
+    text += code;
+    const bool printable = entry.character >= 0x20 && !(entry.character >= 0x7F && entry.character < 0xA0) &&
+                           entry.character != 0xFFFD;
+    if (printable) {
+      text += " '";
+      sim::appendUtf8(text, entry.character);
+      text += "'";
+    }
+    if (entry.character == 0xFFFD) text += " (bytes that did not decode)";
+    if (entry.count > 1) text += " (" + std::to_string(entry.count) + " times)";
+  }
+  if (unmapped.size() > limit) text += " and " + std::to_string(unmapped.size() - limit) + " more";
+  return text;
+}
+
+DeviceLine deviceLineOf(std::u32string_view characters) {
+  DeviceLine line;
+  UnmappedReport unmapped;
+  bool spacePending = false;
+  std::string spelling;
+  for (const char32_t c : characters) {
+    if (isSpaceCharacter(c)) {
+      spacePending = !line.bytes.empty();
+      continue;
+    }
+    spelling.clear();
+    if (!appendDeviceSpelling(c, spelling)) {
+      unmapped.count(c);
+      continue;
+    }
+    if (spelling.empty()) continue;
+    if (spacePending) line.bytes += ' ';
+    spacePending = false;
+    line.bytes += spelling;
+  }
+  line.unmapped = unmapped.characters();
+  return line;
+}
+
+DeviceTextWriter::DeviceTextWriter(ByteSink sink) : sink_(std::move(sink)) {}
+
+void DeviceTextWriter::text(std::u32string_view characters) {
+  for (const char32_t c : characters) {
+    if (isSpaceCharacter(c)) {
+      spacePending_ = paragraphOpen_;
+      continue;
+    }
+    spelling_.clear();
+    if (!appendDeviceSpelling(c, spelling_)) {
+      unmapped_.count(c);
+      continue;
+    }
+    if (spelling_.empty()) continue;
+    beginContent();
+    buffer_ += spelling_;
+    size_ += spelling_.size();
+    if (buffer_.size() >= kFlushSize) flush();
+  }
+}
+
+void DeviceTextWriter::beginContent() {
+  if (!paragraphOpen_) {
+    if (size_ > 0) {
+      buffer_.append(static_cast<std::size_t>(breaksPending_ > 0 ? breaksPending_ : 1),
+                     static_cast<char>(kCarriageReturn));
+      size_ += static_cast<std::uint64_t>(breaksPending_ > 0 ? breaksPending_ : 1);
+    }
+    breaksPending_ = 0;
+    paragraphOpen_ = true;
+    spacePending_ = false;
+  } else if (spacePending_) {
+    buffer_ += ' ';
+    ++size_;
+    spacePending_ = false;
+  }
+}
+
+void DeviceTextWriter::endParagraph() {
+  if (paragraphOpen_ && breaksPending_ < 1) breaksPending_ = 1;
+  paragraphOpen_ = false;
+  spacePending_ = false;
+}
+
+void DeviceTextWriter::emptyLine() {
+  endParagraph();
+  breaksPending_ = 2;
+}
+
+void DeviceTextWriter::finish() { flush(); }
+
+void DeviceTextWriter::flush() {
+  if (buffer_.empty()) return;
+  sink_(std::span(reinterpret_cast<const std::uint8_t*>(buffer_.data()), buffer_.size()));
+  buffer_.clear();
+}
+
+}  // namespace vexo::tools

@@ -1,0 +1,90 @@
+// Text made for the device: code page 1251 bytes that the reader's font can show, one CR per
+// paragraph, spaces tidied. Characters the font lacks are spelled with ones it has (ё as е,
+// typographic quotes as ", dashes as -, the ellipsis as three full stops, accented Latin
+// letters as their base letters, ...); those without a spelling are counted and dropped.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/lzhuf_encoder.h"
+
+namespace vexo::tools {
+
+// A character that had no spelling, and how often it was met.
+struct UnmappedCharacter {
+  char32_t character;
+  std::uint64_t count;
+};
+
+// Characters that become a single space between words (tab, line ends, no-break and other
+// spaces), or nothing at the start and end of a paragraph.
+bool isSpaceCharacter(char32_t character);
+
+// Appends the device bytes that stand for `character` to `out`: one byte when the font has the
+// character, a spelling when it has not, nothing for a character that is dropped without notice
+// (soft hyphen, zero-width characters, combining accents). False when there is no spelling.
+// Spaces and line ends are for the callers to tidy: they have no spelling here.
+bool appendDeviceSpelling(char32_t character, std::string& out);
+
+// The characters without a spelling, in order of first appearance.
+class UnmappedReport {
+ public:
+  void count(char32_t character);
+  const std::vector<UnmappedCharacter>& characters() const { return characters_; }
+  bool empty() const { return characters_.empty(); }
+
+ private:
+  std::vector<UnmappedCharacter> characters_;
+  std::map<char32_t, std::size_t> index_;
+};
+
+// "U+00A7 '§' (3 times), ..." for messages; after `limit` characters, "and N more".
+std::string describeUnmapped(const std::vector<UnmappedCharacter>& unmapped, std::size_t limit = 20);
+
+// A short text on one line (an information line): spelled for the device, runs of spaces made
+// one, no spaces at either end.
+struct DeviceLine {
+  std::string bytes;
+  std::vector<UnmappedCharacter> unmapped;
+};
+DeviceLine deviceLineOf(std::u32string_view characters);
+
+// Writes a book's device text to a sink in chunks, from paragraphs handed over in pieces. The
+// CRs between paragraphs and the empty lines between parts are written only when more text
+// follows, so the text neither begins nor ends with an empty line and never holds two empty
+// lines in a row.
+class DeviceTextWriter {
+ public:
+  explicit DeviceTextWriter(ByteSink sink);
+
+  // Text of the current paragraph; spaces and line ends in it separate words.
+  void text(std::u32string_view characters);
+  // Ends the current paragraph, if it has text.
+  void endParagraph();
+  // Ends the current paragraph and sets what follows apart by an empty line.
+  void emptyLine();
+  // Hands out what is buffered; the writer takes nothing more.
+  void finish();
+
+  std::uint64_t size() const { return size_; }
+  const UnmappedReport& unmapped() const { return unmapped_; }
+
+ private:
+  void beginContent();
+  void flush();
+
+  ByteSink sink_;
+  std::string buffer_;
+  std::string spelling_;
+  std::uint64_t size_ = 0;
+  UnmappedReport unmapped_;
+  bool paragraphOpen_ = false;  // the current paragraph has text
+  bool spacePending_ = false;   // a space goes before the paragraph's next word
+  int breaksPending_ = 0;       // CRs to write before the next paragraph: 1, or 2 for an empty line
+};
+
+}  // namespace vexo::tools

@@ -1,0 +1,124 @@
+#include "tools/plain_text_import.h"
+
+#include <memory>
+#include <string>
+
+#include "tools/import_error.h"
+#include "tools/text_decoder.h"
+
+namespace vexo::tools {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+// The line layout is judged from the text's beginning.
+constexpr std::uint64_t kSurveyBytes = std::uint64_t{4} << 20;
+constexpr std::size_t kSurveyLineLimit = 4096;
+
+using SourceOpener = std::function<std::unique_ptr<ByteSource>()>;
+
+// A byte order mark decides between the two UTF-16 orders, whichever was asked for.
+TextEncoding withByteOrderMark(TextEncoding encoding, const DetectedEncoding& detected) {
+  const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+  const bool markedUtf16 = detected.encoding == TextEncoding::Utf16Le || detected.encoding == TextEncoding::Utf16Be;
+  return utf16 && markedUtf16 && detected.byteOrderMark ? detected.encoding : encoding;
+}
+
+LineLayout surveyLayout(ByteSource& source, TextEncoding encoding) {
+  TextDecoder decoder(encoding);
+  LineLayoutSurvey survey;
+  std::u32string line;
+  LineSplitter splitter(
+      [&line](std::u32string_view piece) {
+        if (line.size() < kSurveyLineLimit) line.append(piece.substr(0, kSurveyLineLimit - line.size()));
+      },
+      [&]() {
+        survey.line(line);
+        line.clear();
+      });
+  std::vector<std::uint8_t> buffer(kChunk);
+  std::u32string characters;
+  std::uint64_t read = 0;
+  while (read < kSurveyBytes) {
+    const std::size_t got = source.read(buffer);
+    if (got == 0) break;
+    read += got;
+    characters.clear();
+    decoder.decode(std::span<const std::uint8_t>(buffer).first(got), characters);
+    splitter.feed(characters);
+  }
+  splitter.finish();
+  return survey.result();
+}
+
+PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const std::string& name,
+                           const PlainTextOptions& options, DeviceTextWriter& writer,
+                           const ProgressCallback& progress) {
+  const auto report = [&](std::string_view what, std::uint64_t done) {
+    if (progress) progress(what, done, size);
+  };
+  EncodingDetector detector;
+  {
+    const std::unique_ptr<ByteSource> source = open();
+    std::uint64_t done = 0;
+    readAll(*source, kChunk, [&](std::span<const std::uint8_t> bytes) {
+      detector.feed(bytes);
+      done += bytes.size();
+      report("checking", done);
+    });
+  }
+  const DetectedEncoding detected = detector.result();
+  PlainTextImport result{};
+  if (options.encoding) {
+    result.encoding = withByteOrderMark(*options.encoding, detected);
+  } else {
+    if (detected.binary) {
+      throw ImportError(name + " holds NUL bytes, so it is no text file; if it is UTF-16 without a byte order mark, "
+                               "give --encoding utf-16le or --encoding utf-16be");
+    }
+    result.encoding = detected.encoding;
+    result.encodingGuessed = detected.guessed;
+  }
+
+  if (options.reflow != ReflowMode::Off) {
+    const std::unique_ptr<ByteSource> source = open();
+    result.layout = surveyLayout(*source, result.encoding);
+  }
+  result.reflowed = options.reflow == ReflowMode::On || (options.reflow == ReflowMode::Auto && result.layout.hardWrapped);
+
+  LineShaper shaper(writer, result.reflowed, result.layout);
+  LineSplitter splitter([&shaper](std::u32string_view piece) { shaper.piece(piece); }, [&shaper]() { shaper.lineEnd(); });
+  TextDecoder decoder(result.encoding);
+  std::u32string characters;
+  const std::unique_ptr<ByteSource> source = open();
+  std::uint64_t done = 0;
+  readAll(*source, kChunk, [&](std::span<const std::uint8_t> bytes) {
+    characters.clear();
+    decoder.decode(bytes, characters);
+    splitter.feed(characters);
+    done += bytes.size();
+    report("converting", done);
+  });
+  characters.clear();
+  decoder.finish(characters);
+  splitter.feed(characters);
+  splitter.finish();
+  writer.finish();
+  return result;
+}
+
+}  // namespace
+
+PlainTextImport importPlainText(const std::filesystem::path& path, const PlainTextOptions& options,
+                                DeviceTextWriter& writer, const ProgressCallback& progress) {
+  const std::uint64_t size = FileSource(path).size();
+  return importFrom([&path]() { return std::make_unique<FileSource>(path); }, size, path.string(), options, writer,
+                    progress);
+}
+
+PlainTextImport importPlainText(std::span<const std::uint8_t> bytes, const PlainTextOptions& options,
+                                DeviceTextWriter& writer) {
+  return importFrom([bytes]() { return std::make_unique<MemorySource>(bytes); }, bytes.size(), "the text", options,
+                    writer, nullptr);
+}
+
+}  // namespace vexo::tools

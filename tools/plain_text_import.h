@@ -1,0 +1,38 @@
+// Plain text files as device text: the encoding detected or given, line ends made CR, hard
+// wrapping undone when asked or detected, spaces tidied and characters spelled for the font.
+// The file is read in pieces, up to three times (encoding, line layout, conversion), so its
+// size does not matter.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "tools/byte_source.h"
+#include "tools/device_text.h"
+#include "tools/encoding_detection.h"
+#include "tools/text_reflow.h"
+
+namespace vexo::tools {
+
+struct PlainTextOptions {
+  std::optional<TextEncoding> encoding;  // detected when absent
+  ReflowMode reflow = ReflowMode::Auto;
+};
+
+struct PlainTextImport {
+  TextEncoding encoding;
+  bool encodingGuessed;  // code page 1251 or KOI8-R told apart by few letters
+  LineLayout layout;
+  bool reflowed;
+};
+
+// Writes the whole text and finishes the writer. Throws ImportError when the file cannot be
+// read or holds no text (NUL bytes outside UTF-16).
+PlainTextImport importPlainText(const std::filesystem::path& path, const PlainTextOptions& options,
+                                DeviceTextWriter& writer, const ProgressCallback& progress);
+
+// The same for text held in memory, which is small.
+PlainTextImport importPlainText(std::span<const std::uint8_t> bytes, const PlainTextOptions& options,
+                                DeviceTextWriter& writer);
+
+}  // namespace vexo::tools
