@@ -4,71 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vexo::tools {
 namespace {
 
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+
 [[noreturn]] void failWith(const std::string& what, const std::filesystem::path& path, int error) {
   throw std::runtime_error("cannot " + what + " " + path.string() + ": " + std::strerror(error));
 }
-
-// The temporary file: removed unless it was renamed into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::filesystem::path& target) {
-    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".partial-XXXXXX")).string();
-    descriptor_ = mkstemp(pattern.data());
-    if (descriptor_ < 0) failWith("create a temporary file in", folder, errno);
-    path_ = pattern;
-  }
-  ~TemporaryFile() {
-    closeDescriptor();
-    if (!renamed_) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  void setMode(mode_t mode) {
-    if (::fchmod(descriptor_, mode) != 0) failWith("set the mode of", path_, errno);
-  }
-
-  void write(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-      const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) failWith("write", path_, written < 0 ? errno : EIO);
-      bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-  }
-
-  void syncAndClose() {
-    if (::fsync(descriptor_) != 0) failWith("flush", path_, errno);
-    const int descriptor = descriptor_;
-    descriptor_ = -1;
-    if (::close(descriptor) != 0) failWith("close", path_, errno);
-  }
-
-  void renameTo(const std::filesystem::path& target) {
-    if (std::rename(path_.c_str(), target.c_str()) != 0) failWith("replace", target, errno);
-    renamed_ = true;
-  }
-
- private:
-  void closeDescriptor() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = -1;
-  }
-
-  std::filesystem::path path_;
-  int descriptor_ = -1;
-  bool renamed_ = false;
-};
 
 mode_t modeFor(const std::filesystem::path& path) {
   struct stat status {};
@@ -78,28 +29,96 @@ mode_t modeFor(const std::filesystem::path& path) {
   return 0644 & ~mask;
 }
 
-// Makes the rename itself durable; the new contents are complete whether or not this succeeds.
-void syncFolder(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? "." : path.parent_path();
+}
+
+}  // namespace
+
+StagedFile::StagedFile(const std::filesystem::path& target) {
+  std::error_code error;
+  target_ = std::filesystem::is_symlink(target, error) ? std::filesystem::canonical(target) : target;
+  std::string pattern = (folderOf(target_) / ("." + target_.filename().string() + ".partial-XXXXXX")).string();
+  descriptor_ = ::mkstemp(pattern.data());
+  if (descriptor_ < 0) failWith("create a temporary file in", folderOf(target_), errno);
+  path_ = pattern;
+  cleanup_ = std::make_unique<SignalCleanup>(path_);
+  if (::fchmod(descriptor_, modeFor(target_)) != 0) {
+    const int cause = errno;
+    ::close(descriptor_);
+    ::unlink(path_.c_str());
+    failWith("set the mode of", path_, cause);
+  }
+}
+
+StagedFile::~StagedFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+  if (!committed_) ::unlink(path_.c_str());
+}
+
+void StagedFile::write(std::span<const std::uint8_t> bytes) {
+  if (descriptor_ < 0) throw std::logic_error("write to a sealed file");
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) failWith("write", path_, written < 0 ? errno : EIO);
+    size_ += static_cast<std::uint64_t>(written);
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+}
+
+void StagedFile::copyFrom(const std::filesystem::path& source, std::uint64_t offset, std::uint64_t length) {
+  const int input = ::open(source.c_str(), O_RDONLY);
+  if (input < 0) failWith("read", source, errno);
+  std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(length, kCopyChunk));
+  while (length > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    const ssize_t got = ::pread(input, buffer.data(), want, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      const int cause = got < 0 ? errno : EIO;
+      ::close(input);
+      if (got == 0) throw std::runtime_error("cannot read " + source.string() + ": it became shorter while it was copied");
+      failWith("read", source, cause);
+    }
+    try {
+      write(std::span(buffer).first(static_cast<std::size_t>(got)));
+    } catch (...) {
+      ::close(input);
+      throw;
+    }
+    offset += static_cast<std::uint64_t>(got);
+    length -= static_cast<std::uint64_t>(got);
+  }
+  ::close(input);
+}
+
+void StagedFile::seal() {
+  if (descriptor_ < 0) return;
+  if (::fsync(descriptor_) != 0) failWith("flush", path_, errno);
+  const int descriptor = descriptor_;
+  descriptor_ = -1;
+  if (::close(descriptor) != 0) failWith("close", path_, errno);
+}
+
+void StagedFile::commit() {
+  seal();
+  if (std::rename(path_.c_str(), target_.c_str()) != 0) failWith("replace", target_, errno);
+  committed_ = true;
+  syncFolderOf(target_);
+}
+
+void syncFolderOf(const std::filesystem::path& path) {
+  const int descriptor = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
   if (descriptor < 0) return;
   ::fsync(descriptor);
   ::close(descriptor);
 }
 
-}  // namespace
-
 void replaceFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  // A link stays a link: the file it names is the one replaced.
-  std::error_code error;
-  const std::filesystem::path target =
-      std::filesystem::is_symlink(path, error) ? std::filesystem::canonical(path) : path;
-  TemporaryFile temporary(target);
-  temporary.setMode(modeFor(target));
-  temporary.write(bytes);
-  temporary.syncAndClose();
-  temporary.renameTo(target);
-  syncFolder(target);
+  StagedFile staged(path);
+  staged.write(bytes);
+  staged.commit();
 }
 
 }  // namespace vexo::tools

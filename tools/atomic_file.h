@@ -5,13 +5,51 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
+
+#include "tools/signal_cleanup.h"
 
 namespace vexo::tools {
 
+// The new contents of a file, staged beside it. Destroyed before commit, or when a step fails,
+// it removes the temporary file and leaves the old file as it was; a signal removes it too.
+class StagedFile {
+ public:
+  // Throws std::runtime_error when the temporary file cannot be created. A new file gets mode
+  // 0644 (less the umask), an existing one keeps its mode; a link stays a link, and the file it
+  // names is the one replaced.
+  explicit StagedFile(const std::filesystem::path& target);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  void write(std::span<const std::uint8_t> bytes);
+  // Appends `length` bytes of `source` from `offset` on.
+  void copyFrom(const std::filesystem::path& source, std::uint64_t offset, std::uint64_t length);
+  // Flushes the contents to the disk and closes the file; nothing more can be written.
+  void seal();
+  // Renames the sealed file over the target. The rename is atomic; the folder is flushed after.
+  void commit();
+
+  const std::filesystem::path& temporaryPath() const { return path_; }
+  const std::filesystem::path& target() const { return target_; }
+  std::uint64_t size() const { return size_; }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  std::unique_ptr<SignalCleanup> cleanup_;
+  int descriptor_ = -1;
+  std::uint64_t size_ = 0;
+  bool committed_ = false;
+};
+
+// Makes renames and removals in the folder of `path` durable; best effort.
+void syncFolderOf(const std::filesystem::path& path);
+
 // Throws std::runtime_error, naming the file and the cause, when any step fails; the temporary
-// file is removed then and the old file is as it was. A new file gets mode 0644 (less the
-// umask), an existing one keeps its mode.
+// file is removed then and the old file is as it was.
 void replaceFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace vexo::tools

@@ -62,14 +62,18 @@ void checkBookEntry(const BookEntry& entry) {
   }
 }
 
-std::vector<std::uint8_t> bookRecordBytes(const BookEntry& entry, std::span<const std::uint8_t> stream) {
+std::vector<std::uint8_t> recordHeaderBytes(const BookEntry& entry, std::uint32_t dataSize) {
   checkBookEntry(entry);
-  if (stream.size() > kLargestOffset) throw ContainerError("the book's data exceeds 4 GiB");
   std::vector<std::uint8_t> bytes;
   appendField(bytes, entry.id);
   for (const std::string& line : entry.lines) appendField(bytes, line);
-  const auto size = static_cast<std::uint32_t>(stream.size());
-  for (std::uint32_t shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(size >> shift));
+  for (std::uint32_t shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(dataSize >> shift));
+  return bytes;
+}
+
+std::vector<std::uint8_t> bookRecordBytes(const BookEntry& entry, std::span<const std::uint8_t> stream) {
+  if (stream.size() > kLargestOffset) throw ContainerError("the book's data exceeds 4 GiB");
+  std::vector<std::uint8_t> bytes = recordHeaderBytes(entry, static_cast<std::uint32_t>(stream.size()));
   bytes.insert(bytes.end(), stream.begin(), stream.end());
   return bytes;
 }

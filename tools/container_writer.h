@@ -28,6 +28,9 @@ class ContainerError : public std::runtime_error {
 // Throws ContainerError naming the first field that is too long or holds a NUL byte.
 void checkBookEntry(const BookEntry& entry);
 
+// A record's header: the NUL-terminated fields and the stream's size.
+std::vector<std::uint8_t> recordHeaderBytes(const BookEntry& entry, std::uint32_t dataSize);
+
 // One book record: the NUL-terminated fields, the stream's size and the stream.
 std::vector<std::uint8_t> bookRecordBytes(const BookEntry& entry, std::span<const std::uint8_t> stream);
 

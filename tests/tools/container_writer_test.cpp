@@ -1,10 +1,8 @@
 #include "tools/container_writer.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "sim/device.h"
 #include "sim/native_applet.h"
 #include "storage/library_scan.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
@@ -142,34 +141,11 @@ TEST_F(ContainerWriterTest, AFileThatIsNoContainerIsLeftAlone) {
   EXPECT_THROW(tools::addBook(container, {"id", {}}, bytesOf("text")), tools::ContainerError);
 }
 
-// Lets the process write files of at most `limit` bytes, as a full disk would; a write past it
-// fails with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST_F(ContainerWriterTest, AFailedWriteLeavesTheOldContainerWhole) {
   tools::addBook(container, {"kept", {"line"}}, tools::generateRussianProse(5000, 1));
   const Bytes before = test::readBytes(container);
   {
-    FileSizeLimit limit(before.size() + 100);
+    test::FileSizeLimit limit(before.size() + 100);
     try {
       tools::addBook(container, {"new", {}}, tools::generateRussianProse(50000, 2));
       ADD_FAILURE() << "the write did not fail";

@@ -1,0 +1,297 @@
+#include "tools/library_update.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sim/device.h"
+#include "sim/native_applet.h"
+#include "storage/library_scan.h"
+#include "support/file_size_limit.h"
+#include "support/library_builder.h"
+#include "support/temp_folder.h"
+#include "text/book_stream.h"
+#include "text/lzhuf_decoder.h"
+#include "text/text_source.h"
+#include "tools/container_index.h"
+#include "tools/lzhuf_encoder.h"
+#include "tools/russian_prose.h"
+
+namespace vexo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Every file of a folder and its bytes: what "untouched" compares.
+std::map<std::string, Bytes> snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, Bytes> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = test::readBytes(entry.path());
+  }
+  return files;
+}
+
+std::string fieldText(const std::uint8_t* field, std::size_t size) {
+  const auto* chars = reinterpret_cast<const char*>(field);
+  return std::string(chars, strnlen(chars, size));
+}
+
+struct SeenBook {
+  std::string id;
+  std::string container;
+  std::string text;
+  bool operator==(const SeenBook&) const = default;
+};
+
+class LibraryUpdateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::NativeApplet().loadImage();
+    std::filesystem::create_directory(library);
+  }
+
+  // A book with its stream appended to the streams file, as the add command prepares it.
+  tools::PreparedBook book(const std::string& id, const std::string& text) {
+    const Bytes stream = tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    Bytes streams = test::readBytes(folder / "streams");
+    tools::PreparedBook prepared;
+    prepared.entry = {id, {"Line of " + id, "", "", ""}};
+    prepared.streamFile = folder / "streams";
+    prepared.streamOffset = streams.size();
+    prepared.streamSize = static_cast<std::uint32_t>(stream.size());
+    streams.insert(streams.end(), stream.begin(), stream.end());
+    test::writeBytes(folder / "streams", streams);
+    return prepared;
+  }
+
+  // The library as the reader's own scan finds it, each book decoded by its decoder.
+  std::vector<SeenBook> seen() {
+    sim::Device device{library};
+    std::vector<SeenBook> books;
+    for (std::int32_t k = 1; findBookByIndex(k, true); ++k) {
+      SeenBook seenBook{fieldText(currentBook.id, kBookIdSize),
+                        device.files().pathOf(currentBook.fileId).filename().string(), ""};
+      openStream(currentBook.fileId, currentBook.dataOffset);
+      rewindText();
+      while (!decodeAtEnd()) {
+        const std::uint8_t byte = decodeNextByte();
+        if (decodeInputExhausted()) break;
+        seenBook.text += static_cast<char>(byte);
+      }
+      EXPECT_FALSE(decodeInputExhausted()) << seenBook.id;
+      closeStream();
+      books.push_back(seenBook);
+    }
+    return books;
+  }
+
+  void addAll(const std::vector<std::pair<std::string, std::string>>& books, std::uint64_t target) {
+    tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library, target);
+    for (const auto& [id, text] : books) update.add(book(id, text), false);
+    update.commit();
+  }
+
+  test::TempFolder folder;
+  std::filesystem::path library = folder / "library";
+};
+
+TEST_F(LibraryUpdateTest, FillsOneContainerAfterAnotherInTheScansOrder) {
+  // Records of 33 bytes, containers of about 80: two books each.
+  tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library, 80);
+  std::vector<tools::BookPlace> places;
+  for (const char* id : {"a", "b", "c", "d", "e"}) update.add(book(id, std::string("text of ") + id), false);
+  places = update.commit();
+  ASSERT_EQ(places.size(), 5u);
+  EXPECT_EQ(places[2].container.filename(), "120a.vbd");
+  EXPECT_EQ(places[4].number, 5);
+  const std::vector<SeenBook> expected = {
+      {"a", "1209.vbd", "text of a"}, {"b", "1209.vbd", "text of b"}, {"c", "120a.vbd", "text of c"},
+      {"d", "120a.vbd", "text of d"}, {"e", "120b.vbd", "text of e"},
+  };
+  EXPECT_EQ(seen(), expected);
+
+  // Later books go on after the last of them, even when an earlier container has room again.
+  tools::LibraryUpdate removal = tools::LibraryUpdate::ofFolder(library, 80);
+  removal.remove(*removal.find("a"));
+  removal.commit();
+  addAll({{"f", "text of f"}}, 80);
+  const std::vector<SeenBook> after = seen();
+  ASSERT_EQ(after.size(), 5u);
+  EXPECT_EQ(after.back(), (SeenBook{"f", "120b.vbd", "text of f"}));
+}
+
+TEST_F(LibraryUpdateTest, ATakenIdIsRefusedUnlessReplacedInPlace) {
+  addAll({{"a", "first a"}, {"b", "first b"}}, tools::kDefaultContainerTarget);
+  const auto before = snapshot(library);
+  tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+  try {
+    update.add(book("a", "second a"), false);
+    ADD_FAILURE() << "a taken id was accepted";
+  } catch (const tools::LibraryError& error) {
+    EXPECT_NE(std::string(error.what()).find("already holds a book with the id 'a' (book 1, in 1209.vbd)"),
+              std::string::npos)
+        << error.what();
+  }
+  update.commit();
+  EXPECT_EQ(snapshot(library), before);
+
+  tools::LibraryUpdate replacing = tools::LibraryUpdate::ofFolder(library);
+  replacing.add(book("a", "second a, longer than the first"), true);
+  EXPECT_EQ(replacing.commit().front().number, 1);
+  EXPECT_EQ(seen(), (std::vector<SeenBook>{{"a", "1209.vbd", "second a, longer than the first"},
+                                           {"b", "1209.vbd", "first b"}}));
+}
+
+TEST_F(LibraryUpdateTest, RemovingTheLastBookOfAContainerRemovesTheFile) {
+  addAll({{"a", "aaa"}, {"b", "bbb"}}, 1);  // a container each
+  tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+  update.remove(*update.find("a"));
+  update.commit();
+  EXPECT_FALSE(std::filesystem::exists(library / "1209.vbd"));
+  EXPECT_EQ(seen(), (std::vector<SeenBook>{{"b", "120a.vbd", "bbb"}}));
+
+  // A container named on its own stays, holding no books.
+  tools::LibraryUpdate single = tools::LibraryUpdate::ofContainer(library / "120a.vbd");
+  single.remove(*single.find("b"));
+  single.commit();
+  EXPECT_EQ(test::readBytes(library / "120a.vbd"), (Bytes{'V', 'B', 'D', '1'}));
+}
+
+TEST_F(LibraryUpdateTest, ALibraryFillsUpAndSaysSo) {
+  std::vector<std::pair<std::string, std::string>> books;
+  for (int i = 1; i <= 21; ++i) books.emplace_back("b" + std::to_string(i), "book " + std::to_string(i));
+  addAll(books, 1);  // a container each
+  EXPECT_EQ(seen().size(), 21u);
+  EXPECT_TRUE(std::filesystem::exists(library / "121d.vbd"));
+  const auto before = snapshot(library);
+
+  tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library, 1);
+  try {
+    update.add(book("b22", "one too many"), false);
+    ADD_FAILURE() << "a full library took another book";
+  } catch (const tools::LibraryError& error) {
+    EXPECT_NE(std::string(error.what()).find("is full"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("1209.vbd to 121d.vbd"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(snapshot(library), before);
+}
+
+TEST_F(LibraryUpdateTest, DamagedAndForeignFilesAreLeftAsTheyAre) {
+  test::writeBytes(library / "1209.vbd", {'h', 'e', 'l', 'l', 'o'});
+  Bytes damaged = test::containerBytes({{"kept", "", "", "", "", "kept text"}});
+  damaged.insert(damaged.end(), {'j', 'u', 'n', 'k'});  // no NUL within the id's ten bytes either
+  damaged.insert(damaged.end(), 10, 'x');
+  test::writeBytes(library / "120a.vbd", damaged);
+
+  addAll({{"new", "new text"}}, tools::kDefaultContainerTarget);
+  EXPECT_EQ(test::readBytes(library / "1209.vbd"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
+  EXPECT_EQ(test::readBytes(library / "120a.vbd"), damaged);
+  EXPECT_EQ(seen(), (std::vector<SeenBook>{{"kept", "120a.vbd", "kept text"}, {"new", "120b.vbd", "new text"}}));
+
+  // Removing the damaged container's book keeps the bytes the reader cannot see.
+  tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+  update.remove(*update.find("kept"));
+  update.commit();
+  Bytes tail = {'V', 'B', 'D', '1', 'j', 'u', 'n', 'k'};
+  tail.insert(tail.end(), 10, 'x');
+  EXPECT_EQ(test::readBytes(library / "120a.vbd"), tail);
+  EXPECT_THROW(tools::LibraryUpdate::ofContainer(library / "1209.vbd"), tools::LibraryError);
+}
+
+TEST_F(LibraryUpdateTest, TheIndexReadsRecordsAsTheScanDoes) {
+  Bytes bytes = test::containerBytes({{"one", "l1", "", "", "l4", "first"}, {"two", "", "", "", "", "second"}});
+  const std::size_t whole = bytes.size();
+  bytes.resize(whole - 3);  // the second book's data cut off
+  test::writeBytes(library / "1209.vbd", bytes);
+  const tools::ContainerIndex index = tools::readContainerIndex(library / "1209.vbd");
+  EXPECT_EQ(index.state, tools::ContainerState::Container);
+  ASSERT_EQ(index.records.size(), 2u);
+  EXPECT_EQ(index.records[0].id, "one");
+  EXPECT_EQ(index.records[0].lines[3], "l4");
+  EXPECT_EQ(index.records[0].recordOffset, 4u);
+  EXPECT_EQ(index.records[1].dataOffset + index.records[1].dataSize, whole);
+  EXPECT_TRUE(index.lastDataCutOff);
+  EXPECT_FALSE(index.clean());
+  EXPECT_EQ(tools::readContainerIndex(library / "none.vbd").state, tools::ContainerState::Missing);
+  EXPECT_TRUE(tools::readContainerIndex(library / "none.vbd").clean());
+}
+
+TEST_F(LibraryUpdateTest, AWriteThatFailsHalfwayLeavesTheFolderUntouched) {
+  // 1209.vbd small, 120a.vbd large: the change stages 1209.vbd whole, then fails within 120a.vbd.
+  test::writeContainer(library, 0x1209, {{"small", "", "", "", "", "short text"}});
+  const std::vector<std::uint8_t> prose = tools::generateRussianProse(60000, 4);
+  test::writeContainer(library, 0x120A, {{"large", "", "", "", "", std::string(prose.begin(), prose.end())},
+                                         {"other", "", "", "", "", "other text"}});
+  const auto before = snapshot(library);
+  tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+  update.add(book("small", "replacement text"), true);
+  update.remove(*update.find("other"));
+  {
+    test::FileSizeLimit limit(before.at("1209.vbd").size() + 1000);
+    try {
+      update.commit();
+      ADD_FAILURE() << "the write did not fail";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("cannot write"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(".120a.vbd.partial-"), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_EQ(snapshot(library), before);
+}
+
+TEST_F(LibraryUpdateTest, AFailureAfterStagingLeavesTheFolderUntouched) {
+  addAll({{"a", "aaa"}, {"b", "bbb"}}, 1);
+  const auto before = snapshot(library);
+  tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+  update.add(book("a", "new a"), true);
+  update.add(book("b", "new b"), true);
+  int staged = 0;
+  update.onStaged([&staged](const std::filesystem::path&) {
+    if (++staged == 2) throw std::runtime_error("injected failure");
+  });
+  EXPECT_THROW(update.commit(), std::runtime_error);
+  EXPECT_EQ(staged, 2);
+  EXPECT_EQ(snapshot(library), before);
+}
+
+TEST_F(LibraryUpdateTest, ASignalDuringTheUpdateLeavesTheFolderUntouched) {
+  addAll({{"a", "aaa"}, {"b", "bbb"}}, 1);
+  const auto before = snapshot(library);
+  tools::PreparedBook newA = book("a", "new a");
+  tools::PreparedBook newB = book("b", "new b");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+    update.add(newA, true);
+    update.add(newB, true);
+    update.onStaged([](const std::filesystem::path&) { std::raise(SIGTERM); });
+    update.commit();
+    _exit(0);  // not reached: the signal ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(snapshot(library), before);
+}
+
+TEST_F(LibraryUpdateTest, OneUpdateAtATime) {
+  tools::LibraryUpdate first = tools::LibraryUpdate::ofFolder(library);
+  try {
+    tools::LibraryUpdate::ofFolder(library);
+    ADD_FAILURE() << "two updates of one folder at once";
+  } catch (const tools::LibraryError& error) {
+    EXPECT_NE(std::string(error.what()).find("another vexobook is changing"), std::string::npos) << error.what();
+  }
+}
+
+}  // namespace
+}  // namespace vexo

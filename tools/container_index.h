@@ -1,0 +1,48 @@
+// The record list of a book container as the reader's library scan sees it: each record's
+// header and where its data lies, read header by header without loading the data, and what
+// follows the last record the scan can read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vexo::tools {
+
+struct ContainerRecord {
+  std::string id;                    // code page 1251
+  std::array<std::string, 4> lines;  // code page 1251
+  std::uint64_t recordOffset;        // where the record's id begins
+  std::uint64_t dataOffset;          // where its stream begins
+  std::uint32_t dataSize;
+};
+
+enum class ContainerState {
+  Missing,        // no file of that name
+  NotAContainer,  // a file that does not begin with "VBD1", or no regular file
+  Container,
+};
+
+struct ContainerIndex {
+  ContainerState state = ContainerState::Missing;
+  std::vector<ContainerRecord> records;
+  std::uint64_t fileSize = 0;
+  // Where the scan stops: the end of the last record, or the end of the file when that record's
+  // data runs past it. Bytes from here on are invisible to the reader.
+  std::uint64_t recordsEnd = 0;
+  bool lastDataCutOff = false;  // the last record's data runs past the end of the file
+
+  // True when the scan sees everything in the file, so a record appended at its end is found.
+  bool clean() const { return state != ContainerState::NotAContainer && !lastDataCutOff && recordsEnd == fileSize; }
+  // The end of record k: the next record's offset, or recordsEnd for the last one.
+  std::uint64_t recordEnd(std::size_t k) const {
+    return k + 1 < records.size() ? records[k + 1].recordOffset : recordsEnd;
+  }
+};
+
+// Throws std::runtime_error when the file exists but cannot be read.
+ContainerIndex readContainerIndex(const std::filesystem::path& path);
+
+}  // namespace vexo::tools

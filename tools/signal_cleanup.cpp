@@ -1,0 +1,72 @@
+#include "tools/signal_cleanup.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <mutex>
+
+namespace vexo::tools {
+namespace {
+
+constexpr int kSlots = 64;
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Only what a signal handler may touch: fixed buffers and lock-free flags.
+std::array<std::array<char, PATH_MAX>, kSlots> registeredPaths;
+std::array<std::atomic<bool>, kSlots> slotInUse;
+std::mutex slotMutex;
+
+void removeRegisteredPaths(int signalNumber) {
+  for (int i = kSlots - 1; i >= 0; --i) {
+    const auto slot = static_cast<std::size_t>(i);
+    if (!slotInUse[slot].load()) continue;
+    const char* path = registeredPaths[slot].data();
+    if (::unlink(path) != 0) ::rmdir(path);
+  }
+  std::signal(signalNumber, SIG_DFL);
+  std::raise(signalNumber);
+}
+
+void installHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const int signalNumber : kCaughtSignals) {
+      struct sigaction current {};
+      sigaction(signalNumber, nullptr, &current);
+      if (current.sa_handler == SIG_IGN) continue;  // ignored on purpose, as under nohup
+      struct sigaction action {};
+      action.sa_handler = removeRegisteredPaths;
+      sigemptyset(&action.sa_mask);
+      for (const int other : kCaughtSignals) sigaddset(&action.sa_mask, other);
+      sigaction(signalNumber, &action, nullptr);
+    }
+  });
+}
+
+}  // namespace
+
+SignalCleanup::SignalCleanup(const std::filesystem::path& path) : slot_(-1) {
+  installHandlers();
+  const std::string text = path.string();
+  if (text.size() >= PATH_MAX) return;
+  const std::lock_guard lock(slotMutex);
+  for (int i = 0; i < kSlots; ++i) {
+    const auto slot = static_cast<std::size_t>(i);
+    if (slotInUse[slot].load()) continue;
+    std::memcpy(registeredPaths[slot].data(), text.c_str(), text.size() + 1);
+    slotInUse[slot].store(true);
+    slot_ = i;
+    return;
+  }
+}
+
+SignalCleanup::~SignalCleanup() {
+  if (slot_ >= 0) slotInUse[static_cast<std::size_t>(slot_)].store(false);
+}
+
+}  // namespace vexo::tools

@@ -1,0 +1,25 @@
+// Temporary files and folders that must not outlive the process, even when a signal ends it:
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT remove every registered path before taking their usual
+// course. SIGXFSZ is ignored, so a write past the file size limit fails with EFBIG and is
+// reported like a full disk. SIGKILL cannot be caught: after it the temporary files stay behind
+// (never the library's own files, which are only ever replaced by rename).
+#pragma once
+
+#include <filesystem>
+
+namespace vexo::tools {
+
+// Registers a path for the lifetime of the object; folders are removed once empty, so register a
+// folder before the files in it.
+class SignalCleanup {
+ public:
+  explicit SignalCleanup(const std::filesystem::path& path);
+  ~SignalCleanup();
+  SignalCleanup(const SignalCleanup&) = delete;
+  SignalCleanup& operator=(const SignalCleanup&) = delete;
+
+ private:
+  int slot_;  // -1 when every slot was taken: the path is then not cleaned up after a signal
+};
+
+}  // namespace vexo::tools
