@@ -257,6 +257,9 @@ struct DamagedStart {
   Bytes bytes;
 };
 
+// Test names and ctest listings show the case by its name.
+void PrintTo(const DamagedStart& testCase, std::ostream* out) { *out << testCase.name; }
+
 class DamagedStartTest : public RecordStoreTest, public ::testing::WithParamInterface<DamagedStart> {};
 
 TEST_P(DamagedStartTest, HoldsNoRecordAndTakesRecord0WhereTheTrailerStood) {

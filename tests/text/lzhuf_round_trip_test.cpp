@@ -46,6 +46,9 @@ struct RoundTripCase {
   std::uint32_t minRebuilds;
 };
 
+// Test names and ctest listings show the case by its name.
+void PrintTo(const RoundTripCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 const RoundTripCase kRoundTripCases[] = {
     {"Empty", [] { return std::vector<std::uint8_t>{}; }, 4, 0},
     {"OneByte", [] { return std::vector<std::uint8_t>{'x'}; }, 6, 0},

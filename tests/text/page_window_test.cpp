@@ -60,6 +60,9 @@ struct BreakCase {
   std::vector<std::string> lines;
 };
 
+// Test names and ctest listings show the case by its name.
+void PrintTo(const BreakCase& testCase, std::ostream* out) { *out << testCase.name; }
+
 const std::string k18a = repeated('a', 18);  // 90 pixels: the next letter crosses the limit
 
 const BreakCase kBreakCases[] = {
