@@ -1,4 +1,4 @@
-// The book commands: adding books to containers, listing a library and extracting a book.
+// The book commands: adding, removing, listing, verifying, previewing and extracting books.
 #pragma once
 
 #include "cli/commands.h"
@@ -8,5 +8,8 @@ namespace vexo::cli {
 int runAdd(Arguments arguments);
 int runList(Arguments arguments);
 int runExtract(Arguments arguments);
+int runRemove(Arguments arguments);
+int runVerify(Arguments arguments);
+int runPreview(Arguments arguments);
 
 }  // namespace vexo::cli

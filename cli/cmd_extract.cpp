@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include "cli/book_commands.h"
+#include "cli/book_number.h"
 #include "cli/library_access.h"
 #include "cli/options.h"
 #include "sim/cp1251.h"
@@ -20,13 +20,6 @@ namespace {
 int fail(const std::string& message) {
   std::fprintf(stderr, "vexobook extract: %s\n", message.c_str());
   return 1;
-}
-
-std::optional<std::int32_t> bookNumberOf(const std::string& text) {
-  std::int32_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number < 1) return std::nullopt;
-  return number;
 }
 
 // Desktop text: UTF-8 with LF line ends.
@@ -65,7 +58,7 @@ int runExtract(Arguments arguments) {
   std::optional<std::int32_t> wantedNumber;
   std::string wantedId;
   if (!number->empty()) {
-    wantedNumber = bookNumberOf(*number);
+    wantedNumber = positiveNumberOf(*number);
     if (!wantedNumber) return parser.usageError("--number takes a book number from 1, not '" + *number + "'");
   } else {
     const std::optional<std::string> bytes = tools::encodeCp1251(*id);

@@ -7,13 +7,14 @@
 #include "cli/book_commands.h"
 #include "cli/library_access.h"
 #include "cli/options.h"
+#include "cli/progress.h"
 #include "sim/cp1251.h"
 
 namespace vexo::cli {
 namespace {
 
 struct Row {
-  std::string number, container, id, compressed, text, lines;
+  std::string number, container, id, compressed, text, pages, lines;
 };
 
 std::size_t displayWidth(const std::string& utf8) {
@@ -29,28 +30,39 @@ std::string padded(const std::string& text, std::size_t width, bool right) {
 }  // namespace
 
 int runList(Arguments arguments) {
-  OptionParser parser("vexobook list DIR|CONTAINER",
+  OptionParser parser("vexobook list DIR|CONTAINER [-q]",
                       "Lists the books of a library folder (its containers 1209.vbd to 121d.vbd) or\n"
                       "of one container file, numbered as the reader numbers them, found by the\n"
                       "reader's own library scan. For each book: its number, container file, id,\n"
-                      "compressed size and text size in bytes, and its four information lines.");
+                      "compressed size and text size in bytes, its length in pages of seven lines\n"
+                      "(counted by the reader's own page window, as its page-down key goes), and its\n"
+                      "four information lines.");
+  const bool* quiet = parser.flag("-q", "no progress on stderr");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
 
-  std::vector<Row> rows = {{"No.", "Container", "Id", "Compressed", "Text", "Lines"}};
+  std::vector<Row> rows = {{"No.", "Container", "Id", "Compressed", "Text", "Pages", "Lines"}};
   try {
     LibraryAccess library{std::filesystem::path((*paths)[0])};
+    Progress progress("vexobook list", *quiet);
     for (std::int32_t k = 1;; ++k) {
       const std::optional<LibraryBook> book = library.bookByNumber(k);
       if (!book) break;
+      progress.update("book " + std::to_string(k), "counting pages", 0, 0);
       const std::optional<std::uint32_t> textSize = library.textSize(*book);
+      const PageCount pages = textSize ? library.pageCount(*book) : PageCount{0, false};
       Row row{std::to_string(k), book->container.filename().string(), sim::utf8FromCp1251(book->id),
-              std::to_string(book->dataSize), textSize ? std::to_string(*textSize) : "?", ""};
+              std::to_string(book->dataSize), textSize ? std::to_string(*textSize) : "?",
+              textSize ? std::to_string(pages.pages) : "?", ""};
       for (std::size_t i = 0; i < book->lines.size(); ++i) {
         row.lines += (i == 0 ? "" : " | ") + sim::utf8FromCp1251(book->lines[i]);
       }
-      if (library.dataCutOff(*book)) row.lines += "  (data cut off by the end of the file)";
+      if (library.dataCutOff(*book)) {
+        row.lines += "  (data cut off by the end of the file)";
+      } else if (!pages.complete) {
+        row.lines += "  (damaged stream: see vexobook verify)";
+      }
       rows.push_back(std::move(row));
     }
   } catch (const std::exception& error) {
@@ -58,16 +70,16 @@ int runList(Arguments arguments) {
     return 1;
   }
 
-  std::size_t widths[5] = {};
+  std::size_t widths[6] = {};
   for (const Row& row : rows) {
-    const std::string* cells[] = {&row.number, &row.container, &row.id, &row.compressed, &row.text};
-    for (std::size_t i = 0; i < 5; ++i) widths[i] = std::max(widths[i], displayWidth(*cells[i]));
+    const std::string* cells[] = {&row.number, &row.container, &row.id, &row.compressed, &row.text, &row.pages};
+    for (std::size_t i = 0; i < 6; ++i) widths[i] = std::max(widths[i], displayWidth(*cells[i]));
   }
   for (const Row& row : rows) {
     const std::string line = padded(row.number, widths[0], true) + "  " + padded(row.container, widths[1], false) +
                              "  " + padded(row.id, widths[2], false) + "  " +
                              padded(row.compressed, widths[3], true) + "  " + padded(row.text, widths[4], true) +
-                             "  " + row.lines;
+                             "  " + padded(row.pages, widths[5], true) + "  " + row.lines;
     std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
   }
   std::printf("%zu book%s\n", rows.size() - 1, rows.size() == 2 ? "" : "s");

@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "screens/key_codes.h"
 #include "storage/library_scan.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
+#include "text/page_window.h"
 #include "text/text_source.h"
 
 namespace vexo::cli {
@@ -27,6 +29,9 @@ bool beginsWithContainerMagic(const std::filesystem::path& path) {
          std::memcmp(magic, kContainerMagic, kContainerMagicSize) == 0;
 }
 
+// The digit 5 pages down on the reading screen.
+constexpr std::uint16_t kPageDownKey = 0x35;
+
 std::filesystem::path makeScratchFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vexobook-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
@@ -41,18 +46,22 @@ LibraryAccess::LibraryAccess(const std::filesystem::path& folderOrContainer) {
   if (!std::filesystem::exists(status)) {
     throw std::runtime_error(folderOrContainer.string() + " does not exist");
   }
-  if (std::filesystem::is_directory(status)) {
-    device_ = std::make_unique<sim::Device>(folderOrContainer);
-    return;
-  }
-  if (!beginsWithContainerMagic(folderOrContainer)) {
+  const bool folder = std::filesystem::is_directory(status);
+  if (!folder && !beginsWithContainerMagic(folderOrContainer)) {
     throw std::runtime_error(folderOrContainer.string() +
                              " is not a book container: it does not begin with \"VBD1\"");
   }
-  // An empty folder of its own keeps the other container ids empty and the user's files untouched.
+  // The handheld's own folder is empty: its state file stays there, and a single container is
+  // the first of otherwise empty ids.
   scratchFolder_ = makeScratchFolder();
   device_ = std::make_unique<sim::Device>(scratchFolder_);
-  device_->mapFile(kFirstContainerFileId, folderOrContainer);
+  if (!folder) {
+    device_->mapFile(kFirstContainerFileId, folderOrContainer);
+    return;
+  }
+  for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
+    device_->mapFile(fileId, folderOrContainer / device_->files().pathOf(fileId).filename());
+  }
 }
 
 LibraryAccess::~LibraryAccess() {
@@ -102,6 +111,48 @@ BookText LibraryAccess::text(const LibraryBook& book) {
   text.complete = !decodeInputExhausted();
   closeStream();
   return text;
+}
+
+StreamCheck LibraryAccess::checkStream(const LibraryBook& book) {
+  openStream(book.fileId, book.dataOffset);
+  rewindText();
+  StreamCheck check{0, true};
+  while (!decodeAtEnd()) {
+    decodeNextByte();
+    if (decodeInputExhausted()) break;
+    ++check.decoded;
+  }
+  check.complete = !decodeInputExhausted();
+  closeStream();
+  return check;
+}
+
+PageCount LibraryAccess::pageCount(const LibraryBook& book) {
+  openStream(book.fileId, book.dataOffset);
+  rewindText();
+  // The first page, then one page down at a time until the reader says the end is on the page.
+  PageCount count{1, true};
+  for (bool atEnd = advancePage(); !atEnd; atEnd = advancePage()) ++count.pages;
+  count.complete = !decodeInputExhausted();
+  closeStream();
+  return count;
+}
+
+const sim::Display& LibraryAccess::showPage(std::int32_t number, std::int32_t page) {
+  if (device_->running()) device_->destroy();
+  std::error_code ignored;
+  std::filesystem::remove(device_->files().pathOf(sim::kStateFileId), ignored);
+  device_->launch();
+  device_->tick();
+  const auto press = [this](std::uint16_t key) {
+    device_->pressKey(key, sim::kKeyPress);
+    device_->tick();
+  };
+  for (std::int32_t k = 1; k < number; ++k) press(KEY_NEXT);
+  press(KEY_SELECT);
+  for (std::int32_t p = 1; p < page; ++p) press(kPageDownKey);
+  device_->paint();
+  return device_->display();
 }
 
 std::optional<std::uint32_t> LibraryAccess::textSize(const LibraryBook& book) const {

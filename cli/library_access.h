@@ -1,5 +1,7 @@
-// A library folder, or a single container file, served to the reader's own library scan and
-// decoder by a simulated handheld, so the book commands see books exactly as the reader does.
+// A library folder, or a single container file, served to the reader's own library scan,
+// decoder and page window by a simulated handheld, so the book commands see books exactly as
+// the reader does. The handheld keeps its state file in a scratch folder of its own: nothing
+// here writes to the library.
 #pragma once
 
 #include <array>
@@ -22,6 +24,17 @@ struct LibraryBook {
   std::array<std::string, 4> lines;  // code page 1251
   std::uint32_t dataOffset;
   std::uint32_t dataSize;
+};
+
+// What decoding a whole book gives: its length, and whether the stream held all of it.
+struct StreamCheck {
+  std::uint64_t decoded;
+  bool complete;  // false when the stream ran out of input before its announced length
+};
+
+struct PageCount {
+  std::int32_t pages;
+  bool complete;  // false when the stream ran out of input: the pages end early
 };
 
 struct BookText {
@@ -47,6 +60,13 @@ class LibraryAccess {
   std::optional<std::uint32_t> textSize(const LibraryBook& book) const;
   // True when the container ends before the book's data does.
   bool dataCutOff(const LibraryBook& book) const;
+  // Decodes the whole book, keeping nothing of the text.
+  StreamCheck checkStream(const LibraryBook& book);
+  // Pages of seven lines, as the reading screen pages through the book with its page-down key.
+  PageCount pageCount(const LibraryBook& book);
+  // Runs the reader from a fresh start: selects book `number` on the library screen, opens it
+  // and pages down page - 1 times. The display then shows what the handheld shows.
+  const sim::Display& showPage(std::int32_t number, std::int32_t page);
 
  private:
   LibraryBook committedBook(std::int32_t number) const;

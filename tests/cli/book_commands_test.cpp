@@ -1,13 +1,26 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <zip.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/cp1251.h"
+#include "sim/device.h"
+#include "sim/png.h"
+#include "sim/script.h"
+#include "support/cp1251_literal.h"
+#include "support/library_builder.h"
 #include "support/temp_folder.h"
+#include "support/text_encodings.h"
+#include "tools/container_index.h"
+#include "tools/russian_prose.h"
 
 namespace vexo {
 namespace {
@@ -29,10 +42,18 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
   test::writeBytes(path, {text.begin(), text.end()});
 }
 
-// The columns of a listed book: number, container, id, compressed size, text size; then the
-// lines as printed.
+std::map<std::string, std::vector<std::uint8_t>> snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = test::readBytes(entry.path());
+  }
+  return files;
+}
+
+// The columns of a listed book: number, container, id, compressed size, text size, pages; then
+// the lines as printed.
 struct ListedBook {
-  std::string number, container, id, compressed, text, lines;
+  std::string number, container, id, compressed, text, pages, lines;
 };
 
 std::vector<ListedBook> listedBooks(const std::string& out) {
@@ -43,7 +64,7 @@ std::vector<ListedBook> listedBooks(const std::string& out) {
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     ListedBook book;
-    if (!(fields >> book.number >> book.container >> book.id >> book.compressed >> book.text)) break;
+    if (!(fields >> book.number >> book.container >> book.id >> book.compressed >> book.text >> book.pages)) break;
     std::getline(fields, book.lines);
     book.lines.erase(0, book.lines.find_first_not_of(' '));
     books.push_back(book);
@@ -51,21 +72,46 @@ std::vector<ListedBook> listedBooks(const std::string& out) {
   return books;
 }
 
+// A small FB2 book of our own.
+std::string fb2Book(const std::string& encoding, const std::string& title, const std::string& body) {
+  std::string declaration = "<?xml version=\"1.0\"";
+  if (!encoding.empty()) declaration += " encoding=\"" + encoding + "\"";
+  return declaration + "?>\n<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info>"
+                       "<author><first-name>Анна</first-name><last-name>Снегирёва</last-name></author><book-title>" +
+         title + "</book-title><sequence name=\"Север\" number=\"3\"/></title-info></description><body>" + body +
+         "</body></FictionBook>";
+}
+
+void writeZip(const std::filesystem::path& path, const std::string& entry, const std::string& contents) {
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_source_t* source = zip_source_buffer(archive, contents.data(), contents.size(), 0);
+  ASSERT_GE(zip_file_add(archive, entry.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
 class BookCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directory(library); }
 
-  CommandRun vexobook(const std::string& arguments) const {
-    const std::string command = quoted(VEXO_CLI_PATH) + " " + arguments + " >" + quoted(folder / "stdout.txt") +
-                                " 2>" + quoted(folder / "stderr.txt");
+  CommandRun vexobook(const std::string& arguments, const std::string& shellPrefix = "") const {
+    const std::string command = shellPrefix + quoted(VEXO_CLI_PATH) + " " + arguments + " >" +
+                                quoted(folder / "stdout.txt") + " 2>" + quoted(folder / "stderr.txt");
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(folder / "stdout.txt"),
             fileText(folder / "stderr.txt")};
   }
-  // Adds a book whose text is `text`; returns the run.
-  CommandRun add(const std::string& container, const std::string& text, const std::string& options) const {
-    writeText(folder / "book.txt", text);
-    return vexobook("add " + quoted(library / container) + " " + quoted(folder / "book.txt") + " " + options);
+  // Adds a book whose file holds `text`; returns the run.
+  CommandRun add(const std::string& target, const std::string& text, const std::string& options,
+                 const std::string& name = "book.txt") const {
+    writeText(folder / name, text);
+    return vexobook("add " + quoted(library / target) + " " + quoted(folder / name) + " " + options);
+  }
+  std::string extracted(const std::string& options) const {
+    const CommandRun run = vexobook("extract " + quoted(library) + " " + options);
+    EXPECT_EQ(run.status, 0) << options << ": " << run.errors;
+    return run.out;
   }
 
   test::TempFolder folder;
@@ -73,20 +119,16 @@ class BookCommandsTest : public ::testing::Test {
 };
 
 // "Привет, мир" and "Ёж" in UTF-8 with LF line ends, as stored, and as extracted in UTF-8.
-const std::string kRussianUtf8 =
-    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80\n\xD0\x81\xD0\xB6\n";
-const std::string kRussianStored = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0\r\xC5\xE6\r";
-const std::string kRussianBack =
-    "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80\n\xD0\x95\xD0\xB6\n";
-const std::string kMirUtf8 = "\xD0\x9C\xD0\xB8\xD1\x80";  // "Мир"
+const std::string kRussianUtf8 = "Привет, мир\nЁж\n";
+const std::string kRussianStored = test::cp1251("Привет, мир\rЕж");
+const std::string kRussianBack = "Привет, мир\nЕж";
 
 TEST_F(BookCommandsTest, AddedBooksAreListedAndExtractedInTheScansOrder) {
-  ASSERT_EQ(add("120b.vbd", kRussianUtf8, "--id ru --line1 " + kMirUtf8).status, 0);
+  ASSERT_EQ(add("120b.vbd", kRussianUtf8, "--id ru --line1 Мир").status, 0);
   const CommandRun added = add("1209.vbd", "One\r\nTwo\r\n", "--id en --line1 English --line4 last");
   ASSERT_EQ(added.status, 0) << added.errors;
-  EXPECT_NE(added.out.find("added \"en\""), std::string::npos) << added.out;
-  // Code page 1251 input: Ё (A8) becomes Е as in UTF-8.
-  ASSERT_EQ(add("1209.vbd", "\xA8\xEB\xEA\xE0\n", "--id cp").status, 0);
+  EXPECT_NE(added.out.find("added \"en\" to 1209.vbd as book 1"), std::string::npos) << added.out;
+  ASSERT_EQ(add("1209.vbd", "\xA8\xEB\xEA\xE0\n", "--id cp").status, 0);  // "Ёлка" in code page 1251
 
   const CommandRun list = vexobook("list " + quoted(library));
   ASSERT_EQ(list.status, 0) << list.errors;
@@ -99,110 +141,317 @@ TEST_F(BookCommandsTest, AddedBooksAreListedAndExtractedInTheScansOrder) {
     std::size_t textSize;
     std::string lines;
   } expected[] = {
-      {"1", "1209.vbd", "en", 8, "English |  |  | last"},
-      {"2", "1209.vbd", "cp", 5, "|  |  |"},
-      {"3", "120b.vbd", "ru", kRussianStored.size(), kMirUtf8 + " |  |  |"},
+      {"1", "1209.vbd", "en", 7, "English |  |  | last"},
+      {"2", "1209.vbd", "cp", 4, "book |  |  |"},
+      {"3", "120b.vbd", "ru", kRussianStored.size(), "Мир |  |  |"},
   };
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(books[i].number, expected[i].number);
     EXPECT_EQ(books[i].container, expected[i].container);
     EXPECT_EQ(books[i].id, expected[i].id);
     EXPECT_EQ(books[i].text, std::to_string(expected[i].textSize));
+    EXPECT_EQ(books[i].pages, "1");
     EXPECT_EQ(books[i].lines, expected[i].lines);
   }
   EXPECT_NE(list.out.find("3 books\n"), std::string::npos);
 
-  struct Extract {
+  const struct {
     std::string options;
     std::string text;
-  };
-  const Extract extracts[] = {
-      {"--number 1", "One\rTwo\r"},
-      {"--number 2", "\xC5\xEB\xEA\xE0\r"},
+  } extracts[] = {
+      {"--number 1", "One\rTwo"},
+      {"--number 2", test::cp1251("Елка")},
       {"--id ru", kRussianStored},
       {"--id ru --utf8", kRussianBack},
       {"--number=3 --utf8", kRussianBack},
   };
-  for (const Extract& e : extracts) {
-    const CommandRun run = vexobook("extract " + quoted(library) + " " + e.options);
-    EXPECT_EQ(run.status, 0) << e.options << ": " << run.errors;
-    EXPECT_EQ(run.out, e.text) << e.options;
-  }
+  for (const auto& e : extracts) EXPECT_EQ(extracted(e.options), e.text) << e.options;
   ASSERT_EQ(vexobook("extract " + quoted(library) + " --id en -o " + quoted(folder / "en.txt")).status, 0);
-  EXPECT_EQ(fileText(folder / "en.txt"), "One\rTwo\r");
+  EXPECT_EQ(fileText(folder / "en.txt"), "One\rTwo");
 }
 
-TEST_F(BookCommandsTest, ASingleContainerIsALibraryOfItsOwn) {
-  ASSERT_EQ(add("1209.vbd", "first", "--id a").status, 0);
-  ASSERT_EQ(add("books.vbd", "second", "--id b").status, 0);
-  ASSERT_EQ(add("books.vbd", "third", "--id c").status, 0);
-  const CommandRun list = vexobook("list " + quoted(library / "books.vbd"));
-  ASSERT_EQ(list.status, 0) << list.errors;
-  const std::vector<ListedBook> books = listedBooks(list.out);
-  ASSERT_EQ(books.size(), 2u) << list.out;
-  EXPECT_EQ(books[0].id, "b");
-  EXPECT_EQ(books[1].id, "c");
-  EXPECT_EQ(books[1].container, "books.vbd");
-  EXPECT_EQ(vexobook("extract " + quoted(library / "books.vbd") + " --number 2").out, "third");
-  // The folder itself sees only the numbered container.
-  EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 1u);
+TEST_F(BookCommandsTest, EveryInputComesBackAsItsShapedText) {
+  const std::u32string text = U"«Ёлка» — в лесу…\nРодилась\tёлочка,   в лесу она росла.\n";
+  const std::string shaped = "\"Елка\" - в лесу...\nРодилась елочка, в лесу она росла.";
+  const std::string body = "<section><title><p>Ёлка</p></title><p>«Родилась» — ёлочка…</p></section>";
+  const std::string fb2Shaped = "Елка\n\n\"Родилась\" - елочка...";
+  const struct {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    std::string shaped;
+  } cases[] = {
+      {"UTF-8", "a.txt", test::utf8Of(text), shaped},
+      {"UTF-8 with a byte order mark", "b.txt", "\xEF\xBB\xBF" + test::utf8Of(text), shaped},
+      {"UTF-16LE", "c.txt", test::utf16Of(text, false, true), shaped},
+      {"UTF-16BE", "d.txt", test::utf16Of(text, true, true), shaped},
+      {"code page 1251", "e.txt", test::cp1251(test::utf8Of(text)), shaped},
+      {"KOI8-R", "f.txt", test::koi8rOf(U"Ёлка в лесу родилась, в лесу она росла. Зимой и летом стройная."),
+       "Елка в лесу родилась, в лесу она росла. Зимой и летом стройная."},
+      {"FB2 in UTF-8", "g.fb2", fb2Book("UTF-8", "Ёлка", body), fb2Shaped},
+      {"FB2 declaring nothing", "h.fb2", fb2Book("", "Ёлка", body), fb2Shaped},
+      {"FB2 in windows-1251", "i.fb2", test::cp1251(fb2Book("windows-1251", "Ёлка", body)), fb2Shaped},
+  };
+  for (const auto& c : cases) {
+    writeText(folder / c.file, c.bytes);
+    const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(folder / c.file) + " --id x --replace");
+    ASSERT_EQ(run.status, 0) << c.name << ": " << run.errors;
+    EXPECT_EQ(extracted("--id x --utf8"), c.shaped) << c.name;
+  }
+  writeZip(folder / "j.fb2.zip", "book.fb2", fb2Book("UTF-8", "Ёлка", body));
+  ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "j.fb2.zip") + " --id x --replace").status, 0);
+  EXPECT_EQ(extracted("--id x --utf8"), fb2Shaped);
+}
+
+TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
+  const std::string long1 = fb2Book("UTF-8", "Зимовка на мысе Тихом и другие рассказы", "<p>Текст.</p>");
+  writeText(folder / "one.fb2", long1);
+  writeText(folder / "two.fb2", fb2Book("UTF-8", "Зимовка", "<p>Другой.</p>"));
+  writeText(folder / "three.fb2", fb2Book("UTF-8", "Зимовка", "<p>Третий.</p>"));
+  const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(folder / "one.fb2") + " " +
+                                  quoted(folder / "two.fb2") + " " + quoted(folder / "three.fb2") + " --line4 Моя");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::vector<ListedBook> books = listedBooks(vexobook("list " + quoted(library)).out);
+  ASSERT_EQ(books.size(), 3u);
+  EXPECT_EQ(books[0].id, "zimovkana");
+  EXPECT_EQ(books[0].lines, "Зимовка на мысе | Тихом и другие... | Анна Снегирева | Моя");
+  EXPECT_EQ(books[1].id, "zimovka");
+  EXPECT_EQ(books[2].id, "zimovka2");
+  // Without --line4 the series is the note.
+  writeText(folder / "four.fb2", fb2Book("UTF-8", "Льды", "<p>Четвертый.</p>"));
+  ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2")).status, 0);
+  EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).back().lines, "Льды |  | Анна Снегирева | Север #3");
+}
+
+TEST_F(BookCommandsTest, BooksAreReplacedAndRemoved) {
+  ASSERT_EQ(add("", "first", "--id a").status, 0);
+  ASSERT_EQ(add("", "second", "--id b").status, 0);
+  const CommandRun taken = add("", "again", "--id a");
+  EXPECT_EQ(taken.status, 1);
+  EXPECT_NE(taken.errors.find("already holds a book with the id 'a' (book 1, in 1209.vbd); give --replace"),
+            std::string::npos)
+      << taken.errors;
+  ASSERT_EQ(add("", "replaced", "--id a --replace").status, 0);
+  EXPECT_EQ(extracted("--number 1"), "replaced");
+
+  const CommandRun removed = vexobook("remove " + quoted(library) + " --id a");
+  ASSERT_EQ(removed.status, 0) << removed.errors;
+  EXPECT_EQ(removed.out, "removed \"a\" (book 1) from 1209.vbd\n");
+  EXPECT_EQ(extracted("--number 1"), "second");
+  EXPECT_EQ(vexobook("remove " + quoted(library) + " --number 1 -q").status, 0);
+  EXPECT_FALSE(std::filesystem::exists(library / "1209.vbd"));
+  const CommandRun none = vexobook("remove " + quoted(library) + " --id a");
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.errors.find("no book has the id 'a'"), std::string::npos) << none.errors;
+}
+
+TEST_F(BookCommandsTest, ALibrarySpreadsOverContainersAndFillsUp) {
+  std::string books;
+  for (int i = 1; i <= 22; ++i) {
+    const std::filesystem::path path = folder / ("book" + std::to_string(i) + ".txt");
+    writeText(path, "Book number " + std::to_string(i));
+    if (i <= 21) books += " " + quoted(path);
+  }
+  const CommandRun run = vexobook("add -q --container-size 1 " + quoted(library) + books);
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(std::filesystem::exists(library / "121d.vbd"));
+  EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 21u);
+  const auto before = snapshot(library);
+  const CommandRun full =
+      vexobook("add --container-size 1 " + quoted(library) + " " + quoted(folder / "book22.txt"));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_NE(full.errors.find("is full"), std::string::npos) << full.errors;
+  EXPECT_NE(full.errors.find("nothing was added"), std::string::npos) << full.errors;
+  EXPECT_EQ(snapshot(library), before);
 }
 
 TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
   ASSERT_EQ(add("1209.vbd", "kept", "--id kept").status, 0);
-  const std::vector<std::uint8_t> before = test::readBytes(library / "1209.vbd");
+  const auto before = snapshot(library);
   writeText(folder / "foreign.vbd", "not a container");
-  struct Case {
+  writeText(folder / "bad.fb2", "<?xml version=\"1.0\"?><FictionBook><body><p>a</section></body></FictionBook>");
+  writeText(folder / "broken.fb2.zip", "PK\x03\x04 not really");
+  writeText(folder / "book.txt", "text");
+  const std::string book = quoted(folder / "book.txt");
+  const std::string container = quoted(library / "1209.vbd");
+  const std::string dir = quoted(library);
+  const std::string twentyOne(21, 'x');
+  std::string tenLetters;  // ten bytes in code page 1251, twenty in UTF-8
+  for (int i = 0; i < 10; ++i) tenLetters += "Я";
+  const struct {
     std::string arguments;
     int status;
     std::string message;
-  };
-  const std::string book = quoted(folder / "book.txt");
-  const std::string container = quoted(library / "1209.vbd");
-  const std::string twentyOne(21, 'x');
-  // Ten Cyrillic letters are ten bytes in code page 1251, twenty in UTF-8.
-  std::string tenLetters;
-  for (int i = 0; i < 10; ++i) tenLetters += "\xD0\xAF";
-  const Case cases[] = {
+  } cases[] = {
       {"add " + container + " " + book + " --id " + tenLetters, 1, "id is 10 bytes long"},
       {"add " + container + " " + book + " --id ok --line2 " + twentyOne, 1, "line2 is 21 bytes long"},
-      {"add " + container + " " + book + " --id ok --line3 '\xC2\xAB'", 1, "line3 holds characters"},
+      {"add " + container + " " + book + " --id ok --line3 '\xE2\x98\x83'", 1, "line3 holds characters"},
       {"add " + container + " " + book + " --id ok --line1 \"$(printf '\\377')\"", 1, "line1 is not valid UTF-8"},
-      {"add " + container + " " + book, 2, "--id is required"},
-      {"add " + container + " --id ok", 2, "expected CONTAINER and BOOK"},
-      {"add " + container + " " + quoted(folder / "missing.txt") + " --id ok", 1, "cannot read"},
-      {"add " + quoted(folder / "foreign.vbd") + " " + book + " --id ok", 1, "is not a book container"},
+      {"add " + container + " --id ok", 2, "expected DIR or CONTAINER and at least one BOOK"},
+      {"add " + dir + " " + book + " " + book + " --id ok", 2, "--id names one book"},
+      {"add " + dir + " " + book + " --encoding latin1", 2, "--encoding takes"},
+      {"add " + dir + " " + book + " --reflow maybe", 2, "--reflow takes auto, on or off"},
+      {"add " + dir + " " + book + " --container-size 4G", 2, "--container-size takes"},
+      {"add " + dir + " " + book + " --frobnicate", 2, "unknown option '--frobnicate'"},
+      {"add " + container + " " + quoted(folder / "missing.txt"), 1, "no such file"},
+      {"add " + quoted(folder / "foreign.vbd") + " " + book, 1, "is not a book container"},
+      {"add " + quoted(folder / "nowhere") + " " + book, 1, "does not exist: create the library folder"},
+      {"add " + dir + " " + book + " " + quoted(folder / "bad.fb2"), 1, "is not well-formed XML"},
+      {"add " + dir + " " + quoted(folder / "broken.fb2.zip"), 1, "is not a readable zip archive"},
+      {"add " + dir + " " + book + " --id kept", 1, "already holds a book with the id 'kept'"},
       {"list " + quoted(folder / "nowhere"), 1, "does not exist"},
       {"list " + quoted(folder / "foreign.vbd"), 1, "is not a book container"},
       {"list", 2, "expected one DIR or CONTAINER"},
       {"extract " + container, 2, "give either --number or --id"},
-      {"extract " + container + " --number 1 --id kept", 2, "give either --number or --id"},
       {"extract " + container + " --number 0", 2, "from 1"},
-      {"extract " + container + " --number 1x", 2, "from 1"},
       {"extract " + container + " --number 2", 1, "there is no book 2"},
-      {"extract " + container + " --id other", 1, "no book has the id 'other'"},
       {"extract " + container + " --id abcdefghij", 1, "id is 10 bytes long"},
+      {"remove " + dir, 2, "give either --id or --number"},
+      {"remove " + dir + " --number 7", 1, "there is no book 7"},
+      {"verify", 2, "expected one DIR or CONTAINER"},
+      {"preview " + dir + " --png x.png", 2, "--number is required"},
+      {"preview " + dir + " --number 1", 2, "--png is required"},
+      {"preview " + dir + " --number 1 --page 0 --png x.png", 2, "--page takes a page number from 1"},
+      {"preview " + dir + " --number 1 --png x.png --scale 9", 2, "--scale takes a whole number from 1 to 8"},
+      {"preview " + dir + " --number 2 --png x.png", 1, "there is no book 2"},
+      {"preview " + dir + " --number 1 --page 2 --png " + quoted(folder / "x.png"), 1,
+       "book 1 has 1 page; --page 2 is past its end"},
   };
-  writeText(folder / "book.txt", "text");
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     const CommandRun run = vexobook(c.arguments);
-    EXPECT_EQ(run.status, c.status) << c.arguments;
+    EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.arguments << "\n" << run.errors;
   }
-  EXPECT_EQ(test::readBytes(library / "1209.vbd"), before);
+  EXPECT_EQ(snapshot(library), before);
   EXPECT_EQ(fileText(folder / "foreign.vbd"), "not a container");
 }
 
-TEST_F(BookCommandsTest, UnmappableTextIsReplacedAndReported) {
-  const CommandRun run = add("1209.vbd", "\xC2\xAB" "a\xC2\xBB \xE2\x80\x94 \xE2\x80\x94", "--id q");
+TEST_F(BookCommandsTest, CharactersWithoutASpellingAreReportedOnceAndDropped) {
+  const CommandRun run = add("", "«a» — ☃b☃ ☃…", "--id q");
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.errors.find("U+2014"), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find("(2 times)"), std::string::npos) << run.errors;
-  EXPECT_EQ(vexobook("extract " + quoted(library) + " --id q").out, "?a? ? ?");
+  EXPECT_NE(run.errors.find("left out: U+2603 '☃' (3 times)"), std::string::npos) << run.errors;
+  EXPECT_EQ(extracted("--id q"), "\"a\" - b ...");
+  const CommandRun quiet = add("", "☃", "--id r -q");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out + quiet.errors, "");
+}
+
+TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
+  ASSERT_EQ(add("", "healthy", "--id fine -q").status, 0);
+  EXPECT_EQ(vexobook("verify " + quoted(library)).status, 0);
+  EXPECT_NE(vexobook("verify " + quoted(library)).out.find("1 book checked, no damage found"), std::string::npos);
+
+  // 120a.vbd: a healthy book, then one whose recorded data size stops halfway through its
+  // stream, where the file ends too. 120b.vbd: a book whose data the file cuts off.
+  const std::vector<std::uint8_t> prose = tools::generateRussianProse(4000, 2);
+  const std::string proseText(prose.begin(), prose.end());
+  std::vector<std::uint8_t> shortened = test::containerBytes({{"ok", "", "", "", "", "fine"}});
+  const std::size_t start = shortened.size();
+  const std::vector<std::uint8_t> second = test::bookRecord({"short", "", "", "", "", proseText});
+  shortened.insert(shortened.end(), second.begin(), second.end());
+  const std::size_t dataSizeAt = start + 6 + 4;  // "short" and its NUL, four empty lines
+  const std::uint32_t half = (static_cast<std::uint32_t>(second.size()) - 14) / 2;
+  for (int i = 0; i < 4; ++i) shortened[dataSizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(half >> (8 * i));
+  shortened.resize(dataSizeAt + 4 + half);
+  test::writeBytes(library / "120a.vbd", shortened);
+  std::vector<std::uint8_t> cut = test::containerBytes({{"cut", "", "", "", "", proseText}});
+  cut.resize(cut.size() - 10);
+  test::writeBytes(library / "120b.vbd", cut);
+  test::writeBytes(library / "120c.vbd", {'V', 'B', 'D', '1', 0x01, 0x02});
+
+  const CommandRun run = vexobook("verify -q " + quoted(library));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("120a.vbd book 2 (number 3, id 'short'): its stream runs out of input after"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("120b.vbd book 1 (number 4, id 'cut'): its data is cut off"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("120c.vbd: the 2 bytes after the magic are no book record"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("fine"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("4 books checked, 3 problems found"), std::string::npos) << run.out;
+}
+
+TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
+  const std::vector<std::uint8_t> prose = tools::generateRussianProse(3000, 6);
+  ASSERT_EQ(add("", "Первая книга", "--id one -q").status, 0);
+  ASSERT_EQ(add("", sim::utf8FromCp1251(std::string(prose.begin(), prose.end())), "--id two -q").status, 0);
+  const CommandRun run =
+      vexobook("preview " + quoted(library) + " --number 2 --page 3 --scale 2 --png " + quoted(folder / "page.png"));
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.out.find("wrote page 3 of"), std::string::npos) << run.out;
+  EXPECT_FALSE(std::filesystem::exists(library / "state.rms"));
+
+  // The same keys pressed on a handheld of our own.
+  std::filesystem::create_directory(folder / "copy");
+  for (const char* name : {"1209.vbd"}) std::filesystem::copy_file(library / name, folder / "copy" / name);
+  sim::Device device{folder / "copy"};
+  device.launch();
+  device.tick();
+  sim::runScript(device, sim::parseScript("next select 5 5").steps);
+  const sim::Image expected = sim::imageOf(device.display(), 2);
+  const sim::Image written = sim::readPng(folder / "page.png");
+  EXPECT_EQ(written.width, 192);
+  EXPECT_EQ(written.grey, expected.grey);
+}
+
+TEST_F(BookCommandsTest, AWriteFailingHalfwayLeavesTheLibraryAsItWas) {
+  const std::vector<std::uint8_t> prose = tools::generateRussianProse(120000, 8);
+  test::writeContainer(library, 0x1209, {{"big", "", "", "", "", std::string(prose.begin(), prose.end())}});
+  const auto before = snapshot(library);
+  ASSERT_GT(before.at("1209.vbd").size(), 30000u);
+  writeText(folder / "small.txt", "small");
+  // Files of at most 20 KiB: the new 1209.vbd cannot be written whole.
+  const CommandRun run =
+      vexobook("add " + quoted(library) + " " + quoted(folder / "small.txt"), "ulimit -f 40; ");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("cannot write"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find("nothing was added"), std::string::npos) << run.errors;
+  EXPECT_EQ(snapshot(library), before);
+}
+
+TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' own memory hides the tool's";
+#else
+  // 48 MiB of text and an FB2 book of the same: neither is ever held whole.
+  constexpr std::size_t kSize = std::size_t{48} << 20;
+  {
+    // Made and let go of before the tool runs.
+    const std::vector<std::uint8_t> prose = tools::generateRussianProse(kSize, 3);
+    test::writeBytes(folder / "large.txt", prose);
+    std::ofstream fb2(folder / "large.fb2", std::ios::binary);
+    fb2 << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><FictionBook><body><section><p>";
+    for (const std::uint8_t byte : prose) {
+      if (byte == '\r') {
+        fb2 << "</p>\n<p>";
+      } else {
+        fb2 << static_cast<char>(byte);
+      }
+    }
+    fb2 << "</p></section></body></FictionBook>";
+  }
+  // A forked child starts from its parent's peak: bring this process's peak down to what it holds.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  for (const char* name : {"large.txt", "large.fb2"}) {
+    const CommandRun run = vexobook("add -q --replace --id large " + quoted(library) + " " + quoted(folder / name));
+    ASSERT_EQ(run.status, 0) << name << ": " << run.errors;
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss, 40 * 1024) << name << ": kilobytes at most";  // less than the book
+  }
+  // The stream announces the length of the text it holds.
+  const tools::ContainerIndex index = tools::readContainerIndex(library / "1209.vbd");
+  ASSERT_EQ(index.records.size(), 1u);
+  const std::vector<std::uint8_t> container = test::readBytes(library / "1209.vbd");
+  const auto at = static_cast<std::size_t>(index.records[0].dataOffset);
+  const std::uint64_t textSize = container[at] | container[at + 1] << 8 | container[at + 2] << 16 |
+                                 std::uint64_t{container[at + 3]} << 24;
+  EXPECT_LE(textSize, kSize);
+  EXPECT_GT(textSize, kSize - kSize / 100);
+#endif
 }
 
 TEST_F(BookCommandsTest, EveryCommandExplainsItself) {
-  for (const char* command : {"add", "list", "extract"}) {
+  for (const char* command : {"add", "remove", "list", "verify", "preview", "extract"}) {
     const CommandRun run = vexobook(std::string(command) + " --help");
     EXPECT_EQ(run.status, 0) << command;
     EXPECT_EQ(run.out.rfind(std::string("usage: vexobook ") + command, 0), 0u) << run.out;

@@ -1,0 +1,80 @@
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/book_commands.h"
+#include "cli/book_number.h"
+#include "cli/options.h"
+#include "sim/cp1251.h"
+#include "storage/book_container.h"
+#include "tools/cp1251.h"
+#include "tools/library_update.h"
+
+namespace vexo::cli {
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "vexobook remove: %s\n", message.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int runRemove(Arguments arguments) {
+  OptionParser parser("vexobook remove DIR|CONTAINER (--id ID | --number N) [-q]",
+                      "Removes one book from a library folder or a container file: the first book\n"
+                      "with the id, or the book with the number `vexobook list` shows. The container\n"
+                      "that held it is replaced in one step (and removed when no book is left in a\n"
+                      "library folder), so a failed run leaves the library as it was.");
+  const std::string* id = parser.value("--id", "ID", "the id of the book to remove");
+  const std::string* number = parser.value("--number", "N", "the number of the book to remove, from 1");
+  const bool* quiet = parser.flag("-q", "print nothing but errors");
+  const std::vector<std::string>* paths = parser.positionals();
+  if (const int status = parser.parse(arguments); status >= 0) return status;
+  if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
+  if (number->empty() == id->empty()) return parser.usageError("give either --id or --number");
+
+  std::optional<std::int32_t> wantedNumber;
+  std::string wantedId;
+  if (!number->empty()) {
+    wantedNumber = positiveNumberOf(*number);
+    if (!wantedNumber) return parser.usageError("--number takes a book number from 1, not '" + *number + "'");
+  } else {
+    const std::optional<std::string> bytes = tools::encodeCp1251(*id);
+    if (!bytes) return fail("id must be valid UTF-8 of characters in code page 1251");
+    if (bytes->size() >= static_cast<std::size_t>(kBookIdSize)) {
+      return fail("id is " + std::to_string(bytes->size()) + " bytes long in code page 1251; ids have at most " +
+                  std::to_string(kBookIdSize - 1));
+    }
+    wantedId = *bytes;
+  }
+
+  const std::filesystem::path libraryPath = (*paths)[0];
+  try {
+    std::error_code error;
+    if (!std::filesystem::exists(libraryPath, error)) return fail(libraryPath.string() + " does not exist");
+    tools::LibraryUpdate library = tools::LibraryUpdate::of(libraryPath);
+    const std::optional<tools::BookPlace> book = wantedNumber ? library.bookNumber(*wantedNumber) : library.find(wantedId);
+    if (!book) {
+      return fail(wantedNumber ? "there is no book " + *number + " in " + libraryPath.string()
+                               : "no book has the id '" + *id + "' in " + libraryPath.string());
+    }
+    library.remove(*book);
+    library.commit();
+    if (!*quiet) {
+      std::printf("removed \"%s\" (book %d) from %s\n", sim::utf8FromCp1251(book->id).c_str(), book->number,
+                  book->container.filename().string().c_str());
+      if (const std::optional<tools::BookPlace> other = library.find(book->id)) {
+        std::printf("another book has the same id: book %d, in %s\n", other->number,
+                    other->container.filename().string().c_str());
+      }
+    }
+  } catch (const std::exception& error) {
+    return fail(std::string(error.what()) + "; nothing was removed");
+  }
+  return 0;
+}
+
+}  // namespace vexo::cli

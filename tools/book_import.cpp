@@ -1,0 +1,206 @@
+#include "tools/book_import.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "sim/cp1251.h"
+#include "tools/book_metadata.h"
+#include "tools/cp1251.h"
+#include "tools/fb2_import.h"
+#include "tools/import_error.h"
+#include "tools/input_limits.h"
+#include "tools/lzhuf_encoder.h"
+#include "tools/zip_book_source.h"
+
+namespace vexo::tools {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kSniffSize = 1024;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A file written in order, every write checked, so that a full disk is an error, not a short book.
+class OutputFile {
+ public:
+  OutputFile(const std::filesystem::path& path, const char* mode) : path_(path), file_(std::fopen(path.c_str(), mode)) {
+    if (!file_) fail();
+  }
+  void write(std::span<const std::uint8_t> bytes) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) fail();
+  }
+  std::uint64_t position() {
+    const long position = std::ftell(file_.get());
+    if (position < 0) fail();
+    return static_cast<std::uint64_t>(position);
+  }
+  void close() {
+    std::FILE* file = file_.release();
+    if (std::fflush(file) != 0) {
+      const int cause = errno;
+      std::fclose(file);
+      errno = cause;
+      fail();
+    }
+    if (std::fclose(file) != 0) fail();
+  }
+
+ private:
+  [[noreturn]] void fail() const {
+    throw std::runtime_error("cannot write the temporary file " + path_.string() + ": " + std::strerror(errno));
+  }
+  std::filesystem::path path_;
+  std::unique_ptr<std::FILE, FileCloser> file_;
+};
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+  return text;
+}
+
+bool endsWith(const std::string& text, std::string_view ending) {
+  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+// Device text of a name that may be UTF-8 or, from an old system, code page 1251.
+std::string deviceTextOfName(const std::string& name) {
+  std::optional<std::u32string> characters = decodeUtf8(name);
+  if (!characters) {
+    characters.emplace();
+    for (const char c : name) *characters += sim::unicodeOfCp1251(static_cast<std::uint8_t>(c));
+  }
+  return deviceLineOf(*characters).bytes;
+}
+
+std::string deviceTextOfUtf8(const std::string& utf8) {
+  const std::optional<std::u32string> characters = decodeUtf8(utf8);
+  return characters ? deviceLineOf(*characters).bytes : std::string();
+}
+
+// The device text goes to the file and may not outgrow the stream's 32-bit length.
+ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string& bookName) {
+  return [&out, &written, bookName](std::span<const std::uint8_t> bytes) {
+    written += bytes.size();
+    if (written > kMaxDeviceTextSize) {
+      throw ImportError(bookName + " makes more than 4 GiB of text, more than a book's stream can hold; split it");
+    }
+    out.write(bytes);
+  };
+}
+
+// "Name #3", the name cut short before the number when the two do not fit together.
+std::string seriesLine(const std::string& name, const std::string& number) {
+  if (number.empty()) return fittedLine(name);
+  const std::string suffix = " #" + number;
+  if (fitsInfoLine(name + suffix)) return name + suffix;
+  std::string cut = name;
+  while (!cut.empty() && !fitsInfoLine(cut + "..." + suffix)) cut.pop_back();
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  return cut.empty() ? fittedLine(name + suffix) : cut + "..." + suffix;
+}
+
+void describeFb2(const Fb2Description& description, ImportedBook& book) {
+  book.title = deviceTextOfUtf8(description.title);
+  book.author = authorLine(description.authors);
+  book.note = description.sequence.empty()
+                  ? deviceTextOfUtf8(description.date)
+                  : seriesLine(deviceTextOfUtf8(description.sequence), deviceTextOfUtf8(description.sequenceNumber));
+}
+
+}  // namespace
+
+BookFormat bookFormatOf(const std::filesystem::path& path) {
+  const std::string name = lowered(path.filename().string());
+  if (endsWith(name, ".zip")) return BookFormat::ZippedFb2;
+  if (endsWith(name, ".fb2")) return BookFormat::Fb2;
+  if (looksLikeZip(path)) return BookFormat::ZippedFb2;
+  std::ifstream in(path, std::ios::binary);
+  std::string start(kSniffSize, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  if (start.find("<?xml") != std::string::npos && start.find("<FictionBook") != std::string::npos) {
+    return BookFormat::Fb2;
+  }
+  return BookFormat::PlainText;
+}
+
+ImportedBook importBook(const std::filesystem::path& path, const PlainTextOptions& textOptions,
+                        const std::filesystem::path& textFile, const ProgressCallback& progress) {
+  ImportedBook book;
+  book.format = bookFormatOf(path);
+  OutputFile out(textFile, "wb");
+  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()));
+  const NamedBook named = bookNamedBy(path.filename().string());
+  switch (book.format) {
+    case BookFormat::PlainText: {
+      const PlainTextImport text = importPlainText(path, textOptions, writer, progress);
+      book.how = std::string(encodingName(text.encoding)) + " text";
+      if (text.encodingGuessed) book.how += " (a guess: give --encoding if it reads wrong)";
+      if (text.reflowed) book.how += ", hard-wrapped lines joined into paragraphs";
+      book.title = deviceTextOfName(named.title);
+      book.author = deviceTextOfName(named.author);
+      break;
+    }
+    case BookFormat::Fb2: {
+      FileSource source(path);
+      describeFb2(importFb2(source, path.string(), source.size(), writer, progress), book);
+      book.how = "FB2";
+      break;
+    }
+    case BookFormat::ZippedFb2: {
+      ZipBookSource source(path);
+      describeFb2(importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(), writer,
+                            progress),
+                  book);
+      book.how = "FB2 in a zip archive";
+      break;
+    }
+  }
+  out.close();
+  book.unmapped = writer.unmapped().characters();
+  if (book.title.empty()) book.title = deviceTextOfName(named.title);
+  return book;
+}
+
+std::array<std::string, 4> defaultLines(const ImportedBook& book) {
+  auto [line1, line2] = splitOverTwoLines(book.title);
+  return {line1, line2, fittedLine(book.author), fittedLine(book.note)};
+}
+
+StoredStream appendCompressedStream(const std::filesystem::path& textFile, const std::filesystem::path& streamsFile,
+                                    const ProgressCallback& progress) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(textFile, error);
+  if (error) throw std::runtime_error("cannot read " + textFile.string() + ": " + error.message());
+  if (size > kMaxDeviceTextSize) throw std::runtime_error(textFile.string() + " is longer than 4 GiB - 1 bytes");
+  OutputFile out(streamsFile, "ab");
+  const std::uint64_t offset = out.position();
+  std::uint64_t streamSize = 0;
+  LzhufEncoder encoder(static_cast<std::uint32_t>(size), [&out, &streamSize](std::span<const std::uint8_t> bytes) {
+    out.write(bytes);
+    streamSize += bytes.size();
+  });
+  FileSource source(textFile);
+  std::uint64_t done = 0;
+  readAll(source, kChunk, [&](std::span<const std::uint8_t> bytes) {
+    encoder.feed(bytes);
+    done += bytes.size();
+    if (progress) progress("compressing", done, size);
+  });
+  encoder.finish();
+  out.close();
+  if (streamSize > kMaxDeviceTextSize) throw std::runtime_error("the compressed stream is larger than 4 GiB");
+  return {offset, static_cast<std::uint32_t>(streamSize)};
+}
+
+}  // namespace vexo::tools

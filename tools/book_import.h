@@ -1,0 +1,55 @@
+// From a book file as people have it (plain text, FB2, FB2 in a zip archive) to the device text
+// in a file, and from there to an LZHUF stream. Both steps stream, so memory stays bounded
+// whatever the book's size; the stream needs the text's length first, which is why the device
+// text goes through a file.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/byte_source.h"
+#include "tools/device_text.h"
+#include "tools/plain_text_import.h"
+
+namespace vexo::tools {
+
+enum class BookFormat { PlainText, Fb2, ZippedFb2 };
+
+// By the name (.fb2, .fb2.zip or .zip), else by the first bytes (a zip archive, or XML whose
+// root is FictionBook); anything else is plain text.
+BookFormat bookFormatOf(const std::filesystem::path& path);
+
+struct ImportedBook {
+  BookFormat format;
+  std::uint64_t textSize = 0;  // bytes of device text written
+  std::vector<UnmappedCharacter> unmapped;
+  std::string how;  // how the file was read, for progress messages: "KOI8-R text, reflowed"
+  // What the book says of itself, in device text.
+  std::string title;
+  std::string author;
+  std::string note;  // the series and number, or the date
+};
+
+// Writes the book's device text to `textFile`. Throws ImportError for bad input and
+// std::runtime_error when the text file cannot be written.
+ImportedBook importBook(const std::filesystem::path& book, const PlainTextOptions& textOptions,
+                        const std::filesystem::path& textFile, const ProgressCallback& progress);
+
+// The default information lines: the title over lines 1 and 2, the author on line 3, the note
+// on line 4.
+std::array<std::string, 4> defaultLines(const ImportedBook& book);
+
+struct StoredStream {
+  std::uint64_t offset;  // where the stream begins in the streams file
+  std::uint32_t size;
+};
+
+// Compresses the device text in `textFile` and appends its stream to `streamsFile`. Throws
+// std::runtime_error when a file cannot be read or written.
+StoredStream appendCompressedStream(const std::filesystem::path& textFile, const std::filesystem::path& streamsFile,
+                                    const ProgressCallback& progress);
+
+}  // namespace vexo::tools
