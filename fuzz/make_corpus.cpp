@@ -170,6 +170,86 @@ void writeAppletSeeds(const Corpus& corpus) {
                       {kKeysTag, keyBytes("# 1 next select back relaunch")}}));
 }
 
+std::uint32_t crc32Of(const Bytes& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put16(Bytes& out, std::uint32_t value) {
+  out.push_back(static_cast<std::uint8_t>(value));
+  out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void put32(Bytes& out, std::uint32_t value) {
+  put16(out, value & 0xFFFF);
+  put16(out, value >> 16);
+}
+
+// A zip archive holding one stored (uncompressed) entry.
+Bytes zipOf(const std::string& name, const Bytes& contents) {
+  const std::uint32_t crc = crc32Of(contents);
+  const auto size = static_cast<std::uint32_t>(contents.size());
+  const auto nameLength = static_cast<std::uint32_t>(name.size());
+  Bytes zip;
+  put32(zip, 0x04034B50);
+  for (const std::uint32_t field : {20u, 0u, 0u, 0u, 0u}) put16(zip, field);  // version, flags, method, time, date
+  put32(zip, crc);
+  put32(zip, size);
+  put32(zip, size);
+  put16(zip, nameLength);
+  put16(zip, 0);
+  zip.insert(zip.end(), name.begin(), name.end());
+  zip.insert(zip.end(), contents.begin(), contents.end());
+  const auto directoryAt = static_cast<std::uint32_t>(zip.size());
+  put32(zip, 0x02014B50);
+  for (const std::uint32_t field : {20u, 20u, 0u, 0u, 0u, 0u}) put16(zip, field);  // made by, needed, flags, method, time, date
+  put32(zip, crc);
+  put32(zip, size);
+  put32(zip, size);
+  for (const std::uint32_t field : {nameLength, 0u, 0u, 0u, 0u}) put16(zip, field);  // name, extra, comment, disk, internal
+  put32(zip, 0);  // external attributes
+  put32(zip, 0);  // offset of the local header
+  zip.insert(zip.end(), name.begin(), name.end());
+  const auto directorySize = static_cast<std::uint32_t>(zip.size()) - directoryAt;
+  put32(zip, 0x06054B50);
+  for (const std::uint32_t field : {0u, 0u, 1u, 1u}) put16(zip, field);
+  put32(zip, directorySize);
+  put32(zip, directoryAt);
+  put16(zip, 0);
+  return zip;
+}
+
+Bytes withFormat(std::uint8_t format, const Bytes& file) {
+  Bytes input = {format};
+  input.insert(input.end(), file.begin(), file.end());
+  return input;
+}
+
+void writeImporterSeeds(const Corpus& corpus) {
+  // "Привет, мир! Это «книга» — ёж." in UTF-8, then as code page 1251 prose.
+  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!\r\n"
+                           "\xD0\xAD\xD1\x82\xD0\xBE \xC2\xAB\xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0\xC2\xBB "
+                           "\xE2\x80\x94 \xD1\x91\xD0\xB6.\n\nSecond paragraph\twith a tab.\n";
+  corpus.write("importer", "utf8-text", withFormat(0, bytesOf(utf8)));
+  corpus.write("importer", "cp1251-prose", withFormat(0, bytesOf(prose(1200, 11))));
+  const std::string fb2 =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
+      "<description><title-info><author><first-name>Anna</first-name><last-name>Ivanova</last-name></author>"
+      "<book-title>Winter</book-title><sequence name=\"Cape\" number=\"2\"/></title-info></description>"
+      "<body><title><p>Part one</p></title><section><epigraph><p>Cold.</p></epigraph>"
+      "<p>First <emphasis>paragraph</emphasis> &amp; more.</p><poem><stanza><v>A verse</v></stanza></poem>"
+      "<p>Note<a l:href=\"#n1\">1</a>.</p></section></body>"
+      "<body name=\"notes\"><section id=\"n1\"><p>A note.</p></section></body>"
+      "<binary id=\"cover\" content-type=\"image/png\">AAAA</binary></FictionBook>\n";
+  corpus.write("importer", "fb2", withFormat(1, bytesOf(fb2)));
+  corpus.write("importer", "fb2-zip", withFormat(2, zipOf("book.fb2", bytesOf(fb2))));
+}
+
 }  // namespace
 }  // namespace vexo::fuzz
 
@@ -183,5 +263,6 @@ int main(int argc, char** argv) {
   vexo::fuzz::writeLibraryScanSeeds(corpus);
   vexo::fuzz::writeSavedStateSeeds(corpus);
   vexo::fuzz::writeAppletSeeds(corpus);
+  vexo::fuzz::writeImporterSeeds(corpus);
   return 0;
 }

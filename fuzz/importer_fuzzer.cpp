@@ -1,0 +1,79 @@
+// The book tool's importers on any input: the first byte picks plain text, FB2 or FB2 in a zip
+// archive, the rest is the file. An importer may refuse its input only with ImportError, and what
+// it writes is device text: every byte a CR or a character the font has a glyph for.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "render/font.h"
+#include "tools/fb2_import.h"
+#include "tools/import_error.h"
+#include "tools/plain_text_import.h"
+#include "tools/zip_book_source.h"
+
+namespace vexo::fuzz {
+namespace {
+
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+
+// libzip reads archives from files only: one per process, removed when it ends.
+struct ArchiveFile {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("vexobook-fuzz-" + std::to_string(getpid()) + ".fb2.zip");
+  ~ArchiveFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+const std::filesystem::path& archivePath() {
+  static const ArchiveFile archive;
+  return archive.path;
+}
+
+void import(std::uint8_t format, std::span<const std::uint8_t> file, tools::DeviceTextWriter& writer) {
+  const tools::ProgressCallback quiet = [](std::string_view, std::uint64_t, std::uint64_t) {};
+  switch (format % 3) {
+    case 0:
+      tools::importPlainText(file, tools::PlainTextOptions{}, writer);
+      break;
+    case 1: {
+      tools::MemorySource source(file);
+      tools::importFb2(source, "book.fb2", file.size(), writer, quiet);
+      break;
+    }
+    default: {
+      {
+        std::ofstream out(archivePath(), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+      }
+      tools::ZipBookSource source(archivePath());
+      tools::importFb2(source, "book.fb2.zip", 0, writer, quiet);
+      break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vexo::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vexo;
+  using namespace vexo::fuzz;
+  if (size == 0) return 0;
+  Bytes text;
+  tools::DeviceTextWriter writer([&text](std::span<const std::uint8_t> bytes) { text.insert(text.end(), bytes.begin(), bytes.end()); });
+  try {
+    import(data[0], {data + 1, size - 1}, writer);
+  } catch (const tools::ImportError&) {
+    return 0;
+  }
+  check(writer.size() == text.size(), "the writer counts other bytes than it handed out");
+  for (const std::uint8_t byte : text) {
+    check(byte == kCarriageReturn || hasGlyph(byte), "device text holds a byte without a glyph");
+  }
+  return 0;
+}
