@@ -59,8 +59,9 @@ std::optional<std::string> deviceLine(const std::string& name, const std::string
     return std::nullopt;
   }
   if (!quiet && tools::deviceTextWidth(line.bytes) > tools::kInfoLineWidth) {
-    warn(name + " is " + std::to_string(tools::deviceTextWidth(line.bytes)) + " pixels wide; the library screen shows " +
-         std::to_string(tools::kInfoLineWidth) + ", so its end will be cut off");
+    warn(name + " is " + std::to_string(tools::deviceTextWidth(line.bytes)) +
+         " pixels wide; the library screen shows " + std::to_string(tools::kInfoLineWidth) +
+         ", so its end will be cut off");
   }
   return std::move(line.bytes);
 }
@@ -127,7 +128,8 @@ int runAdd(Arguments arguments) {
   std::uint64_t target = tools::kDefaultContainerTarget;
   if (!containerSize->empty()) {
     const std::optional<std::uint64_t> bytes = byteCountOf(*containerSize);
-    if (!bytes) return parser.usageError("--container-size takes a byte count such as 4M, not '" + *containerSize + "'");
+    if (!bytes)
+      return parser.usageError("--container-size takes a byte count such as 4M, not '" + *containerSize + "'");
     target = *bytes;
   }
 
@@ -184,11 +186,10 @@ int runAdd(Arguments arguments) {
         prepared.entry.id = idBytes;
       } else {
         const std::string slug = tools::idSlugOf(book.title);
-        prepared.entry.id = *replace && library.find(slug)
-                                ? slug
-                                : tools::uniqueId(slug, [&](const std::string& candidate) {
-                                    return library.find(candidate).has_value();
-                                  });
+        prepared.entry.id =
+            *replace && library.find(slug) ? slug : tools::uniqueId(slug, [&](const std::string& candidate) {
+              return library.find(candidate).has_value();
+            });
       }
       const tools::StoredStream stream = tools::appendCompressedStream(textFile, streamsFile, report);
       prepared.streamFile = streamsFile;

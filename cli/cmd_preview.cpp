@@ -37,9 +37,11 @@ int runPreview(Arguments arguments) {
   if (png->empty()) return parser.usageError("--png is required");
   const std::optional<std::int32_t> bookNumber = positiveNumberOf(*number);
   if (!bookNumber) return parser.usageError("--number takes a book number from 1, not '" + *number + "'");
-  const std::optional<std::int32_t> pageNumber = page->empty() ? std::optional<std::int32_t>(1) : positiveNumberOf(*page);
+  const std::optional<std::int32_t> pageNumber =
+      page->empty() ? std::optional<std::int32_t>(1) : positiveNumberOf(*page);
   if (!pageNumber) return parser.usageError("--page takes a page number from 1, not '" + *page + "'");
-  const std::optional<std::int32_t> scale = scaleText->empty() ? std::optional<std::int32_t>(1) : positiveNumberOf(*scaleText);
+  const std::optional<std::int32_t> scale =
+      scaleText->empty() ? std::optional<std::int32_t>(1) : positiveNumberOf(*scaleText);
   if (!scale || *scale > 8) return parser.usageError("--scale takes a whole number from 1 to 8");
 
   try {

@@ -56,7 +56,8 @@ int runRemove(Arguments arguments) {
     std::error_code error;
     if (!std::filesystem::exists(libraryPath, error)) return fail(libraryPath.string() + " does not exist");
     tools::LibraryUpdate library = tools::LibraryUpdate::of(libraryPath);
-    const std::optional<tools::BookPlace> book = wantedNumber ? library.bookNumber(*wantedNumber) : library.find(wantedId);
+    const std::optional<tools::BookPlace> book =
+        wantedNumber ? library.bookNumber(*wantedNumber) : library.find(wantedId);
     if (!book) {
       return fail(wantedNumber ? "there is no book " + *number + " in " + libraryPath.string()
                                : "no book has the id '" + *id + "' in " + libraryPath.string());

@@ -38,10 +38,10 @@ std::vector<std::string> containerProblems(const std::filesystem::path& path, bo
       problems.push_back(name + ": not a book container (it does not begin with \"VBD1\"); the reader skips it");
     } else if (index.state == tools::ContainerState::Container && !index.lastDataCutOff &&
                index.recordsEnd < index.fileSize) {
-      problems.push_back(name + ": the " + std::to_string(index.fileSize - index.recordsEnd) + " bytes after " +
-                         (index.records.empty() ? std::string("the magic")
-                                                : "book " + std::to_string(index.records.size())) +
-                         " are no book record the reader can read; any books in them are lost to it");
+      problems.push_back(
+          name + ": the " + std::to_string(index.fileSize - index.recordsEnd) + " bytes after " +
+          (index.records.empty() ? std::string("the magic") : "book " + std::to_string(index.records.size())) +
+          " are no book record the reader can read; any books in them are lost to it");
     }
   }
   return problems;
@@ -74,8 +74,8 @@ int runVerify(Arguments arguments) {
       if (!book) break;
       books = k;
       const std::int32_t local = ++numberInContainer[book->fileId];
-      const std::string where = book->container.filename().string() + " book " + std::to_string(local) +
-                                " (number " + std::to_string(k) + ", id '" + sim::utf8FromCp1251(book->id) + "')";
+      const std::string where = book->container.filename().string() + " book " + std::to_string(local) + " (number " +
+                                std::to_string(k) + ", id '" + sim::utf8FromCp1251(book->id) + "')";
       progress.update("book " + std::to_string(k), "verifying", 0, 0);
       if (library.dataCutOff(*book)) {
         problems.push_back(where + ": its data is cut off by the end of the file");
@@ -99,11 +99,11 @@ int runVerify(Arguments arguments) {
     return 1;
   }
   for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
-  std::printf("%d book%s checked, %s\n", books, books == 1 ? "" : "s",
-              problems.empty() ? "no damage found"
-                               : (std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") +
-                                  " found")
-                                     .c_str());
+  std::printf(
+      "%d book%s checked, %s\n", books, books == 1 ? "" : "s",
+      problems.empty()
+          ? "no damage found"
+          : (std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems") + " found").c_str());
   return problems.empty() ? 0 : 1;
 }
 

@@ -78,7 +78,8 @@ void StagedFile::copyFrom(const std::filesystem::path& source, std::uint64_t off
     if (got <= 0) {
       const int cause = got < 0 ? errno : EIO;
       ::close(input);
-      if (got == 0) throw std::runtime_error("cannot read " + source.string() + ": it became shorter while it was copied");
+      if (got == 0)
+        throw std::runtime_error("cannot read " + source.string() + ": it became shorter while it was copied");
       failWith("read", source, cause);
     }
     try {

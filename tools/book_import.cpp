@@ -159,9 +159,9 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     }
     case BookFormat::ZippedFb2: {
       ZipBookSource source(path);
-      describeFb2(importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(), writer,
-                            progress),
-                  book);
+      describeFb2(
+          importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(), writer, progress),
+          book);
       book.how = "FB2 in a zip archive";
       break;
     }

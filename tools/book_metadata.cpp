@@ -18,8 +18,8 @@ constexpr std::string_view kEllipsis = "...";
 
 // Latin spellings of а to я, for ids.
 constexpr std::string_view kTransliteration[32] = {
-    "a", "b", "v", "g", "d", "e", "zh", "z", "i", "y", "k", "l", "m", "n", "o", "p",
-    "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "sch", "", "y", "", "e", "yu", "ya",
+    "a", "b", "v", "g", "d", "e",  "zh", "z",  "i",  "y",   "k", "l", "m", "n", "o",  "p",
+    "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "sch", "",  "y", "",  "e", "yu", "ya",
 };
 
 std::string_view trimmed(std::string_view text) {

@@ -15,7 +15,8 @@ FileSource::FileSource(const std::filesystem::path& path) : path_(path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (!std::filesystem::exists(status)) throw ImportError("cannot read " + path.string() + ": no such file");
-  if (!std::filesystem::is_regular_file(status)) throw ImportError("cannot read " + path.string() + ": not a regular file");
+  if (!std::filesystem::is_regular_file(status))
+    throw ImportError("cannot read " + path.string() + ": not a regular file");
   file_ = std::fopen(path.c_str(), "rb");
   if (!file_) throw ImportError("cannot read " + path.string() + ": " + std::strerror(errno));
   size_ = std::filesystem::file_size(path, error);

@@ -15,22 +15,21 @@ constexpr int kYe = 5;
 
 // How often each letter of the alphabet occurs in Russian prose, per thousand letters.
 constexpr double kLetterFrequency[kAlphabetSize] = {
-    80.1, 15.9, 45.4, 17.0, 29.8, 84.5, 9.4,  16.5, 73.5, 12.1, 34.9, 44.0, 32.1, 67.0, 109.7, 28.1,
-    47.3, 54.7, 62.6, 26.2, 2.6,  9.7,  4.8,  14.4, 7.3,  3.6,  0.4,  19.0, 17.4, 3.2,  6.4,   20.1,
+    80.1, 15.9, 45.4, 17.0, 29.8, 84.5, 9.4, 16.5, 73.5, 12.1, 34.9, 44.0, 32.1, 67.0, 109.7, 28.1,
+    47.3, 54.7, 62.6, 26.2, 2.6,  9.7,  4.8, 14.4, 7.3,  3.6,  0.4,  19.0, 17.4, 3.2,  6.4,   20.1,
 };
 
 // The commonest letter pairs of Russian, as alphabet positions.
 constexpr std::pair<int, int> kCommonPairs[] = {
-    {17, 18}, {13, 14}, {18, 14}, {13, 0},  {5, 13},  {14, 2},  {13, 8},  {16, 0},  {2, 14},  {10, 14},
-    {15, 16}, {16, 14}, {0, 11},  {15, 14}, {5, 16},  {5, 18},  {11, 8},  {14, 18}, {16, 5},  {13, 5},
-    {10, 0},  {18, 28}, {2, 0},   {14, 16}, {14, 17}, {14, 11}, {3, 14},  {0, 13},  {11, 0},  {5, 11},
-    {8, 13},  {8, 18},  {5, 3},   {14, 12},
+    {17, 18}, {13, 14}, {18, 14}, {13, 0}, {5, 13}, {14, 2},  {13, 8}, {16, 0}, {2, 14}, {10, 14}, {15, 16}, {16, 14},
+    {0, 11},  {15, 14}, {5, 16},  {5, 18}, {11, 8}, {14, 18}, {16, 5}, {13, 5}, {10, 0}, {18, 28}, {2, 0},   {14, 16},
+    {14, 17}, {14, 11}, {3, 14},  {0, 13}, {11, 0}, {5, 11},  {8, 13}, {8, 18}, {5, 3},  {14, 12},
 };
 
 // The alphabet position of each KOI8-R letter byte, 0xC0 to 0xDF (and, in capitals, 0xE0 to 0xFF).
 constexpr int kKoi8rLetterOrder[kAlphabetSize] = {
-    30, 0, 1, 22, 4, 5, 20, 3, 21, 8, 9, 10, 11, 12, 13, 14,
-    15, 31, 16, 17, 18, 19, 6, 2, 28, 27, 7, 24, 29, 25, 23, 26,
+    30, 0,  1,  22, 4,  5,  20, 3, 21, 8,  9, 10, 11, 12, 13, 14,
+    15, 31, 16, 17, 18, 19, 6,  2, 28, 27, 7, 24, 29, 25, 23, 26,
 };
 
 constexpr double kCapitalInsideWordPenalty = 4.0;
@@ -94,11 +93,16 @@ std::string lowered(std::string_view text) {
 
 std::string_view encodingName(TextEncoding encoding) {
   switch (encoding) {
-    case TextEncoding::Utf8: return "UTF-8";
-    case TextEncoding::Utf16Le: return "UTF-16LE";
-    case TextEncoding::Utf16Be: return "UTF-16BE";
-    case TextEncoding::Cp1251: return "code page 1251";
-    case TextEncoding::Koi8r: return "KOI8-R";
+    case TextEncoding::Utf8:
+      return "UTF-8";
+    case TextEncoding::Utf16Le:
+      return "UTF-16LE";
+    case TextEncoding::Utf16Be:
+      return "UTF-16BE";
+    case TextEncoding::Cp1251:
+      return "code page 1251";
+    case TextEncoding::Koi8r:
+      return "KOI8-R";
   }
   return "?";
 }

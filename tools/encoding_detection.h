@@ -44,7 +44,7 @@ class EncodingDetector {
   std::uint64_t byteCount_ = 0;
   bool sawNul_ = false;
   bool utf8Valid_ = true;
-  int utf8Pending_ = 0;          // continuation bytes still expected
+  int utf8Pending_ = 0;  // continuation bytes still expected
   std::uint32_t utf8Partial_ = 0;
   std::uint32_t utf8Least_ = 0;  // the smallest value the current sequence may encode
   std::uint64_t cyrillicLetters_ = 0;

@@ -59,16 +59,35 @@ struct NamedElement {
 };
 
 constexpr NamedElement kElements[] = {
-    {"FictionBook", Element::FictionBook}, {"description", Element::Description}, {"title-info", Element::TitleInfo},
-    {"book-title", Element::BookTitle},    {"author", Element::Author},           {"first-name", Element::FirstName},
-    {"middle-name", Element::MiddleName},  {"last-name", Element::LastName},      {"nickname", Element::Nickname},
-    {"sequence", Element::Sequence},       {"date", Element::Date},               {"body", Element::Body},
-    {"section", Element::Section},         {"title", Element::Title},             {"subtitle", Element::Subtitle},
-    {"epigraph", Element::Epigraph},       {"annotation", Element::Annotation},   {"poem", Element::Poem},
-    {"stanza", Element::Stanza},           {"v", Element::Verse},                 {"cite", Element::Cite},
-    {"p", Element::Paragraph},             {"text-author", Element::TextAuthor},  {"empty-line", Element::EmptyLine},
-    {"a", Element::Link},                  {"binary", Element::Binary},           {"tr", Element::TableRow},
-    {"td", Element::TableCell},            {"th", Element::TableCell},
+    {"FictionBook", Element::FictionBook},
+    {"description", Element::Description},
+    {"title-info", Element::TitleInfo},
+    {"book-title", Element::BookTitle},
+    {"author", Element::Author},
+    {"first-name", Element::FirstName},
+    {"middle-name", Element::MiddleName},
+    {"last-name", Element::LastName},
+    {"nickname", Element::Nickname},
+    {"sequence", Element::Sequence},
+    {"date", Element::Date},
+    {"body", Element::Body},
+    {"section", Element::Section},
+    {"title", Element::Title},
+    {"subtitle", Element::Subtitle},
+    {"epigraph", Element::Epigraph},
+    {"annotation", Element::Annotation},
+    {"poem", Element::Poem},
+    {"stanza", Element::Stanza},
+    {"v", Element::Verse},
+    {"cite", Element::Cite},
+    {"p", Element::Paragraph},
+    {"text-author", Element::TextAuthor},
+    {"empty-line", Element::EmptyLine},
+    {"a", Element::Link},
+    {"binary", Element::Binary},
+    {"tr", Element::TableRow},
+    {"td", Element::TableCell},
+    {"th", Element::TableCell},
 };
 
 Element elementNamed(std::string_view name) {
@@ -80,8 +99,9 @@ Element elementNamed(std::string_view name) {
 
 // Blocks that are set apart by empty lines, and blocks that are paragraphs of their own.
 bool isSetApart(Element e) {
-  return e == Element::Body || e == Element::Section || e == Element::Title || e == Element::Subtitle || e == Element::Epigraph ||
-         e == Element::Annotation || e == Element::Poem || e == Element::Stanza || e == Element::Cite;
+  return e == Element::Body || e == Element::Section || e == Element::Title || e == Element::Subtitle ||
+         e == Element::Epigraph || e == Element::Annotation || e == Element::Poem || e == Element::Stanza ||
+         e == Element::Cite;
 }
 bool isParagraph(Element e) {
   return e == Element::Paragraph || e == Element::Verse || e == Element::TextAuthor || e == Element::TableRow ||
@@ -285,7 +305,8 @@ Fb2Description Fb2Reader::read() {
   while ((status = xmlTextReaderRead(reader.get())) == 1) {
     switch (xmlTextReaderNodeType(reader.get())) {
       case XML_READER_TYPE_ELEMENT:
-        start(reader.get(), text(xmlTextReaderConstLocalName(reader.get())), xmlTextReaderIsEmptyElement(reader.get()) == 1);
+        start(reader.get(), text(xmlTextReaderConstLocalName(reader.get())),
+              xmlTextReaderIsEmptyElement(reader.get()) == 1);
         break;
       case XML_READER_TYPE_END_ELEMENT:
         end();
@@ -303,7 +324,8 @@ Fb2Description Fb2Reader::read() {
   if (inputError_) std::rethrow_exception(inputError_);
   if (status < 0 || xmlError_) {
     if (depthExceeded_) {
-      fail("nests elements more than " + std::to_string(kMaxFb2Depth) + " deep, which no book does; it cannot be added");
+      fail("nests elements more than " + std::to_string(kMaxFb2Depth) +
+           " deep, which no book does; it cannot be added");
     }
     fail("is not well-formed XML (" + xmlError_.value_or("the parser gave up") + "); repair it or convert it to text");
   }

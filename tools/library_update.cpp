@@ -94,8 +94,9 @@ LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
   container.path = path;
   container.index = readContainerIndex(path);
   if (container.index.state == ContainerState::NotAContainer) {
-    throw LibraryError(path.string() + " is not a book container: it does not begin with \"VBD1\"; name a new "
-                                       "file or a library folder instead");
+    throw LibraryError(path.string() +
+                       " is not a book container: it does not begin with \"VBD1\"; name a new "
+                       "file or a library folder instead");
   }
   std::vector<Container> containers;
   containers.push_back(std::move(container));
@@ -107,8 +108,9 @@ LibraryUpdate LibraryUpdate::of(const std::filesystem::path& path, std::uint64_t
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (std::filesystem::is_directory(status)) return ofFolder(path, containerTarget);
   if (std::filesystem::exists(status) || path.extension() == ".vbd") return ofContainer(path);
-  throw LibraryError(path.string() + " does not exist: create the library folder first (mkdir), or name a container "
-                                     "file ending in .vbd");
+  throw LibraryError(path.string() +
+                     " does not exist: create the library folder first (mkdir), or name a container "
+                     "file ending in .vbd");
 }
 
 std::uint64_t LibraryUpdate::itemSize(const Container& container, const Item& item) const {
@@ -120,8 +122,8 @@ std::uint64_t LibraryUpdate::itemSize(const Container& container, const Item& it
 }
 
 std::uint64_t LibraryUpdate::plannedSize(const Container& container) const {
-  std::uint64_t size = kContainerMagicSize + (container.index.fileSize - std::min(container.index.fileSize,
-                                                                                    container.index.recordsEnd));
+  std::uint64_t size =
+      kContainerMagicSize + (container.index.fileSize - std::min(container.index.fileSize, container.index.recordsEnd));
   for (const Item& item : container.items) size += itemSize(container, item);
   return size;
 }
@@ -162,11 +164,11 @@ std::string LibraryUpdate::describeFull(std::uint64_t recordSize) const {
   for (const Container& container : containers_) {
     if (!container.index.clean()) ++unusable;
   }
-  std::string message = "the library in " + containers_.front().path.parent_path().string() +
-                        " is full: a book of " + mebibytes(recordSize) + " fits in none of its " +
-                        std::to_string(containers_.size()) + " containers (" + containers_.front().path.filename().string() +
-                        " to " + containers_.back().path.filename().string() + ", about " +
-                        mebibytes(containerTarget_) + " each)";
+  std::string message = "the library in " + containers_.front().path.parent_path().string() + " is full: a book of " +
+                        mebibytes(recordSize) + " fits in none of its " + std::to_string(containers_.size()) +
+                        " containers (" + containers_.front().path.filename().string() + " to " +
+                        containers_.back().path.filename().string() + ", about " + mebibytes(containerTarget_) +
+                        " each)";
   if (unusable > 0) {
     message += "; " + std::to_string(unusable) +
                " of them cannot take books because they are damaged or no containers (see vexobook verify)";

@@ -72,8 +72,9 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
     result.encoding = withByteOrderMark(*options.encoding, detected);
   } else {
     if (detected.binary) {
-      throw ImportError(name + " holds NUL bytes, so it is no text file; if it is UTF-16 without a byte order mark, "
-                               "give --encoding utf-16le or --encoding utf-16be");
+      throw ImportError(name +
+                        " holds NUL bytes, so it is no text file; if it is UTF-16 without a byte order mark, "
+                        "give --encoding utf-16le or --encoding utf-16be");
     }
     result.encoding = detected.encoding;
     result.encodingGuessed = detected.guessed;
@@ -83,10 +84,12 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
     const std::unique_ptr<ByteSource> source = open();
     result.layout = surveyLayout(*source, result.encoding);
   }
-  result.reflowed = options.reflow == ReflowMode::On || (options.reflow == ReflowMode::Auto && result.layout.hardWrapped);
+  result.reflowed =
+      options.reflow == ReflowMode::On || (options.reflow == ReflowMode::Auto && result.layout.hardWrapped);
 
   LineShaper shaper(writer, result.reflowed, result.layout);
-  LineSplitter splitter([&shaper](std::u32string_view piece) { shaper.piece(piece); }, [&shaper]() { shaper.lineEnd(); });
+  LineSplitter splitter([&shaper](std::u32string_view piece) { shaper.piece(piece); },
+                        [&shaper]() { shaper.lineEnd(); });
   TextDecoder decoder(result.encoding);
   std::u32string characters;
   const std::unique_ptr<ByteSource> source = open();

@@ -174,7 +174,8 @@ void LineShaper::decideJoin() {
       }
     } else if (emptyLines_ >= 2) {
       writer_.emptyLine();
-    } else if (emptyLines_ == 1 || (layout_.indentedParagraphs ? indent_ > 0 : previousLength_ + 1 + firstWord_.size() <= layout_.width)) {
+    } else if (emptyLines_ == 1 ||
+               (layout_.indentedParagraphs ? indent_ > 0 : previousLength_ + 1 + firstWord_.size() <= layout_.width)) {
       writer_.endParagraph();
     } else if (!previousEndsInHyphen_) {
       writer_.text(U" ");

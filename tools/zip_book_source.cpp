@@ -31,7 +31,7 @@ bool isBookEntry(const std::string& name) {
 
 ZipBookSource::ZipBookSource(const std::filesystem::path& archive) : archiveName_(archive.string()) {
   int code = 0;
-  archive_ = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  archive_.reset(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
   if (!archive_) {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -39,14 +39,15 @@ ZipBookSource::ZipBookSource(const std::filesystem::path& archive) : archiveName
     zip_error_fini(&error);
     throw ImportError(archiveName_ + " is not a readable zip archive: " + reason);
   }
-  const zip_int64_t count = zip_get_num_entries(archive_, 0);
+  const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
   std::int64_t found = -1;
   int books = 0;
   zip_stat_t foundStat;
   zip_stat_init(&foundStat);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) continue;
+    if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+      continue;
     if (!isBookEntry(stat.name)) continue;
     ++books;
     found = i;
@@ -63,24 +64,24 @@ ZipBookSource::ZipBookSource(const std::filesystem::path& archive) : archiveName
     fail("would unpack " + entryName_ + " to " + mebibytes(declaredSize_) + ", more than the " +
          mebibytes(kMaxUnpackedSize) + " a book may have; unpack it yourself if it really is a book");
   }
-  if (declaredSize_ >= kRatioCheckedFrom && declaredSize_ / std::max<std::uint64_t>(foundStat.comp_size, 1) > kMaxPackingRatio) {
+  if (declaredSize_ >= kRatioCheckedFrom &&
+      declaredSize_ / std::max<std::uint64_t>(foundStat.comp_size, 1) > kMaxPackingRatio) {
     fail("packs " + entryName_ + " more than " + std::to_string(kMaxPackingRatio) +
          " to one, which no book does: it looks like a zip bomb");
   }
-  entry_ = zip_fopen_index(archive_, static_cast<zip_uint64_t>(found), 0);
-  if (!entry_) fail("cannot open " + entryName_ + ": " + zip_strerror(archive_));
+  entry_.reset(zip_fopen_index(archive_.get(), static_cast<zip_uint64_t>(found), 0));
+  if (!entry_) fail("cannot open " + entryName_ + ": " + zip_strerror(archive_.get()));
 }
 
-ZipBookSource::~ZipBookSource() {
-  if (entry_) zip_fclose(entry_);
-  if (archive_) zip_discard(archive_);
-}
+void ZipBookSource::ArchiveCloser::operator()(struct zip* archive) const { zip_discard(archive); }
+
+void ZipBookSource::EntryCloser::operator()(struct zip_file* entry) const { zip_fclose(entry); }
 
 void ZipBookSource::fail(const std::string& what) const { throw ImportError(archiveName_ + " " + what); }
 
 std::size_t ZipBookSource::read(std::span<std::uint8_t> buffer) {
-  const zip_int64_t got = zip_fread(entry_, buffer.data(), buffer.size());
-  if (got < 0) fail("is damaged: cannot unpack " + entryName_ + ": " + zip_file_strerror(entry_));
+  const zip_int64_t got = zip_fread(entry_.get(), buffer.data(), buffer.size());
+  if (got < 0) fail("is damaged: cannot unpack " + entryName_ + ": " + zip_file_strerror(entry_.get()));
   unpacked_ += static_cast<std::uint64_t>(got);
   if (unpacked_ > declaredSize_ || unpacked_ > kMaxUnpackedSize) {
     fail("unpacks " + entryName_ + " to more than it declares: it looks like a zip bomb");

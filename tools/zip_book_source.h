@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tools/byte_source.h"
@@ -20,7 +21,6 @@ class ZipBookSource final : public ByteSource {
   // Throws ImportError when the archive is broken, holds no .fb2 file or more than one, or its
   // book is too large.
   explicit ZipBookSource(const std::filesystem::path& archive);
-  ~ZipBookSource() override;
   ZipBookSource(const ZipBookSource&) = delete;
   ZipBookSource& operator=(const ZipBookSource&) = delete;
 
@@ -32,9 +32,17 @@ class ZipBookSource final : public ByteSource {
  private:
   [[noreturn]] void fail(const std::string& what) const;
 
+  // Members own what libzip handed out, so that a constructor that throws gives it back too.
+  struct ArchiveCloser {
+    void operator()(struct zip* archive) const;
+  };
+  struct EntryCloser {
+    void operator()(struct zip_file* entry) const;
+  };
+
   std::string archiveName_;
-  struct zip* archive_ = nullptr;
-  struct zip_file* entry_ = nullptr;
+  std::unique_ptr<struct zip, ArchiveCloser> archive_;
+  std::unique_ptr<struct zip_file, EntryCloser> entry_;
   std::string entryName_;
   std::uint64_t declaredSize_ = 0;
   std::uint64_t unpacked_ = 0;

@@ -76,8 +76,9 @@ std::vector<ListedBook> listedBooks(const std::string& out) {
 std::string fb2Book(const std::string& encoding, const std::string& title, const std::string& body) {
   std::string declaration = "<?xml version=\"1.0\"";
   if (!encoding.empty()) declaration += " encoding=\"" + encoding + "\"";
-  return declaration + "?>\n<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info>"
-                       "<author><first-name>Анна</first-name><last-name>Снегирёва</last-name></author><book-title>" +
+  return declaration +
+         "?>\n<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info>"
+         "<author><first-name>Анна</first-name><last-name>Снегирёва</last-name></author><book-title>" +
          title + "</book-title><sequence name=\"Север\" number=\"3\"/></title-info></description><body>" + body +
          "</body></FictionBook>";
 }
@@ -159,11 +160,8 @@ TEST_F(BookCommandsTest, AddedBooksAreListedAndExtractedInTheScansOrder) {
     std::string options;
     std::string text;
   } extracts[] = {
-      {"--number 1", "One\rTwo"},
-      {"--number 2", test::cp1251("Елка")},
-      {"--id ru", kRussianStored},
-      {"--id ru --utf8", kRussianBack},
-      {"--number=3 --utf8", kRussianBack},
+      {"--number 1", "One\rTwo"},       {"--number 2", test::cp1251("Елка")}, {"--id ru", kRussianStored},
+      {"--id ru --utf8", kRussianBack}, {"--number=3 --utf8", kRussianBack},
   };
   for (const auto& e : extracts) EXPECT_EQ(extracted(e.options), e.text) << e.options;
   ASSERT_EQ(vexobook("extract " + quoted(library) + " --id en -o " + quoted(folder / "en.txt")).status, 0);
@@ -257,8 +255,7 @@ TEST_F(BookCommandsTest, ALibrarySpreadsOverContainersAndFillsUp) {
   EXPECT_TRUE(std::filesystem::exists(library / "121d.vbd"));
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 21u);
   const auto before = snapshot(library);
-  const CommandRun full =
-      vexobook("add --container-size 1 " + quoted(library) + " " + quoted(folder / "book22.txt"));
+  const CommandRun full = vexobook("add --container-size 1 " + quoted(library) + " " + quoted(folder / "book22.txt"));
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(full.errors.find("is full"), std::string::npos) << full.errors;
   EXPECT_NE(full.errors.find("nothing was added"), std::string::npos) << full.errors;
@@ -351,7 +348,8 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
   shortened.insert(shortened.end(), second.begin(), second.end());
   const std::size_t dataSizeAt = start + 6 + 4;  // "short" and its NUL, four empty lines
   const std::uint32_t half = (static_cast<std::uint32_t>(second.size()) - 14) / 2;
-  for (int i = 0; i < 4; ++i) shortened[dataSizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(half >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    shortened[dataSizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(half >> (8 * i));
   shortened.resize(dataSizeAt + 4 + half);
   test::writeBytes(library / "120a.vbd", shortened);
   std::vector<std::uint8_t> cut = test::containerBytes({{"cut", "", "", "", "", proseText}});
@@ -400,8 +398,7 @@ TEST_F(BookCommandsTest, AWriteFailingHalfwayLeavesTheLibraryAsItWas) {
   ASSERT_GT(before.at("1209.vbd").size(), 30000u);
   writeText(folder / "small.txt", "small");
   // Files of at most 20 KiB: the new 1209.vbd cannot be written whole.
-  const CommandRun run =
-      vexobook("add " + quoted(library) + " " + quoted(folder / "small.txt"), "ulimit -f 40; ");
+  const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(folder / "small.txt"), "ulimit -f 40; ");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("cannot write"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("nothing was added"), std::string::npos) << run.errors;
@@ -443,8 +440,8 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
   ASSERT_EQ(index.records.size(), 1u);
   const std::vector<std::uint8_t> container = test::readBytes(library / "1209.vbd");
   const auto at = static_cast<std::size_t>(index.records[0].dataOffset);
-  const std::uint64_t textSize = container[at] | container[at + 1] << 8 | container[at + 2] << 16 |
-                                 std::uint64_t{container[at + 3]} << 24;
+  const std::uint64_t textSize =
+      container[at] | container[at + 1] << 8 | container[at + 2] << 16 | std::uint64_t{container[at + 3]} << 24;
   EXPECT_LE(textSize, kSize);
   EXPECT_GT(textSize, kSize - kSize / 100);
 #endif

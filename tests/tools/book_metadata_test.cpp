@@ -14,9 +14,9 @@ namespace {
 std::string utf8(const std::string& device) { return sim::utf8FromCp1251(device); }
 
 TEST(BookMetadata, LinesFitInBytesAndPixels) {
-  EXPECT_TRUE(tools::fitsInfoLine(std::string(19, 'i')));    // 19 bytes, 38 pixels
-  EXPECT_FALSE(tools::fitsInfoLine(std::string(20, 'i')));   // 20 bytes
-  EXPECT_FALSE(tools::fitsInfoLine(std::string(12, 'W')));   // 12 bytes, but 96 pixels
+  EXPECT_TRUE(tools::fitsInfoLine(std::string(19, 'i')));   // 19 bytes, 38 pixels
+  EXPECT_FALSE(tools::fitsInfoLine(std::string(20, 'i')));  // 20 bytes
+  EXPECT_FALSE(tools::fitsInfoLine(std::string(12, 'W')));  // 12 bytes, but 96 pixels
   EXPECT_EQ(tools::deviceTextWidth(test::cp1251("Книги не найдены")), 79);
 
   const struct {

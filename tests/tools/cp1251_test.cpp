@@ -22,14 +22,14 @@ TEST(Cp1251, RejectsMalformedUtf8) {
       "\xED\xA0\x80",      // a surrogate
       "\xF4\x90\x80\x80",  // past U+10FFFF
       "\xFF",
-      "\xCF\xF0\xE8",      // code page 1251 bytes
+      "\xCF\xF0\xE8",  // code page 1251 bytes
   };
   for (const std::string& bytes : cases) EXPECT_FALSE(tools::decodeUtf8(bytes)) << bytes;
 }
 
 TEST(Cp1251, EncodesWhatTheCodePageHas) {
   EXPECT_EQ(tools::encodeCp1251("id \xD0\x81\xC2\xAB"), std::string("id \xA8\xAB"));  // "id Ё«"
-  EXPECT_FALSE(tools::encodeCp1251("\xF0\x9F\x98\x80"));                               // not in the code page
+  EXPECT_FALSE(tools::encodeCp1251("\xF0\x9F\x98\x80"));                              // not in the code page
   EXPECT_FALSE(tools::encodeCp1251("\xFF"));
 }
 

@@ -21,7 +21,8 @@ struct Written {
 
 Written written(std::u32string_view text) {
   std::string out;
-  tools::DeviceTextWriter writer([&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+  tools::DeviceTextWriter writer(
+      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
   writer.text(text);
   writer.finish();
   EXPECT_EQ(writer.size(), out.size());
@@ -50,11 +51,22 @@ TEST(DeviceText, SpellsWhatTheFontLacksWithWhatItHas) {
       {U"a\u00A0b\u202Fc\u2009d", U"a b c d"},
       {U"пере\u00ADнос", U"перенос"},
       {U"за\u0301мок\u200B", U"замок"},
-      {U"Київ, єдність, ґанок, Ґ, Ў ў, Ї", U"Ки" "i" U"в, едн" "i" U"сть, ганок, Г, У у, " "I"},
+      {U"Київ, єдність, ґанок, Ґ, Ў ў, Ї",
+       U"Ки"
+       "i"
+       U"в, едн"
+       "i"
+       U"сть, ганок, Г, У у, "
+       "I"},
       {U"Crème brûlée, naïve, Ångström, Øre, Straße, Æsir, Łódź",
-       U"" "Creme brulee, naive, Angstrom, Ore, Strasse, AEsir, Lodz"},
-      {U"© ® ™ ° ± × ½ • ·", U"" "(c) (R) (TM) o +- x 1/2 * ."},
-      {U"ﬁle ＡＢＣ", U"" "file ABC"},
+       U""
+       "Creme brulee, naive, Angstrom, Ore, Strasse, AEsir, Lodz"},
+      {U"© ® ™ ° ± × ½ • ·",
+       U""
+       "(c) (R) (TM) o +- x 1/2 * ."},
+      {U"ﬁle ＡＢＣ",
+       U""
+       "file ABC"},
       {U"┌─┐│", U"+-+|"},
   };
   for (const auto& c : cases) {
@@ -91,7 +103,8 @@ TEST(DeviceText, ReportsWhatItCannotSpellOnceWithCounts) {
 
 TEST(DeviceText, ParagraphsAreOneCrApartAndPartsOneEmptyLine) {
   std::string out;
-  tools::DeviceTextWriter writer([&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+  tools::DeviceTextWriter writer(
+      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
   writer.emptyLine();  // nothing before it: no empty line at the start
   writer.text(U"  one\t\ttwo  ");
   writer.text(U" three\n");

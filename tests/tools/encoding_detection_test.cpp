@@ -32,13 +32,14 @@ std::vector<EncodedText> encodedTexts() {
   const std::u32string question = U"Привет! Как дела, Ёжик? Всё хорошо.";
   const std::u32string mixed = U"Ёлки «зелёные» — 5 €, 😀";
   texts.push_back({"UTF-8", test::utf8Of(russian), TextEncoding::Utf8, false, russian});
-  texts.push_back({"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + test::utf8Of(mixed), TextEncoding::Utf8, true, mixed});
-  texts.push_back({"UTF-16LE with a byte order mark", test::utf16Of(mixed, false, true), TextEncoding::Utf16Le, true,
-                   mixed});
-  texts.push_back({"UTF-16BE with a byte order mark", test::utf16Of(russian, true, true), TextEncoding::Utf16Be, true,
-                   russian});
-  texts.push_back({"code page 1251", prose(3000, 12), TextEncoding::Cp1251, false,
-                   test::unicodeOfCp1251Text(prose(3000, 12))});
+  texts.push_back(
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + test::utf8Of(mixed), TextEncoding::Utf8, true, mixed});
+  texts.push_back(
+      {"UTF-16LE with a byte order mark", test::utf16Of(mixed, false, true), TextEncoding::Utf16Le, true, mixed});
+  texts.push_back(
+      {"UTF-16BE with a byte order mark", test::utf16Of(russian, true, true), TextEncoding::Utf16Be, true, russian});
+  texts.push_back(
+      {"code page 1251", prose(3000, 12), TextEncoding::Cp1251, false, test::unicodeOfCp1251Text(prose(3000, 12))});
   texts.push_back({"KOI8-R", test::koi8rOf(russian), TextEncoding::Koi8r, false, russian});
   texts.push_back({"short code page 1251", "\xCF\xF0\xE8\xE2\xE5\xF2! \xCA\xE0\xEA \xE4\xE5\xEB\xE0, \xB8\xE6\xE8\xEA?",
                    TextEncoding::Cp1251, false, U"Привет! Как дела, ёжик?"});
@@ -88,9 +89,9 @@ TEST(EncodingDetection, NamesForTheEncodingOption) {
     const char* name;
     std::optional<TextEncoding> encoding;
   } cases[] = {
-      {"utf-8", TextEncoding::Utf8},     {"UTF8", TextEncoding::Utf8},        {"utf-16", TextEncoding::Utf16Le},
+      {"utf-8", TextEncoding::Utf8},       {"UTF8", TextEncoding::Utf8},     {"utf-16", TextEncoding::Utf16Le},
       {"utf-16be", TextEncoding::Utf16Be}, {"cp1251", TextEncoding::Cp1251}, {"Windows-1251", TextEncoding::Cp1251},
-      {"koi8-r", TextEncoding::Koi8r},   {"KOI8R", TextEncoding::Koi8r},      {"latin1", std::nullopt},
+      {"koi8-r", TextEncoding::Koi8r},     {"KOI8R", TextEncoding::Koi8r},   {"latin1", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(tools::encodingNamed(c.name), c.encoding) << c.name;
 }
@@ -102,13 +103,23 @@ TEST(TextDecoder, BadBytesBecomeOneReplacementEach) {
     std::string bytes;
     std::u32string characters;
   } cases[] = {
-      {"a broken UTF-8 sequence", TextEncoding::Utf8, "a\xD0" "b\xFF", U"a\uFFFDb\uFFFD"},
+      {"a broken UTF-8 sequence", TextEncoding::Utf8,
+       "a\xD0"
+       "b\xFF",
+       U"a\uFFFDb\uFFFD"},
       {"an overlong form", TextEncoding::Utf8, "\xC0\xAF!", U"\uFFFD!"},
       {"UTF-8 cut off", TextEncoding::Utf8, "ok\xE2\x80", U"ok\uFFFD"},
-      {"a lone low surrogate", TextEncoding::Utf16Le, std::string("\x00\xDC" "a\x00", 4), U"\uFFFDa"},
+      {"a lone low surrogate", TextEncoding::Utf16Le,
+       std::string("\x00\xDC"
+                   "a\x00",
+                   4),
+       U"\uFFFDa"},
       {"a high surrogate without its pair", TextEncoding::Utf16Be, std::string("\xD8\x3D\x00\x41", 4), U"\uFFFDA"},
       {"an odd byte at the end", TextEncoding::Utf16Le, std::string("a\x00z", 3), U"a\uFFFD"},
-      {"a byte order mark later on stays", TextEncoding::Utf8, "\xEF\xBB\xBF" "a\xEF\xBB\xBF", U"a\uFEFF"},
+      {"a byte order mark later on stays", TextEncoding::Utf8,
+       "\xEF\xBB\xBF"
+       "a\xEF\xBB\xBF",
+       U"a\uFEFF"},
       {"the unassigned byte of code page 1251", TextEncoding::Cp1251, "\x98", U"\uFFFD"},
       {"KOI8-R pseudographics", TextEncoding::Koi8r, "\x80\x81\xA3\xB3", U"─│ёЁ"},
   };

@@ -152,15 +152,18 @@ TEST(Fb2Import, RefusesWhatIsNoWellFormedBook) {
       {"mismatched tags", kDeclaration + "<FictionBook><body><p>a</section></body></FictionBook>",
        "is not well-formed XML (line 2: Opening and ending tag mismatch"},
       {"cut off", kDeclaration + kOpen + kBody.substr(0, kBody.size() / 2), "is not well-formed XML"},
-      {"code page 1251 bytes declared as nothing", test::cp1251("<FictionBook><body><p>Привет</p></body></FictionBook>"),
-       "is not well-formed XML"},
+      {"code page 1251 bytes declared as nothing",
+       test::cp1251("<FictionBook><body><p>Привет</p></body></FictionBook>"), "is not well-formed XML"},
       {"another root", kDeclaration + "<html><body><p>a</p></body></html>", "its root element is <html>"},
       {"empty", "", "book.fb2"},
-      {"nested too deep", kDeclaration + "<FictionBook><body>" + [] {
-         std::string sections;
-         for (int i = 0; i < 300; ++i) sections += "<section>";
-         return sections;
-       }() + "</body></FictionBook>",
+      {"nested too deep",
+       kDeclaration + "<FictionBook><body>" +
+           [] {
+             std::string sections;
+             for (int i = 0; i < 300; ++i) sections += "<section>";
+             return sections;
+           }() +
+           "</body></FictionBook>",
        "nests elements more than 128 deep"},
       {"entities that multiply",
        kDeclaration +
@@ -195,7 +198,8 @@ TEST(Fb2Import, NeverReadsExternalEntities) {
 class ZippedFb2 : public ::testing::Test {
  protected:
   // An archive made with libzip of the named entries.
-  std::filesystem::path zipOf(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::filesystem::path zipOf(const std::string& name,
+                              const std::vector<std::pair<std::string, std::string>>& entries) {
     const std::filesystem::path path = folder / name;
     int error = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -256,8 +260,8 @@ TEST_F(ZippedFb2, RefusesBrokenArchivesAndZipBombs) {
   declareUnpackedSize(declared, 300u << 20);
   const std::filesystem::path understated = zipOf("understated.fb2.zip", {{"b.fb2", book}});
   declareUnpackedSize(understated, 100);
-  const std::string spaces = kDeclaration + "<FictionBook><body><p>" + std::string(std::size_t{3} << 20, ' ') +
-                             "</p></body></FictionBook>";
+  const std::string spaces =
+      kDeclaration + "<FictionBook><body><p>" + std::string(std::size_t{3} << 20, ' ') + "</p></body></FictionBook>";
 
   const struct {
     std::filesystem::path archive;

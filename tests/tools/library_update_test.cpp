@@ -227,8 +227,9 @@ TEST_F(LibraryUpdateTest, AWriteThatFailsHalfwayLeavesTheFolderUntouched) {
   // 1209.vbd small, 120a.vbd large: the change stages 1209.vbd whole, then fails within 120a.vbd.
   test::writeContainer(library, 0x1209, {{"small", "", "", "", "", "short text"}});
   const std::vector<std::uint8_t> prose = tools::generateRussianProse(60000, 4);
-  test::writeContainer(library, 0x120A, {{"large", "", "", "", "", std::string(prose.begin(), prose.end())},
-                                         {"other", "", "", "", "", "other text"}});
+  test::writeContainer(
+      library, 0x120A,
+      {{"large", "", "", "", "", std::string(prose.begin(), prose.end())}, {"other", "", "", "", "", "other text"}});
   const auto before = snapshot(library);
   tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
   update.add(book("small", "replacement text"), true);

@@ -75,7 +75,8 @@ struct Shaped {
 
 Shaped shaped(std::u32string_view text, tools::ReflowMode mode) {
   std::string out;
-  tools::DeviceTextWriter writer([&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+  tools::DeviceTextWriter writer(
+      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
   const std::string utf8 = test::utf8Of(text);
   tools::PlainTextOptions options;
   options.reflow = mode;
@@ -109,10 +110,11 @@ TEST(LineLayoutSurvey, RecognisesHardWrappingOnly) {
       {"wrapped, nothing between paragraphs", hardWrapped(text, 70, U"", U""), true, false},
       {"a paragraph a line", joined(text, U"\n"), false, false},
       {"a paragraph a line, empty lines between", joined(text, U"\n\n"), false, false},
-      {"verse", U"Мороз и солнце; день чудесный!\nЕще ты дремлешь, друг прелестный -\nПора, красавица, проснись:\n"
-                U"Открой сомкнуты негой взоры\nНавстречу северной Авроры,\nЗвездою севера явись!\n\n"
-                U"Вечор, ты помнишь, вьюга злилась,\nНа мутном небе мгла носилась;\nЛуна, как бледное пятно,\n"
-                U"Сквозь тучи мрачные желтела,\nИ ты печальная сидела -\nА нынче... погляди в окно:\n",
+      {"verse",
+       U"Мороз и солнце; день чудесный!\nЕще ты дремлешь, друг прелестный -\nПора, красавица, проснись:\n"
+       U"Открой сомкнуты негой взоры\nНавстречу северной Авроры,\nЗвездою севера явись!\n\n"
+       U"Вечор, ты помнишь, вьюга злилась,\nНа мутном небе мгла носилась;\nЛуна, как бледное пятно,\n"
+       U"Сквозь тучи мрачные желтела,\nИ ты печальная сидела -\nА нынче... погляди в окно:\n",
        false, false},
   };
   for (const auto& c : cases) {
@@ -174,7 +176,8 @@ TEST(Reflow, RulesAtTheEndsOfLines) {
     bool reflow;
     std::u32string device;
   } cases[] = {
-      {"a full line joins the next", U"aaaa bbbb cccc dddd eeee ffff\ngggg", true, U"aaaa bbbb cccc dddd eeee ffff gggg"},
+      {"a full line joins the next", U"aaaa bbbb cccc dddd eeee ffff\ngggg", true,
+       U"aaaa bbbb cccc dddd eeee ffff gggg"},
       {"a line with room for the next word ends a paragraph", U"aaaa bbbb\ncccc dddd", true, U"aaaa bbbb\rcccc dddd"},
       {"a hyphen after a letter joins without a space", U"aaaa bbbb cccc dddd eeee пере-\nнос", true,
        U"aaaa bbbb cccc dddd eeee пере-нос"},
@@ -190,7 +193,8 @@ TEST(Reflow, RulesAtTheEndsOfLines) {
   };
   for (const auto& c : cases) {
     std::string out;
-    tools::DeviceTextWriter writer([&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+    tools::DeviceTextWriter writer(
+        [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
     tools::LineShaper shaper(writer, c.reflow, layout);
     tools::LineSplitter splitter([&](std::u32string_view piece) { shaper.piece(piece); }, [&] { shaper.lineEnd(); });
     for (const char32_t ch : c.text) splitter.feed(std::u32string_view(&ch, 1));  // a character at a time
