@@ -1,7 +1,5 @@
 #include "tools/book_import.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <stdexcept>
 
 #include "sim/cp1251.h"
+#include "tools/ascii_case.h"
 #include "tools/book_metadata.h"
 #include "tools/cp1251.h"
 #include "tools/fb2_import.h"
@@ -61,12 +60,6 @@ class OutputFile {
   std::filesystem::path path_;
   std::unique_ptr<std::FILE, FileCloser> file_;
 };
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  return text;
-}
 
 bool endsWith(const std::string& text, std::string_view ending) {
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
@@ -120,7 +113,7 @@ void describeFb2(const Fb2Description& description, ImportedBook& book) {
 }  // namespace
 
 BookFormat bookFormatOf(const std::filesystem::path& path) {
-  const std::string name = lowered(path.filename().string());
+  const std::string name = asciiLowered(path.filename().string());
   if (endsWith(name, ".zip")) return BookFormat::ZippedFb2;
   if (endsWith(name, ".fb2")) return BookFormat::Fb2;
   if (looksLikeZip(path)) return BookFormat::ZippedFb2;

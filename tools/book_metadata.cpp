@@ -6,6 +6,7 @@
 
 #include "render/font.h"
 #include "storage/book_container.h"
+#include "tools/ascii_case.h"
 #include "tools/cp1251.h"
 #include "tools/device_text.h"
 
@@ -47,12 +48,6 @@ std::string deviceTextOfUtf8(std::string_view utf8) {
   const std::optional<std::u32string> characters = decodeUtf8(utf8);
   if (!characters) return {};
   return deviceLineOf(*characters).bytes;
-}
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  return text;
 }
 
 }  // namespace
@@ -145,7 +140,7 @@ std::string uniqueId(const std::string& slug, const std::function<bool(const std
 NamedBook bookNamedBy(const std::string& fileName) {
   std::string name = fileName;
   for (const std::string_view ending : {".zip", ".fb2", ".txt", ".text"}) {
-    if (name.size() > ending.size() && lowered(name.substr(name.size() - ending.size())) == ending) {
+    if (name.size() > ending.size() && asciiLowered(name.substr(name.size() - ending.size())) == ending) {
       name.resize(name.size() - ending.size());
     }
   }

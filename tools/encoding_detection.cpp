@@ -1,11 +1,12 @@
 #include "tools/encoding_detection.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <initializer_list>
 #include <string>
 #include <utility>
+
+#include "tools/ascii_case.h"
 
 namespace vexo::tools {
 namespace {
@@ -82,13 +83,6 @@ double pairScore(std::optional<Letter> previous, std::optional<Letter> current) 
   return score;
 }
 
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  return out;
-}
-
 }  // namespace
 
 std::string_view encodingName(TextEncoding encoding) {
@@ -108,7 +102,7 @@ std::string_view encodingName(TextEncoding encoding) {
 }
 
 std::optional<TextEncoding> encodingNamed(std::string_view name) {
-  const std::string key = lowered(name);
+  const std::string key = asciiLowered(name);
   if (key == "utf-8" || key == "utf8") return TextEncoding::Utf8;
   if (key == "utf-16" || key == "utf16" || key == "utf-16le") return TextEncoding::Utf16Le;
   if (key == "utf-16be") return TextEncoding::Utf16Be;

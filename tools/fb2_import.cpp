@@ -3,7 +3,6 @@
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
-#include <climits>
 #include <cstring>
 #include <exception>
 #include <memory>

@@ -3,9 +3,9 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 
+#include "tools/ascii_case.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
 
@@ -15,11 +15,7 @@ namespace {
 std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 bool endsWithFb2(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(),
-                 [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-  return tail == ".fb2";
+  return name.size() >= 4 && asciiLowered(std::string_view(name).substr(name.size() - 4)) == ".fb2";
 }
 
 // Folders and the resource forks some archivers add are not books.
