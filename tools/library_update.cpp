@@ -41,7 +41,8 @@ struct LibraryUpdate::Lock {
     if (descriptor < 0) {
       throw LibraryError("cannot open the folder " + folder.string() + ": " + std::strerror(errno));
     }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    // A file system without locks is used without one.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
       ::close(descriptor);
       throw LibraryError("another vexobook is changing " + folder.string() + "; try again when it is done");
     }
