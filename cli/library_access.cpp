@@ -1,6 +1,5 @@
 #include "cli/library_access.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <stdexcept>
@@ -32,12 +31,6 @@ bool beginsWithContainerMagic(const std::filesystem::path& path) {
 // The digit 5 pages down on the reading screen.
 constexpr std::uint16_t kPageDownKey = 0x35;
 
-std::filesystem::path makeScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vexobook-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  return pattern;
-}
-
 }  // namespace
 
 LibraryAccess::LibraryAccess(const std::filesystem::path& folderOrContainer) {
@@ -53,8 +46,9 @@ LibraryAccess::LibraryAccess(const std::filesystem::path& folderOrContainer) {
   }
   // The handheld's own folder is empty: its state file stays there, and a single container is
   // the first of otherwise empty ids.
-  scratchFolder_ = makeScratchFolder();
-  device_ = std::make_unique<sim::Device>(scratchFolder_);
+  scratch_ = std::make_unique<tools::ScratchFolder>();
+  device_ = std::make_unique<sim::Device>(scratch_->path());
+  scratch_->file(device_->files().pathOf(sim::kStateFileId).filename().string());
   if (!folder) {
     device_->mapFile(kFirstContainerFileId, folderOrContainer);
     return;
@@ -64,13 +58,7 @@ LibraryAccess::LibraryAccess(const std::filesystem::path& folderOrContainer) {
   }
 }
 
-LibraryAccess::~LibraryAccess() {
-  device_.reset();
-  if (!scratchFolder_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchFolder_, ignored);
-  }
-}
+LibraryAccess::~LibraryAccess() = default;
 
 LibraryBook LibraryAccess::committedBook(std::int32_t number) const {
   LibraryBook book{};

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "sim/device.h"
+#include "tools/scratch_folder.h"
 
 namespace vexo::cli {
 
@@ -71,7 +72,8 @@ class LibraryAccess {
  private:
   LibraryBook committedBook(std::int32_t number) const;
 
-  std::filesystem::path scratchFolder_;  // the empty library folder around a single container
+  // The handheld's own folder, for its state file; declared first, so it outlives the handheld.
+  std::unique_ptr<tools::ScratchFolder> scratch_;
   std::unique_ptr<sim::Device> device_;
 };
 
