@@ -10,9 +10,7 @@
 #include "cli/library_access.h"
 #include "cli/options.h"
 #include "sim/cp1251.h"
-#include "storage/book_container.h"
 #include "tools/atomic_file.h"
-#include "tools/cp1251.h"
 
 namespace vexo::cli {
 namespace {
@@ -53,29 +51,15 @@ int runExtract(Arguments arguments) {
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
-  if (number->empty() == id->empty()) return parser.usageError("give either --number or --id");
-
-  std::optional<std::int32_t> wantedNumber;
-  std::string wantedId;
-  if (!number->empty()) {
-    wantedNumber = positiveNumberOf(*number);
-    if (!wantedNumber) return parser.usageError("--number takes a book number from 1, not '" + *number + "'");
-  } else {
-    const std::optional<std::string> bytes = tools::encodeCp1251(*id);
-    if (!bytes) return fail("id must be valid UTF-8 of characters in code page 1251");
-    if (bytes->size() >= static_cast<std::size_t>(kBookIdSize)) {
-      return fail("id is " + std::to_string(bytes->size()) + " bytes long in code page 1251; ids have at most " +
-                  std::to_string(kBookIdSize - 1));
-    }
-    wantedId = *bytes;
-  }
+  BookChoice wanted;
+  if (const int status = chooseBook(parser, "extract", *number, *id, wanted); status >= 0) return status;
 
   try {
     LibraryAccess library{std::filesystem::path((*paths)[0])};
     const std::optional<LibraryBook> book =
-        wantedNumber ? library.bookByNumber(*wantedNumber) : library.bookById(wantedId);
+        wanted.number ? library.bookByNumber(*wanted.number) : library.bookById(wanted.id);
     if (!book) {
-      return fail(wantedNumber ? "there is no book " + *number + " in " + (*paths)[0]
+      return fail(wanted.number ? "there is no book " + *number + " in " + (*paths)[0]
                                : "no book has the id '" + *id + "' in " + (*paths)[0]);
     }
     if (book->dataSize < 4) {

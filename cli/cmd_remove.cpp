@@ -8,8 +8,6 @@
 #include "cli/book_number.h"
 #include "cli/options.h"
 #include "sim/cp1251.h"
-#include "storage/book_container.h"
-#include "tools/cp1251.h"
 #include "tools/library_update.h"
 
 namespace vexo::cli {
@@ -34,22 +32,8 @@ int runRemove(Arguments arguments) {
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
-  if (number->empty() == id->empty()) return parser.usageError("give either --id or --number");
-
-  std::optional<std::int32_t> wantedNumber;
-  std::string wantedId;
-  if (!number->empty()) {
-    wantedNumber = positiveNumberOf(*number);
-    if (!wantedNumber) return parser.usageError("--number takes a book number from 1, not '" + *number + "'");
-  } else {
-    const std::optional<std::string> bytes = tools::encodeCp1251(*id);
-    if (!bytes) return fail("id must be valid UTF-8 of characters in code page 1251");
-    if (bytes->size() >= static_cast<std::size_t>(kBookIdSize)) {
-      return fail("id is " + std::to_string(bytes->size()) + " bytes long in code page 1251; ids have at most " +
-                  std::to_string(kBookIdSize - 1));
-    }
-    wantedId = *bytes;
-  }
+  BookChoice wanted;
+  if (const int status = chooseBook(parser, "remove", *number, *id, wanted); status >= 0) return status;
 
   const std::filesystem::path libraryPath = (*paths)[0];
   try {
@@ -57,9 +41,9 @@ int runRemove(Arguments arguments) {
     if (!std::filesystem::exists(libraryPath, error)) return fail(libraryPath.string() + " does not exist");
     tools::LibraryUpdate library = tools::LibraryUpdate::of(libraryPath);
     const std::optional<tools::BookPlace> book =
-        wantedNumber ? library.bookNumber(*wantedNumber) : library.find(wantedId);
+        wanted.number ? library.bookNumber(*wanted.number) : library.find(wanted.id);
     if (!book) {
-      return fail(wantedNumber ? "there is no book " + *number + " in " + libraryPath.string()
+      return fail(wanted.number ? "there is no book " + *number + " in " + libraryPath.string()
                                : "no book has the id '" + *id + "' in " + libraryPath.string());
     }
     library.remove(*book);

@@ -303,7 +303,7 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"extract " + container + " --number 0", 2, "from 1"},
       {"extract " + container + " --number 2", 1, "there is no book 2"},
       {"extract " + container + " --id abcdefghij", 1, "id is 10 bytes long"},
-      {"remove " + dir, 2, "give either --id or --number"},
+      {"remove " + dir, 2, "give either --number or --id"},
       {"remove " + dir + " --number 7", 1, "there is no book 7"},
       {"verify", 2, "expected one DIR or CONTAINER"},
       {"preview " + dir + " --png x.png", 2, "--number is required"},
