@@ -1,11 +1,14 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/book_commands.h"
+#include "cli/library_access.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "sim/cp1251.h"
@@ -18,6 +21,16 @@
 
 namespace vexo::cli {
 namespace {
+
+// Whether the library already holds a book with this id and these information lines: the same
+// book added again, which is refused rather than stored twice under a second id.
+bool sameBookStored(const std::filesystem::path& libraryPath, const std::string& id,
+                    const std::array<std::string, 4>& lines) {
+  if (!std::filesystem::exists(libraryPath)) return false;
+  LibraryAccess access(libraryPath);
+  const std::optional<LibraryBook> stored = access.bookById(id);
+  return stored && stored->lines == lines;
+}
 
 constexpr const char* kCommand = "vexobook add";
 
@@ -186,8 +199,14 @@ int runAdd(Arguments arguments) {
         prepared.entry.id = idBytes;
       } else {
         const std::string slug = tools::idSlugOf(book.title);
+        const std::optional<tools::BookPlace> namesake = library.find(slug);
+        if (namesake && !*replace && sameBookStored(libraryPath, slug, prepared.entry.lines)) {
+          throw std::runtime_error("this book is already in the library as book " + std::to_string(namesake->number) +
+                                   " (id " + sim::utf8FromCp1251(slug) +
+                                   "); add --replace to replace it, or --id ID to add another copy");
+        }
         prepared.entry.id =
-            *replace && library.find(slug) ? slug : tools::uniqueId(slug, [&](const std::string& candidate) {
+            *replace && namesake ? slug : tools::uniqueId(slug, [&](const std::string& candidate) {
               return library.find(candidate).has_value();
             });
       }

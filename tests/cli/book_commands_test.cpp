@@ -219,6 +219,12 @@ TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
   writeText(folder / "four.fb2", fb2Book("UTF-8", "Льды", "<p>Четвертый.</p>"));
   ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2")).status, 0);
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).back().lines, "Льды |  | Анна Снегирева | Север #3");
+  // The same book again is refused rather than stored twice under a second id.
+  const CommandRun again = vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2"));
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.errors.find("already in the library as book 4 (id ldy); add --replace"), std::string::npos)
+      << again.errors;
+  EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 4u);
 }
 
 TEST_F(BookCommandsTest, BooksAreReplacedAndRemoved) {
