@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -13,34 +12,13 @@
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"
+#include "tools/scratch_folder.h"
 
 namespace vexo::cli {
 namespace {
 
 // Any numbered file will do: the device serves it from the given path.
 constexpr std::int32_t kStreamFileId = 0x1209;
-
-// The simulated device needs a library folder; an empty one of its own keeps it from touching
-// anything of the user's.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vexobook-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot create a temporary folder");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 int fail(const std::string& message) {
   std::fprintf(stderr, "vexobook decompress: %s\n", message.c_str());
@@ -72,7 +50,8 @@ int runDecompress(Arguments arguments) {
   if (!out) return fail("cannot write " + output.string());
 
   try {
-    ScratchFolder library;
+    // The device needs a library folder: an empty one of its own touches nothing of the user's.
+    tools::ScratchFolder library;
     sim::Device device(library.path());
     device.mapFile(kStreamFileId, input);
     openStream(kStreamFileId, 0);
