@@ -25,17 +25,20 @@ class FullLibrary {
  public:
   FullLibrary() {
     const std::string text = "A short text, stored as every book is.\r";
-    const std::vector<std::uint8_t> stream = tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const std::vector<std::uint8_t> stream =
+        tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     for (std::int32_t c = 0; c < kContainers; ++c) {
       std::vector<std::uint8_t> bytes(std::begin(kContainerMagic), std::end(kContainerMagic));
       for (std::int32_t b = 0; b < kBooksPerContainer; ++b) {
         const std::string number = std::to_string(c * kBooksPerContainer + b + 1);
-        const tools::BookEntry entry{"book" + number, {"Author " + number, "Title " + number, "", "2024"}};
+        const tools::BookEntry entry{"book" + number,
+                                     {"Author " + number, "Title " + number, "", "2024"}};
         const std::vector<std::uint8_t> record = tools::bookRecordBytes(entry, stream);
         bytes.insert(bytes.end(), record.begin(), record.end());
       }
       char name[16];
-      std::snprintf(name, sizeof name, "%04x.vbd", static_cast<unsigned>(kFirstContainerFileId + c));
+      std::snprintf(name, sizeof name, "%04x.vbd",
+                    static_cast<unsigned>(kFirstContainerFileId + c));
       test::writeBytes(folder_ / name, bytes);
     }
   }
@@ -53,8 +56,9 @@ void BM_FindLastBookByIndex(benchmark::State& state) {
   for (auto _ : state) {
     if (!findBookByIndex(kBookCount, false)) state.SkipWithError("the last book was not found");
   }
-  state.counters["bytes read"] = benchmark::Counter(
-      static_cast<double>(library.device().bytesRead() - before), benchmark::Counter::kAvgIterations);
+  state.counters["bytes read"] =
+      benchmark::Counter(static_cast<double>(library.device().bytesRead() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FindLastBookByIndex)->Unit(benchmark::kMillisecond);
 
@@ -65,8 +69,9 @@ void BM_FindMissingBookById(benchmark::State& state) {
   for (auto _ : state) {
     if (findBookById(missing) != 0) state.SkipWithError("a missing id was found");
   }
-  state.counters["bytes read"] = benchmark::Counter(
-      static_cast<double>(library.device().bytesRead() - before), benchmark::Counter::kAvgIterations);
+  state.counters["bytes read"] =
+      benchmark::Counter(static_cast<double>(library.device().bytesRead() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FindMissingBookById)->Unit(benchmark::kMillisecond);
 

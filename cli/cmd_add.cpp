@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,9 @@ int fail(const std::string& message) {
   return 1;
 }
 
-void warn(const std::string& message) { std::fprintf(stderr, "%s: warning: %s\n", kCommand, message.c_str()); }
+void warn(const std::string& message) {
+  std::fprintf(stderr, "%s: warning: %s\n", kCommand, message.c_str());
+}
 
 // "4194304", "4096K" or "4M".
 std::optional<std::uint64_t> byteCountOf(const std::string& text) {
@@ -55,7 +57,8 @@ std::optional<std::uint64_t> byteCountOf(const std::string& text) {
 
 // An information line given in UTF-8, as the device shows it; nullopt, with the reason
 // printed, when it cannot be shown or does not fit.
-std::optional<std::string> deviceLine(const std::string& name, const std::string& utf8, bool quiet) {
+std::optional<std::string> deviceLine(const std::string& name, const std::string& utf8,
+                                      bool quiet) {
   const std::optional<std::u32string> characters = tools::decodeUtf8(utf8);
   if (!characters) {
     fail(name + " is not valid UTF-8");
@@ -63,12 +66,14 @@ std::optional<std::string> deviceLine(const std::string& name, const std::string
   }
   tools::DeviceLine line = tools::deviceLineOf(*characters);
   if (!line.unmapped.empty()) {
-    fail(name + " holds characters the reader cannot show: " + tools::describeUnmapped(line.unmapped));
+    fail(name +
+         " holds characters the reader cannot show: " + tools::describeUnmapped(line.unmapped));
     return std::nullopt;
   }
   if (line.bytes.size() >= static_cast<std::size_t>(kBookLineSize)) {
-    fail(name + " is " + std::to_string(line.bytes.size()) + " bytes long in code page 1251; at most " +
-         std::to_string(kBookLineSize - 1) + " bytes fit");
+    fail(name + " is " + std::to_string(line.bytes.size()) +
+         " bytes long in code page 1251; at most " + std::to_string(kBookLineSize - 1) +
+         " bytes fit");
     return std::nullopt;
   }
   if (!quiet && tools::deviceTextWidth(line.bytes) > tools::kInfoLineWidth) {
@@ -112,25 +117,29 @@ int runAdd(Arguments arguments) {
       parser.value("--line3", "T", "third information line (default: the author)"),
       parser.value("--line4", "T", "fourth information line (default: the series or the date)"),
   };
-  const std::string* encoding =
-      parser.value("--encoding", "E", "plain text in utf-8, utf-16, cp1251 or koi8-r (default: detected)");
-  const std::string* reflow =
-      parser.value("--reflow", "MODE", "join hard-wrapped lines: auto (when detected, the default), on, off");
+  const std::string* encoding = parser.value(
+      "--encoding", "E", "plain text in utf-8, utf-16, cp1251 or koi8-r (default: detected)");
+  const std::string* reflow = parser.value(
+      "--reflow", "MODE", "join hard-wrapped lines: auto (when detected, the default), on, off");
   const bool* replace = parser.flag("--replace", "replace a book that has the same id");
   const std::string* containerSize =
-      parser.value("--container-size", "BYTES", "fill containers to about BYTES (4M by default; K and M allowed)");
+      parser.value("--container-size", "BYTES",
+                   "fill containers to about BYTES (4M by default; K and M allowed)");
   const bool* quiet = parser.flag("-q", "print nothing but errors");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
-  if (paths->size() < 2) return parser.usageError("expected DIR or CONTAINER and at least one BOOK");
-  if (!id->empty() && paths->size() > 2) return parser.usageError("--id names one book; give one BOOK with it");
+  if (paths->size() < 2)
+    return parser.usageError("expected DIR or CONTAINER and at least one BOOK");
+  if (!id->empty() && paths->size() > 2)
+    return parser.usageError("--id names one book; give one BOOK with it");
 
   tools::PlainTextOptions textOptions;
   if (!encoding->empty()) {
     textOptions.encoding = tools::encodingNamed(*encoding);
     if (!textOptions.encoding) {
-      return parser.usageError("--encoding takes utf-8, utf-16, utf-16le, utf-16be, cp1251 or koi8-r, not '" +
-                               *encoding + "'");
+      return parser.usageError(
+          "--encoding takes utf-8, utf-16, utf-16le, utf-16be, cp1251 or koi8-r, not '" +
+          *encoding + "'");
     }
   }
   if (!reflow->empty()) {
@@ -142,7 +151,8 @@ int runAdd(Arguments arguments) {
   if (!containerSize->empty()) {
     const std::optional<std::uint64_t> bytes = byteCountOf(*containerSize);
     if (!bytes)
-      return parser.usageError("--container-size takes a byte count such as 4M, not '" + *containerSize + "'");
+      return parser.usageError("--container-size takes a byte count such as 4M, not '" +
+                               *containerSize + "'");
     target = *bytes;
   }
 
@@ -151,8 +161,9 @@ int runAdd(Arguments arguments) {
     const std::optional<std::string> bytes = tools::encodeCp1251(*id);
     if (!bytes) return fail("id must be valid UTF-8 of characters in code page 1251");
     if (bytes->size() >= static_cast<std::size_t>(kBookIdSize)) {
-      return fail("id is " + std::to_string(bytes->size()) + " bytes long in code page 1251; at most " +
-                  std::to_string(kBookIdSize - 1) + " bytes fit");
+      return fail("id is " + std::to_string(bytes->size()) +
+                  " bytes long in code page 1251; at most " + std::to_string(kBookIdSize - 1) +
+                  " bytes fit");
     }
     idBytes = *bytes;
   }
@@ -185,32 +196,37 @@ int runAdd(Arguments arguments) {
         progress.update(subject, what, done, total);
       };
       const tools::ImportedBook book = tools::importBook(bookPath, textOptions, textFile, report);
-      progress.note(subject + ": " + book.how + ", " + std::to_string(book.textSize) + " bytes of text");
+      progress.note(subject + ": " + book.how + ", " + std::to_string(book.textSize) +
+                    " bytes of text");
       if (!book.unmapped.empty() && !*quiet) {
         progress.clear();
-        warn(subject + ": characters the reader cannot show were left out: " + tools::describeUnmapped(book.unmapped));
+        warn(subject + ": characters the reader cannot show were left out: " +
+             tools::describeUnmapped(book.unmapped));
       }
       if (book.textSize == 0 && !*quiet) warn(subject + ": holds no text the reader can show");
 
       tools::PreparedBook prepared;
       std::array<std::string, 4> defaults = tools::defaultLines(book);
-      for (std::size_t k = 0; k < 4; ++k) prepared.entry.lines[k] = lineOverrides[k] ? *lineOverrides[k] : defaults[k];
+      for (std::size_t k = 0; k < 4; ++k)
+        prepared.entry.lines[k] = lineOverrides[k] ? *lineOverrides[k] : defaults[k];
       if (!idBytes.empty()) {
         prepared.entry.id = idBytes;
       } else {
         const std::string slug = tools::idSlugOf(book.title);
         const std::optional<tools::BookPlace> namesake = library.find(slug);
         if (namesake && !*replace && sameBookStored(libraryPath, slug, prepared.entry.lines)) {
-          throw std::runtime_error("this book is already in the library as book " + std::to_string(namesake->number) +
-                                   " (id " + sim::utf8FromCp1251(slug) +
-                                   "); add --replace to replace it, or --id ID to add another copy");
+          throw std::runtime_error(
+              "this book is already in the library as book " + std::to_string(namesake->number) +
+              " (id " + sim::utf8FromCp1251(slug) +
+              "); add --replace to replace it, or --id ID to add another copy");
         }
         prepared.entry.id =
             *replace && namesake ? slug : tools::uniqueId(slug, [&](const std::string& candidate) {
               return library.find(candidate).has_value();
             });
       }
-      const tools::StoredStream stream = tools::appendCompressedStream(textFile, streamsFile, report);
+      const tools::StoredStream stream =
+          tools::appendCompressedStream(textFile, streamsFile, report);
       prepared.streamFile = streamsFile;
       prepared.streamOffset = stream.offset;
       prepared.streamSize = stream.size;
@@ -224,8 +240,9 @@ int runAdd(Arguments arguments) {
     if (!*quiet) {
       for (std::size_t i = 0; i < places.size() && i < added.size(); ++i) {
         std::printf("added \"%s\" to %s as book %d: %s; %llu bytes of text, %u compressed\n",
-                    sim::utf8FromCp1251(places[i].id).c_str(), places[i].container.filename().string().c_str(),
-                    places[i].number, describeLines(added[i].lines).c_str(),
+                    sim::utf8FromCp1251(places[i].id).c_str(),
+                    places[i].container.filename().string().c_str(), places[i].number,
+                    describeLines(added[i].lines).c_str(),
                     static_cast<unsigned long long>(added[i].textSize), added[i].streamSize);
       }
     }

@@ -18,8 +18,9 @@ struct Row {
 };
 
 std::size_t displayWidth(const std::string& utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 std::string padded(const std::string& text, std::size_t width, bool right) {
@@ -30,13 +31,14 @@ std::string padded(const std::string& text, std::size_t width, bool right) {
 }  // namespace
 
 int runList(Arguments arguments) {
-  OptionParser parser("vexobook list DIR|CONTAINER [-q]",
-                      "Lists the books of a library folder (its containers 1209.vbd to 121d.vbd) or\n"
-                      "of one container file, numbered as the reader numbers them, found by the\n"
-                      "reader's own library scan. For each book: its number, container file, id,\n"
-                      "compressed size and text size in bytes, its length in pages of seven lines\n"
-                      "(counted by the reader's own page window, as its page-down key goes), and its\n"
-                      "four information lines.");
+  OptionParser parser(
+      "vexobook list DIR|CONTAINER [-q]",
+      "Lists the books of a library folder (its containers 1209.vbd to 121d.vbd) or\n"
+      "of one container file, numbered as the reader numbers them, found by the\n"
+      "reader's own library scan. For each book: its number, container file, id,\n"
+      "compressed size and text size in bytes, its length in pages of seven lines\n"
+      "(counted by the reader's own page window, as its page-down key goes), and its\n"
+      "four information lines.");
   const bool* quiet = parser.flag("-q", "no progress on stderr");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
@@ -52,9 +54,13 @@ int runList(Arguments arguments) {
       progress.update("book " + std::to_string(k), "counting pages", 0, 0);
       const std::optional<std::uint32_t> textSize = library.textSize(*book);
       const PageCount pages = textSize ? library.pageCount(*book) : PageCount{0, false};
-      Row row{std::to_string(k), book->container.filename().string(), sim::utf8FromCp1251(book->id),
-              std::to_string(book->dataSize), textSize ? std::to_string(*textSize) : "?",
-              textSize ? std::to_string(pages.pages) : "?", ""};
+      Row row{std::to_string(k),
+              book->container.filename().string(),
+              sim::utf8FromCp1251(book->id),
+              std::to_string(book->dataSize),
+              textSize ? std::to_string(*textSize) : "?",
+              textSize ? std::to_string(pages.pages) : "?",
+              ""};
       for (std::size_t i = 0; i < book->lines.size(); ++i) {
         row.lines += (i == 0 ? "" : " | ") + sim::utf8FromCp1251(book->lines[i]);
       }
@@ -72,14 +78,16 @@ int runList(Arguments arguments) {
 
   std::size_t widths[6] = {};
   for (const Row& row : rows) {
-    const std::string* cells[] = {&row.number, &row.container, &row.id, &row.compressed, &row.text, &row.pages};
+    const std::string* cells[] = {&row.number,     &row.container, &row.id,
+                                  &row.compressed, &row.text,      &row.pages};
     for (std::size_t i = 0; i < 6; ++i) widths[i] = std::max(widths[i], displayWidth(*cells[i]));
   }
   for (const Row& row : rows) {
-    const std::string line = padded(row.number, widths[0], true) + "  " + padded(row.container, widths[1], false) +
-                             "  " + padded(row.id, widths[2], false) + "  " +
-                             padded(row.compressed, widths[3], true) + "  " + padded(row.text, widths[4], true) +
-                             "  " + padded(row.pages, widths[5], true) + "  " + row.lines;
+    const std::string line =
+        padded(row.number, widths[0], true) + "  " + padded(row.container, widths[1], false) +
+        "  " + padded(row.id, widths[2], false) + "  " + padded(row.compressed, widths[3], true) +
+        "  " + padded(row.text, widths[4], true) + "  " + padded(row.pages, widths[5], true) +
+        "  " + row.lines;
     std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
   }
   std::printf("%zu book%s\n", rows.size() - 1, rows.size() == 2 ? "" : "s");

@@ -21,14 +21,17 @@ int fail(const std::string& message) {
 }  // namespace
 
 int runPreview(Arguments arguments) {
-  OptionParser parser("vexobook preview DIR|CONTAINER --number N [--page P] --png FILE [--scale S] [-q]",
-                      "Writes a page of a book as the handheld shows it, to a PNG file: the reader runs\n"
-                      "in the simulated handheld from a fresh start (its saved state kept apart, so the\n"
-                      "library's own is untouched), selects book N, opens it and pages down P - 1 times.");
-  const std::string* number = parser.value("--number", "N", "the book's number, as vexobook list shows it");
+  OptionParser parser(
+      "vexobook preview DIR|CONTAINER --number N [--page P] --png FILE [--scale S] [-q]",
+      "Writes a page of a book as the handheld shows it, to a PNG file: the reader runs\n"
+      "in the simulated handheld from a fresh start (its saved state kept apart, so the\n"
+      "library's own is untouched), selects book N, opens it and pages down P - 1 times.");
+  const std::string* number =
+      parser.value("--number", "N", "the book's number, as vexobook list shows it");
   const std::string* page = parser.value("--page", "P", "the page, from 1 (default 1)");
   const std::string* png = parser.value("--png", "FILE", "the PNG file to write");
-  const std::string* scaleText = parser.value("--scale", "S", "pixels per device pixel, 1 to 8 (default 1)");
+  const std::string* scaleText =
+      parser.value("--scale", "S", "pixels per device pixel, 1 to 8 (default 1)");
   const bool* quiet = parser.flag("-q", "print nothing but errors");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
@@ -36,10 +39,12 @@ int runPreview(Arguments arguments) {
   if (number->empty()) return parser.usageError("--number is required");
   if (png->empty()) return parser.usageError("--png is required");
   const std::optional<std::int32_t> bookNumber = positiveNumberOf(*number);
-  if (!bookNumber) return parser.usageError("--number takes a book number from 1, not '" + *number + "'");
+  if (!bookNumber)
+    return parser.usageError("--number takes a book number from 1, not '" + *number + "'");
   const std::optional<std::int32_t> pageNumber =
       page->empty() ? std::optional<std::int32_t>(1) : positiveNumberOf(*page);
-  if (!pageNumber) return parser.usageError("--page takes a page number from 1, not '" + *page + "'");
+  if (!pageNumber)
+    return parser.usageError("--page takes a page number from 1, not '" + *page + "'");
   const std::optional<std::int32_t> scale =
       scaleText->empty() ? std::optional<std::int32_t>(1) : positiveNumberOf(*scaleText);
   if (!scale || *scale > 8) return parser.usageError("--scale takes a whole number from 1 to 8");
@@ -50,12 +55,14 @@ int runPreview(Arguments arguments) {
     if (!book) return fail("there is no book " + *number + " in " + (*paths)[0]);
     const PageCount pages = library.pageCount(*book);
     if (*pageNumber > pages.pages) {
-      return fail("book " + *number + " has " + std::to_string(pages.pages) + " page" + (pages.pages == 1 ? "" : "s") +
-                  "; --page " + std::to_string(*pageNumber) + " is past its end");
+      return fail("book " + *number + " has " + std::to_string(pages.pages) + " page" +
+                  (pages.pages == 1 ? "" : "s") + "; --page " + std::to_string(*pageNumber) +
+                  " is past its end");
     }
     sim::writePng(*png, sim::imageOf(library.showPage(*bookNumber, *pageNumber), *scale));
     if (!*quiet) {
-      std::printf("wrote page %d of %d of book %d to %s\n", *pageNumber, pages.pages, *bookNumber, png->c_str());
+      std::printf("wrote page %d of %d of book %d to %s\n", *pageNumber, pages.pages, *bookNumber,
+                  png->c_str());
     }
   } catch (const std::exception& error) {
     return fail(error.what());

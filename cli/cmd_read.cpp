@@ -17,17 +17,22 @@ namespace vexo::cli {
 
 int runRead(Arguments arguments) {
   OptionParser options(
-      "vexobook read [--library DIR] [--image FILE] [--keys \"KEYS\"] [--screenshot FILE.png] [--print-page] [--scale N]",
+      "vexobook read [--library DIR] [--image FILE] [--keys \"KEYS\"] [--screenshot FILE.png] "
+      "[--print-page] [--scale N]",
       "Runs the reader in the simulated handheld. Without --keys, --screenshot or --print-page it\n"
       "opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back relaunch;\n"
       "each is a key press followed by a timer tick. Without --library the bundled sample library\n"
       "is used (a copy in your data folder, so reading it keeps its place).");
-  const std::string* library = options.value("--library", "DIR", "the library folder (containers and state.rms)");
-  const std::string* image = options.value("--image", "FILE", "run this device image (vexobook.bin) on the emulated ARM core");
+  const std::string* library =
+      options.value("--library", "DIR", "the library folder (containers and state.rms)");
+  const std::string* image = options.value(
+      "--image", "FILE", "run this device image (vexobook.bin) on the emulated ARM core");
   const std::string* keys = options.value("--keys", "\"KEYS\"", "run these keys, then stop");
-  const std::string* screenshot = options.value("--screenshot", "FILE.png", "write the display as PNG at the end");
+  const std::string* screenshot =
+      options.value("--screenshot", "FILE.png", "write the display as PNG at the end");
   const bool* printPage = options.flag("--print-page", "print what the screen shows, as UTF-8");
-  const std::string* scaleText = options.value("--scale", "N", "pixels per device pixel, 1 to 8 (default 1)");
+  const std::string* scaleText =
+      options.value("--scale", "N", "pixels per device pixel, 1 to 8 (default 1)");
   if (int status = options.parse(arguments); status >= 0) return status;
   if (!options.positionals()->empty()) {
     return options.usageError("unexpected argument '" + options.positionals()->front() + "'");
@@ -40,7 +45,8 @@ int runRead(Arguments arguments) {
     } catch (const std::exception&) {
       scale = 0;
     }
-    if (scale < 1 || scale > 8) return options.usageError("--scale takes a whole number from 1 to 8");
+    if (scale < 1 || scale > 8)
+      return options.usageError("--scale takes a whole number from 1 to 8");
   }
   const sim::ParsedScript script = sim::parseScript(*keys);
   if (!script.error.empty()) return options.usageError(script.error);
@@ -49,7 +55,9 @@ int runRead(Arguments arguments) {
   if (!library->empty()) {
     folder = *library;
     if (!std::filesystem::is_directory(folder)) {
-      return options.usageError("library folder '" + *library + "' does not exist (create it, or omit --library for the sample library)");
+      return options.usageError(
+          "library folder '" + *library +
+          "' does not exist (create it, or omit --library for the sample library)");
     }
   } else {
     try {

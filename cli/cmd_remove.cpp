@@ -21,36 +21,40 @@ int fail(const std::string& message) {
 }  // namespace
 
 int runRemove(Arguments arguments) {
-  OptionParser parser("vexobook remove DIR|CONTAINER (--id ID | --number N) [-q]",
-                      "Removes one book from a library folder or a container file: the first book\n"
-                      "with the id, or the book with the number `vexobook list` shows. The container\n"
-                      "that held it is replaced in one step (and removed when no book is left in a\n"
-                      "library folder), so a failed run leaves the library as it was.");
+  OptionParser parser(
+      "vexobook remove DIR|CONTAINER (--id ID | --number N) [-q]",
+      "Removes one book from a library folder or a container file: the first book\n"
+      "with the id, or the book with the number `vexobook list` shows. The container\n"
+      "that held it is replaced in one step (and removed when no book is left in a\n"
+      "library folder), so a failed run leaves the library as it was.");
   const std::string* id = parser.value("--id", "ID", "the id of the book to remove");
-  const std::string* number = parser.value("--number", "N", "the number of the book to remove, from 1");
+  const std::string* number =
+      parser.value("--number", "N", "the number of the book to remove, from 1");
   const bool* quiet = parser.flag("-q", "print nothing but errors");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
   BookChoice wanted;
-  if (const int status = chooseBook(parser, "remove", *number, *id, wanted); status >= 0) return status;
+  if (const int status = chooseBook(parser, "remove", *number, *id, wanted); status >= 0)
+    return status;
 
   const std::filesystem::path libraryPath = (*paths)[0];
   try {
     std::error_code error;
-    if (!std::filesystem::exists(libraryPath, error)) return fail(libraryPath.string() + " does not exist");
+    if (!std::filesystem::exists(libraryPath, error))
+      return fail(libraryPath.string() + " does not exist");
     tools::LibraryUpdate library = tools::LibraryUpdate::of(libraryPath);
     const std::optional<tools::BookPlace> book =
         wanted.number ? library.bookNumber(*wanted.number) : library.find(wanted.id);
     if (!book) {
       return fail(wanted.number ? "there is no book " + *number + " in " + libraryPath.string()
-                               : "no book has the id '" + *id + "' in " + libraryPath.string());
+                                : "no book has the id '" + *id + "' in " + libraryPath.string());
     }
     library.remove(*book);
     library.commit();
     if (!*quiet) {
-      std::printf("removed \"%s\" (book %d) from %s\n", sim::utf8FromCp1251(book->id).c_str(), book->number,
-                  book->container.filename().string().c_str());
+      std::printf("removed \"%s\" (book %d) from %s\n", sim::utf8FromCp1251(book->id).c_str(),
+                  book->number, book->container.filename().string().c_str());
       if (const std::optional<tools::BookPlace> other = library.find(book->id)) {
         std::printf("another book has the same id: book %d, in %s\n", other->number,
                     other->container.filename().string().c_str());

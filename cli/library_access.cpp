@@ -66,8 +66,9 @@ LibraryBook LibraryAccess::committedBook(std::int32_t number) const {
   book.fileId = currentBook.fileId;
   book.container = device_->files().pathOf(currentBook.fileId);
   book.id = fieldText(currentBook.id, kBookIdSize);
-  book.lines = {fieldText(currentBook.line1, kBookLineSize), fieldText(currentBook.line2, kBookLineSize),
-                fieldText(currentBook.line3, kBookLineSize), fieldText(currentBook.line4, kBookLineSize)};
+  book.lines = {
+      fieldText(currentBook.line1, kBookLineSize), fieldText(currentBook.line2, kBookLineSize),
+      fieldText(currentBook.line3, kBookLineSize), fieldText(currentBook.line4, kBookLineSize)};
   book.dataOffset = currentBook.dataOffset;
   book.dataSize = currentBook.dataSize;
   return book;

@@ -10,8 +10,9 @@ namespace {
 void printUsage(std::FILE* out) {
   std::fprintf(out, "usage: vexobook COMMAND [ARGS...]\n\ncommands:\n");
   for (const vexo::cli::Command& command : vexo::cli::commands()) {
-    std::fprintf(out, "  %-12.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
-                 static_cast<int>(command.summary.size()), command.summary.data());
+    std::fprintf(out, "  %-12.*s %.*s\n", static_cast<int>(command.name.size()),
+                 command.name.data(), static_cast<int>(command.summary.size()),
+                 command.summary.data());
   }
   std::fprintf(out, "\n'vexobook COMMAND --help' tells more about each command.\n");
 }

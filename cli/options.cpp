@@ -7,16 +7,19 @@ namespace vexo::cli {
 OptionParser::OptionParser(std::string usage, std::string description)
     : usage_(std::move(usage)), description_(std::move(description)) {}
 
-const std::string* OptionParser::value(std::string name, std::string placeholder, std::string help) {
+const std::string* OptionParser::value(std::string name, std::string placeholder,
+                                       std::string help) {
   std::string* storage = &valueStorage_.emplace_back();
-  options_.push_back({std::move(name), std::move(placeholder), std::move(help), storage, nullptr, nullptr});
+  options_.push_back(
+      {std::move(name), std::move(placeholder), std::move(help), storage, nullptr, nullptr});
   return storage;
 }
 
 const std::vector<std::string>* OptionParser::values(std::string name, std::string placeholder,
                                                      std::string help) {
   std::vector<std::string>* storage = &listStorage_.emplace_back();
-  options_.push_back({std::move(name), std::move(placeholder), std::move(help), nullptr, storage, nullptr});
+  options_.push_back(
+      {std::move(name), std::move(placeholder), std::move(help), nullptr, storage, nullptr});
   return storage;
 }
 

@@ -16,7 +16,8 @@ class OptionParser {
 
   // The returned pointers stay valid for the parser's lifetime; values are empty when absent.
   const std::string* value(std::string name, std::string placeholder, std::string help);
-  const std::vector<std::string>* values(std::string name, std::string placeholder, std::string help);
+  const std::vector<std::string>* values(std::string name, std::string placeholder,
+                                         std::string help);
   const bool* flag(std::string name, std::string help);
   // Positional arguments, in order.
   const std::vector<std::string>* positionals();

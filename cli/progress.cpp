@@ -21,12 +21,13 @@ Progress::Progress(std::string command, bool quiet)
 
 Progress::~Progress() { clear(); }
 
-void Progress::update(const std::string& subject, std::string_view what, std::uint64_t done, std::uint64_t total,
-                      std::string_view unit) {
+void Progress::update(const std::string& subject, std::string_view what, std::uint64_t done,
+                      std::uint64_t total, std::string_view unit) {
   if (quiet_ || !terminal_) return;
   std::string line = command_ + ": " + subject + ": " + std::string(what);
   if (total > 0) {
-    line += " " + std::to_string(done * 100 / total) + "% (" + amount(done, unit) + " of " + amount(total, unit) + ")";
+    line += " " + std::to_string(done * 100 / total) + "% (" + amount(done, unit) + " of " +
+            amount(total, unit) + ")";
   }
   if (line == lastLine_) return;
   lastLine_ = line;

@@ -18,8 +18,8 @@ class Progress {
 
   // `subject` is being worked on: `what` ("converting"), `done` of `total` bytes or items (total
   // 0 when unknown).
-  void update(const std::string& subject, std::string_view what, std::uint64_t done, std::uint64_t total,
-              std::string_view unit = "bytes");
+  void update(const std::string& subject, std::string_view what, std::uint64_t done,
+              std::uint64_t total, std::string_view unit = "bytes");
   // A line of its own, unless quiet (warnings and errors are printed by the caller, always).
   void note(const std::string& line);
   // Removes the rewritten line, so that what follows starts on a clean line.

@@ -22,7 +22,9 @@ HostWord addressOf(const void* pointer) {
   return static_cast<HostWord>(reinterpret_cast<std::uintptr_t>(pointer));
 }
 
-void* pointerAt(HostWord word) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(word)); }
+void* pointerAt(HostWord word) {
+  return reinterpret_cast<void*>(static_cast<std::uintptr_t>(word));
+}
 
 HostWord codeAddressOf(HandlerFunction handler) {
   return static_cast<HostWord>(reinterpret_cast<std::uintptr_t>(handler));

@@ -4,7 +4,8 @@
 
 namespace vexo {
 
-extern "C" __attribute__((section(".vexobook.entry"))) HostWord vexobookEntry(HostWord launchContext) {
+extern "C" __attribute__((section(".vexobook.entry"))) HostWord vexobookEntry(
+    HostWord launchContext) {
   return appEntry(launchContext);
 }
 

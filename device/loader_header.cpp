@@ -3,7 +3,7 @@
 namespace vexo {
 
 // Placed at offset 0 of the image by the linker script.
-extern "C" __attribute__((section(".vexobook.header"), used)) const LoaderHeader vexobookLoaderHeader =
-    kLoaderHeader;
+extern "C" __attribute__((section(".vexobook.header"), used))
+const LoaderHeader vexobookLoaderHeader = kLoaderHeader;
 
 }  // namespace vexo

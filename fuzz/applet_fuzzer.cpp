@@ -6,8 +6,8 @@
 #include <array>
 #include <cstring>
 
-#include "fuzz/fuzz_support.h"
 #include "app/ui_mode.h"
+#include "fuzz/fuzz_support.h"
 #include "screens/key_codes.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
@@ -16,8 +16,9 @@ namespace vexo::fuzz {
 namespace {
 
 constexpr std::size_t kMaxSteps = 48;
-constexpr std::array<std::uint16_t, 16> kKeys = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9',
-                                                 KEY_STAR, KEY_HASH, KEY_NEXT, KEY_PREV, KEY_SELECT, KEY_BACK};
+constexpr std::array<std::uint16_t, 16> kKeys = {
+    '0', '1', '2',      '3',      '4',      '5',      '6',        '7',
+    '8', '9', KEY_STAR, KEY_HASH, KEY_NEXT, KEY_PREV, KEY_SELECT, KEY_BACK};
 constexpr std::uint16_t kKeyReleased = 0x102;
 // A step saves a handful of times, each with a few record walks: far below this many passes over
 // the state file.
@@ -38,8 +39,10 @@ Step stepOf(std::uint8_t byte) {
     step.relaunch = true;
   } else {
     step.code = kKeys[choice == 17 ? (byte / 18u) % kKeys.size() : choice];
-    if (choice == 17) step.type = kKeyReleased;
-    else if (byte >= 0xC0) step.type = kKeyRepeated;
+    if (choice == 17)
+      step.type = kKeyReleased;
+    else if (byte >= 0xC0)
+      step.type = kKeyRepeated;
   }
   return step;
 }
@@ -53,7 +56,8 @@ class Library {
       largestContainer_ = std::max<std::uint64_t>(largestContainer_, device.files().size(id));
     }
     const std::optional<Bytes> first = device.files().contents(kFirstContainerFileId);
-    firstIsContainer_ = first && first->size() >= 4 && std::equal(first->begin(), first->begin() + 4, kContainerMagic);
+    firstIsContainer_ = first && first->size() >= 4 &&
+                        std::equal(first->begin(), first->begin() + 4, kContainerMagic);
   }
 
   void begin() {
@@ -68,8 +72,10 @@ class Library {
     check(lookups <= 2 * (books_ + 1) + 4, "a step looked up more books than the library holds");
     const std::uint64_t stateBytes = device_.files().size(sim::kStateFileId) + 256;
     const std::uint64_t bound = lookups * (containerBytes_ + 4 * kContainerTags) +
-                                kTextPassesPerStep * largestContainer_ + kStatePassesPerStep * stateBytes;
-    check(device_.bytesRead() - bytes_ <= bound, "a step read more than its lookups, passes and saves explain");
+                                kTextPassesPerStep * largestContainer_ +
+                                kStatePassesPerStep * stateBytes;
+    check(device_.bytesRead() - bytes_ <= bound,
+          "a step read more than its lookups, passes and saves explain");
   }
 
  private:
@@ -101,10 +107,12 @@ std::array<bool, kBookmarkSlotCount> persistedSlots(const sim::Device& device) {
   const std::size_t record0 = std::min<std::size_t>(view.records[0].capacity, view.records[0].used);
   for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) {
     const PositionRecord& slot = savedState.slots[n - 1];
-    const std::size_t end = offsetof(SavedState, slots) + static_cast<std::size_t>(n) * sizeof(PositionRecord);
+    const std::size_t end =
+        offsetof(SavedState, slots) + static_cast<std::size_t>(n) * sizeof(PositionRecord);
     const bool inRecord0 = n < kBookmarkSlotCount && end <= record0;
     const bool sameInStore = std::memcmp(&stored.state.slots[n - 1], &slot, sizeof slot) == 0;
-    persisted[static_cast<std::size_t>(n - 1)] = (inRecord0 || n == kBookmarkSlotCount) && sameInStore;
+    persisted[static_cast<std::size_t>(n - 1)] =
+        (inRecord0 || n == kBookmarkSlotCount) && sameInStore;
   }
   return persisted;
 }

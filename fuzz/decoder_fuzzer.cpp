@@ -34,7 +34,8 @@ Page currentPage() {
 
 class OpenBook {
  public:
-  OpenBook(sim::Device& device, std::uint64_t streamBytes) : device_(device), streamBytes_(streamBytes) {}
+  OpenBook(sim::Device& device, std::uint64_t streamBytes)
+      : device_(device), streamBytes_(streamBytes) {}
 
   bool canRewind() const { return rewinds_ < kMaxRewinds; }
   int passes() const { return rewinds_; }
@@ -65,12 +66,24 @@ class OpenBook {
   }
   void move(std::uint8_t code) {
     switch (code % 6) {
-      case 0: lineDown(); break;
-      case 1: pageDown(); break;
-      case 2: if (canRewind()) gotoLine(std::max(1, addLines(topLine_, -1))); break;
-      case 3: if (canRewind()) gotoLine(std::max(1, addLines(topLine_, -kPageLines))); break;
-      case 4: if (canRewind()) gotoLine(1); break;
-      default: gotoEnd(); break;
+      case 0:
+        lineDown();
+        break;
+      case 1:
+        pageDown();
+        break;
+      case 2:
+        if (canRewind()) gotoLine(std::max(1, addLines(topLine_, -1)));
+        break;
+      case 3:
+        if (canRewind()) gotoLine(std::max(1, addLines(topLine_, -kPageLines)));
+        break;
+      case 4:
+        if (canRewind()) gotoLine(1);
+        break;
+      default:
+        gotoEnd();
+        break;
     }
   }
   // One pass from a rewind reads the stream at most once, and stops soon after its file ends.
@@ -126,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     again.gotoLine(topLine);
     closeStream();
     check(!again.atEnd(), "a rewind to the same line met the end of the text");
-    check(currentPage() == scrolled, "scrolling and rewinding to the same line show different pages");
+    check(currentPage() == scrolled,
+          "scrolling and rewinding to the same line show different pages");
   }
   check(device.files().openHandleCount() == 0, "a file stayed open");
   return 0;

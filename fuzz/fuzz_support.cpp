@@ -21,7 +21,8 @@ VEXO_STATE std::uint8_t recordScratch[kStateRecordSize];
 
 std::uint32_t word32(std::span<const std::uint8_t> bytes, std::size_t at) {
   return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
 }
 
 std::uint16_t word16(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -54,7 +55,8 @@ std::vector<Chunk> splitChunks(const std::uint8_t* data, std::size_t size) {
   std::size_t at = 0;
   while (at + 3 <= size) {
     const std::uint8_t tag = data[at];
-    const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(data[at + 1] | data[at + 2] << 8), size - at - 3);
+    const std::size_t length = std::min<std::size_t>(
+        static_cast<std::size_t>(data[at + 1] | data[at + 2] << 8), size - at - 3);
     chunks.push_back({tag, {data + at + 3, length}});
     at += 3 + length;
   }
@@ -113,7 +115,8 @@ StoreView readStore(std::span<const std::uint8_t> file) {
   StoreView view;
   const std::size_t size = file.size();
   if (size < kRecordStoreTrailerSize || size > 0xFFFFFFFFu) return view;
-  if (!std::equal(std::begin(kRecordStoreMagic), std::end(kRecordStoreMagic), file.end() - 4)) return view;
+  if (!std::equal(std::begin(kRecordStoreMagic), std::end(kRecordStoreMagic), file.end() - 4))
+    return view;
   view.isStore = true;
   view.directoryOffset = word32(file, size - 8);
   const std::uint64_t listEnd = size - kRecordStoreTrailerSize;
@@ -130,9 +133,11 @@ StoreView readStore(std::span<const std::uint8_t> file) {
   return view;
 }
 
-Bytes recordData(std::span<const std::uint8_t> file, const StoredRecord& record, std::size_t maxLen) {
+Bytes recordData(std::span<const std::uint8_t> file, const StoredRecord& record,
+                 std::size_t maxLen) {
   const std::size_t length = std::min<std::size_t>({maxLen, record.used, record.capacity});
-  const auto begin = file.begin() + static_cast<std::ptrdiff_t>(record.position + kRecordHeaderSize);
+  const auto begin =
+      file.begin() + static_cast<std::ptrdiff_t>(record.position + kRecordHeaderSize);
   return {begin, begin + static_cast<std::ptrdiff_t>(length)};
 }
 
@@ -196,10 +201,12 @@ std::vector<LibraryBook> readLibrary(const sim::FileStore& files) {
 
 bool isCurrentBook(const LibraryBook& book) {
   if (!std::equal(book.id.begin(), book.id.end(), currentBook.id)) return false;
-  const std::uint8_t* lines[] = {currentBook.line1, currentBook.line2, currentBook.line3, currentBook.line4};
+  const std::uint8_t* lines[] = {currentBook.line1, currentBook.line2, currentBook.line3,
+                                 currentBook.line4};
   for (std::size_t i = 0; i < 4; ++i) {
     const Bytes& expected = book.lines[i];
-    if (!std::equal(expected.begin(), expected.end(), lines[i]) || lines[i][expected.size()] != 0) return false;
+    if (!std::equal(expected.begin(), expected.end(), lines[i]) || lines[i][expected.size()] != 0)
+      return false;
   }
   return currentBook.dataSize == book.dataSize && currentBook.dataOffset == book.dataOffset &&
          currentBook.fileId == book.fileId;
@@ -222,7 +229,8 @@ void checkLineSlots() {
       ++length;
     }
     check(length < kLineSlotSize, "a line slot is not zero-terminated");
-    for (std::int32_t i = length; i < kLineSlotSize; ++i) check(line[i] == 0, "a line slot holds bytes after its end");
+    for (std::int32_t i = length; i < kLineSlotSize; ++i)
+      check(line[i] == 0, "a line slot holds bytes after its end");
   }
 }
 
@@ -232,10 +240,13 @@ void checkStateStore(const sim::FileStore& files) {
   const StoreView view = readStore(*file);
   check(view.isStore && !view.records.empty(), "the state file holds no record 0");
   check(recordCount(sim::kStateFileId) >= 1, "the applet counts no record in the state file");
-  const std::int32_t read = recordRead(sim::kStateFileId, kStateRecord, kStateRecordSize, recordScratch);
+  const std::int32_t read =
+      recordRead(sim::kStateFileId, kStateRecord, kStateRecordSize, recordScratch);
   const Bytes record0 = recordData(*file, view.records[0], kStateRecordSize);
-  check(read == static_cast<std::int32_t>(record0.size()), "record 0 reads other than it lies in the file");
-  check(std::equal(record0.begin(), record0.end(), reinterpret_cast<const std::uint8_t*>(&savedState)),
+  check(read == static_cast<std::int32_t>(record0.size()),
+        "record 0 reads other than it lies in the file");
+  check(std::equal(record0.begin(), record0.end(),
+                   reinterpret_cast<const std::uint8_t*>(&savedState)),
         "record 0 differs from the saved state in memory");
   check(std::equal(record0.begin(), record0.end(), recordScratch), "record 0 reads other bytes");
 }

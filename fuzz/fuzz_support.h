@@ -72,7 +72,8 @@ struct StoreView {
 };
 StoreView readStore(std::span<const std::uint8_t> file);
 // What recordRead delivers of the record: min(maxLen, used, capacity) bytes.
-Bytes recordData(std::span<const std::uint8_t> file, const StoredRecord& record, std::size_t maxLen);
+Bytes recordData(std::span<const std::uint8_t> file, const StoredRecord& record,
+                 std::size_t maxLen);
 // The saved state a launch loads from this state file; `loaded` is false when it holds no record.
 struct LoadedState {
   bool loaded = false;

@@ -21,8 +21,8 @@ constexpr std::uint8_t kCarriageReturn = 0x0D;
 
 // libzip reads archives from files only: one per process, removed when it ends.
 struct ArchiveFile {
-  std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("vexobook-fuzz-" + std::to_string(getpid()) + ".fb2.zip");
+  std::filesystem::path path = std::filesystem::temp_directory_path() /
+                               ("vexobook-fuzz-" + std::to_string(getpid()) + ".fb2.zip");
   ~ArchiveFile() {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
@@ -34,7 +34,8 @@ const std::filesystem::path& archivePath() {
   return archive.path;
 }
 
-void import(std::uint8_t format, std::span<const std::uint8_t> file, tools::DeviceTextWriter& writer) {
+void import(std::uint8_t format, std::span<const std::uint8_t> file,
+            tools::DeviceTextWriter& writer) {
   const tools::ProgressCallback quiet = [](std::string_view, std::uint64_t, std::uint64_t) {};
   switch (format % 3) {
     case 0:
@@ -48,7 +49,8 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file, tools::Devi
     default: {
       {
         std::ofstream out(archivePath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
       }
       tools::ZipBookSource source(archivePath());
       tools::importFb2(source, "book.fb2.zip", 0, writer, quiet);
@@ -65,7 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vexo::fuzz;
   if (size == 0) return 0;
   Bytes text;
-  tools::DeviceTextWriter writer([&text](std::span<const std::uint8_t> bytes) { text.insert(text.end(), bytes.begin(), bytes.end()); });
+  tools::DeviceTextWriter writer([&text](std::span<const std::uint8_t> bytes) {
+    text.insert(text.end(), bytes.begin(), bytes.end());
+  });
   try {
     import(data[0], {data + 1, size - 1}, writer);
   } catch (const tools::ImportError&) {

@@ -15,7 +15,8 @@ constexpr std::size_t kMaxIdLookups = 6;
 
 class Scans {
  public:
-  Scans(sim::Device& device, std::uint64_t libraryBytes) : device_(device), libraryBytes_(libraryBytes) {}
+  Scans(sim::Device& device, std::uint64_t libraryBytes)
+      : device_(device), libraryBytes_(libraryBytes) {}
 
   // One lookup opens each container at most twice and reads at most its bytes.
   void begin() {
@@ -24,7 +25,8 @@ class Scans {
   }
   void end(std::uint64_t lookups) const {
     const std::uint64_t perLookup = libraryBytes_ + 4 * kContainerTags;
-    check(device_.bytesRead() - bytes_ <= lookups * perLookup, "a lookup read more than the containers hold");
+    check(device_.bytesRead() - bytes_ <= lookups * perLookup,
+          "a lookup read more than the containers hold");
     check(device_.fileReadCalls() - calls_ <= lookups * (perLookup + 2 * kContainerTags),
           "a lookup called fileRead more often than the containers have bytes");
     check(device_.files().openHandleCount() == 0, "a lookup left a file open");
@@ -39,7 +41,8 @@ class Scans {
 
 std::int32_t lowestWithId(const std::vector<LibraryBook>& books, const std::uint8_t* id) {
   for (std::size_t k = 0; k < books.size(); ++k) {
-    if (std::equal(books[k].id.begin(), books[k].id.end(), id)) return static_cast<std::int32_t>(k + 1);
+    if (std::equal(books[k].id.begin(), books[k].id.end(), id))
+      return static_cast<std::int32_t>(k + 1);
   }
   return 0;
 }
@@ -62,11 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     scans.begin();
     const bool found = findBookByIndex(k, true);
     scans.end(1);
-    check(found == (k >= 1 && k <= bookCount), "findBookByIndex disagrees on whether the book exists");
+    check(found == (k >= 1 && k <= bookCount),
+          "findBookByIndex disagrees on whether the book exists");
     if (found) {
-      check(isCurrentBook(books[static_cast<std::size_t>(k - 1)]), "findBookByIndex committed another book");
+      check(isCurrentBook(books[static_cast<std::size_t>(k - 1)]),
+            "findBookByIndex committed another book");
     } else {
-      check(std::memcmp(&before, &currentBook, sizeof before) == 0, "a failed lookup changed the current book");
+      check(std::memcmp(&before, &currentBook, sizeof before) == 0,
+            "a failed lookup changed the current book");
     }
   }
 
@@ -87,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int32_t k = findBookById(id);
     scans.end(static_cast<std::uint64_t>(expected == 0 ? bookCount + 1 : expected));
     check(k == expected, "findBookById found another number");
-    if (k > 0) check(isCurrentBook(books[static_cast<std::size_t>(k - 1)]), "findBookById committed another book");
+    if (k > 0)
+      check(isCurrentBook(books[static_cast<std::size_t>(k - 1)]),
+            "findBookById committed another book");
   }
 
   currentBookIndex = operations.empty() ? 1 : operations.takeInt32();
@@ -96,10 +104,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   validateCurrentBook();
   scans.end(2);
   if (selected >= 1 && selected <= bookCount) {
-    check(currentBookIndex == selected && isCurrentBook(books[static_cast<std::size_t>(selected - 1)]),
+    check(currentBookIndex == selected &&
+              isCurrentBook(books[static_cast<std::size_t>(selected - 1)]),
           "validateCurrentBook moved off a book that exists");
   } else if (bookCount > 0) {
-    check(currentBookIndex == 1 && isCurrentBook(books[0]), "validateCurrentBook did not fall back to book 1");
+    check(currentBookIndex == 1 && isCurrentBook(books[0]),
+          "validateCurrentBook did not fall back to book 1");
   } else {
     const std::uint8_t zero[kBookIdSize] = {};
     check(currentBookIndex == -1 && std::memcmp(currentBook.id, zero, kBookIdSize) == 0,

@@ -100,7 +100,8 @@ class Corpus {
     const std::filesystem::path folder = root_ / target;
     std::filesystem::create_directories(folder);
     std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(input.data()), static_cast<std::streamsize>(input.size()));
+    out.write(reinterpret_cast<const char*>(input.data()),
+              static_cast<std::streamsize>(input.size()));
   }
 
  private:
@@ -119,8 +120,10 @@ const test::TestBook kThird{"third", "Short", "", "", "", "One line"};
 
 void writeDecoderSeeds(const Corpus& corpus) {
   const Bytes moves = {0, 1, 1, 0, 2, 3, 5, 4, 1, 0};
-  corpus.write("decoder", "numbered-lines", input({{0, compressed(test::numberedLines(60, true))}, {kOperationsTag, moves}}));
-  corpus.write("decoder", "prose", input({{0, compressed(prose(3000, 3))}, {kOperationsTag, moves}}));
+  corpus.write("decoder", "numbered-lines",
+               input({{0, compressed(test::numberedLines(60, true))}, {kOperationsTag, moves}}));
+  corpus.write("decoder", "prose",
+               input({{0, compressed(prose(3000, 3))}, {kOperationsTag, moves}}));
   corpus.write("decoder", "empty-text", input({{0, compressed("")}, {kOperationsTag, {0, 1, 5}}}));
   Bytes cut = compressed(prose(800, 5));
   cut.resize(cut.size() / 2);
@@ -129,40 +132,50 @@ void writeDecoderSeeds(const Corpus& corpus) {
 
 void writeLibraryScanSeeds(const Corpus& corpus) {
   corpus.write("library_scan", "two-containers",
-               input({{0, test::containerBytes({kFirst, kThird})}, {2, test::containerBytes({kSecond})},
+               input({{0, test::containerBytes({kFirst, kThird})},
+                      {2, test::containerBytes({kSecond})},
                       {kOperationsTag, {0, 1, 1, 0, 2, 2}}}));
   Bytes limits = test::containerBytes({{"123456789", "1234567890123456789", "", "", "", "x"}});
   const Bytes rejected = test::containerBytes({{"0123456789", "too long id", "", "", "", "y"}});
   limits.insert(limits.end(), rejected.begin() + 4, rejected.end());
-  corpus.write("library_scan", "field-limits", input({{0, limits}, {1, bytesOf("VBD1")}, {3, bytesOf("VB")}}));
+  corpus.write("library_scan", "field-limits",
+               input({{0, limits}, {1, bytesOf("VBD1")}, {3, bytesOf("VB")}}));
   Bytes cut = test::containerBytes({kFirst, kSecond});
   cut.resize(cut.size() - 700);
   corpus.write("library_scan", "cut-data", input({{5, cut}, {20, test::containerBytes({kFirst})}}));
 }
 
 void writeSavedStateSeeds(const Corpus& corpus) {
-  const Bytes saves = {0, 'a', 'b', 0, 0, 0, 0, 7, 0, 0, 0, 2, 1, 'c', 0, 0, 0, 0, 0, 9, 0, 0, 0,
-                       3, 0x82, 'd', 0, 0, 0, 0, 0, 1, 0, 0, 0, 8, 40, 0};
+  const Bytes saves = {0, 'a', 'b', 0, 0, 0,    0,   7, 0, 0, 0, 2, 1, 'c', 0, 0, 0, 0,  0,
+                       9, 0,   0,   0, 3, 0x82, 'd', 0, 0, 0, 0, 0, 1, 0,   0, 0, 8, 40, 0};
   corpus.write("saved_state", "no-file", input({{kOperationsTag, saves}}));
   corpus.write("saved_state", "state-and-slot9",
-               input({{kStateTag, storeOf({stateRecord(5, "first", "second", 57, 176), extensionRecord("third", 9)})},
+               input({{kStateTag, storeOf({stateRecord(5, "first", "second", 57, 176),
+                                           extensionRecord("third", 9)})},
                       {kOperationsTag, saves}}));
-  corpus.write("saved_state", "short-record",
-               input({{kStateTag, storeOf({stateRecord(4, "first", "", 0, 16)})}, {kOperationsTag, saves}}));
-  corpus.write("saved_state", "bookmarks-without-record1",
-               input({{kStateTag, storeOf({stateRecord(5, "first", "first", 12, 176)}, {1, 2, 3, 4, 5})},
-                      {kOperationsTag, {0x80, 'n', 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 8, 30, 0}}}));
+  corpus.write(
+      "saved_state", "short-record",
+      input({{kStateTag, storeOf({stateRecord(4, "first", "", 0, 16)})}, {kOperationsTag, saves}}));
+  corpus.write(
+      "saved_state", "bookmarks-without-record1",
+      input({{kStateTag, storeOf({stateRecord(5, "first", "first", 12, 176)}, {1, 2, 3, 4, 5})},
+             {kOperationsTag, {0x80, 'n', 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 8, 30, 0}}}));
 }
 
 void writeAppletSeeds(const Corpus& corpus) {
   const Bytes library = test::containerBytes({kFirst, kSecond});
-  corpus.write("applet", "read-and-bookmark",
-               input({{0, library}, {2, test::containerBytes({kThird})},
-                      {kKeysTag, keyBytes("next select 5 * 2 4 6 1 relaunch * 9 back next # 2 relaunch # 9 3")}}));
-  corpus.write("applet", "no-books", input({{kKeysTag, keyBytes("next select # 1 0 prev relaunch")}}));
+  corpus.write(
+      "applet", "read-and-bookmark",
+      input({{0, library},
+             {2, test::containerBytes({kThird})},
+             {kKeysTag,
+              keyBytes("next select 5 * 2 4 6 1 relaunch * 9 back next # 2 relaunch # 9 3")}}));
+  corpus.write("applet", "no-books",
+               input({{kKeysTag, keyBytes("next select # 1 0 prev relaunch")}}));
   corpus.write("applet", "resume-saved-state",
                input({{0, library},
-                      {kStateTag, storeOf({stateRecord(5, "first", "second", 20, 176), extensionRecord("first", 3)})},
+                      {kStateTag, storeOf({stateRecord(5, "first", "second", 20, 176),
+                                           extensionRecord("first", 3)})},
                       {kKeysTag, keyBytes("2 # 9 back relaunch select 6 prev")}}));
   corpus.write("applet", "books-gone",
                input({{4, test::containerBytes({kThird})},
@@ -196,7 +209,8 @@ Bytes zipOf(const std::string& name, const Bytes& contents) {
   const auto nameLength = static_cast<std::uint32_t>(name.size());
   Bytes zip;
   put32(zip, 0x04034B50);
-  for (const std::uint32_t field : {20u, 0u, 0u, 0u, 0u}) put16(zip, field);  // version, flags, method, time, date
+  for (const std::uint32_t field : {20u, 0u, 0u, 0u, 0u})
+    put16(zip, field);  // version, flags, method, time, date
   put32(zip, crc);
   put32(zip, size);
   put32(zip, size);
@@ -206,13 +220,15 @@ Bytes zipOf(const std::string& name, const Bytes& contents) {
   zip.insert(zip.end(), contents.begin(), contents.end());
   const auto directoryAt = static_cast<std::uint32_t>(zip.size());
   put32(zip, 0x02014B50);
-  for (const std::uint32_t field : {20u, 20u, 0u, 0u, 0u, 0u}) put16(zip, field);  // made by, needed, flags, method, time, date
+  for (const std::uint32_t field : {20u, 20u, 0u, 0u, 0u, 0u})
+    put16(zip, field);  // made by, needed, flags, method, time, date
   put32(zip, crc);
   put32(zip, size);
   put32(zip, size);
-  for (const std::uint32_t field : {nameLength, 0u, 0u, 0u, 0u}) put16(zip, field);  // name, extra, comment, disk, internal
-  put32(zip, 0);  // external attributes
-  put32(zip, 0);  // offset of the local header
+  for (const std::uint32_t field : {nameLength, 0u, 0u, 0u, 0u})
+    put16(zip, field);  // name, extra, comment, disk, internal
+  put32(zip, 0);        // external attributes
+  put32(zip, 0);        // offset of the local header
   zip.insert(zip.end(), name.begin(), name.end());
   const auto directorySize = static_cast<std::uint32_t>(zip.size()) - directoryAt;
   put32(zip, 0x06054B50);
@@ -231,18 +247,22 @@ Bytes withFormat(std::uint8_t format, const Bytes& file) {
 
 void writeImporterSeeds(const Corpus& corpus) {
   // "Привет, мир! Это «книга» — ёж." in UTF-8, then as code page 1251 prose.
-  const std::string utf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!\r\n"
-                           "\xD0\xAD\xD1\x82\xD0\xBE \xC2\xAB\xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0\xC2\xBB "
-                           "\xE2\x80\x94 \xD1\x91\xD0\xB6.\n\nSecond paragraph\twith a tab.\n";
+  const std::string utf8 =
+      "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80!\r\n"
+      "\xD0\xAD\xD1\x82\xD0\xBE \xC2\xAB\xD0\xBA\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB0\xC2\xBB "
+      "\xE2\x80\x94 \xD1\x91\xD0\xB6.\n\nSecond paragraph\twith a tab.\n";
   corpus.write("importer", "utf8-text", withFormat(0, bytesOf(utf8)));
   corpus.write("importer", "cp1251-prose", withFormat(0, bytesOf(prose(1200, 11))));
   const std::string fb2 =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
-      "<description><title-info><author><first-name>Anna</first-name><last-name>Ivanova</last-name></author>"
-      "<book-title>Winter</book-title><sequence name=\"Cape\" number=\"2\"/></title-info></description>"
+      "<description><title-info><author><first-name>Anna</first-name><last-name>Ivanova</"
+      "last-name></author>"
+      "<book-title>Winter</book-title><sequence name=\"Cape\" "
+      "number=\"2\"/></title-info></description>"
       "<body><title><p>Part one</p></title><section><epigraph><p>Cold.</p></epigraph>"
-      "<p>First <emphasis>paragraph</emphasis> &amp; more.</p><poem><stanza><v>A verse</v></stanza></poem>"
+      "<p>First <emphasis>paragraph</emphasis> &amp; more.</p><poem><stanza><v>A "
+      "verse</v></stanza></poem>"
       "<p>Note<a l:href=\"#n1\">1</a>.</p></section></body>"
       "<body name=\"notes\"><section id=\"n1\"><p>A note.</p></section></body>"
       "<binary id=\"cover\" content-type=\"image/png\">AAAA</binary></FictionBook>\n";

@@ -43,10 +43,11 @@ void checkAfterSave(const sim::Device& device, std::span<const std::uint8_t> bef
   const Bytes after = stateFile(device);
   const StoreView old = readStore(before);
   // Whatever lay in front of the store, or the whole file that was no store, stays.
-  const std::size_t kept = old.isStore ? std::min<std::size_t>(old.directoryOffset, before.size() - 8)
-                                       : before.size();
-  check(after.size() >= kept && std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept),
-                                           after.begin()),
+  const std::size_t kept =
+      old.isStore ? std::min<std::size_t>(old.directoryOffset, before.size() - 8) : before.size();
+  check(after.size() >= kept &&
+            std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept),
+                       after.begin()),
         "a save changed bytes in front of the store");
   // Slot 9 reaches record 1 whenever the store can take it.
   const StoreView view = readStore(after);
@@ -66,8 +67,9 @@ void checkAfterSave(const sim::Device& device, std::span<const std::uint8_t> bef
 void checkTornSave(sim::Device& device, std::span<const std::uint8_t> before, ByteReader& input) {
   const std::vector<sim::WriteRecord> log = device.files().writeLog();
   const std::size_t total = sim::loggedBytes(log);
-  const std::size_t cut = (static_cast<std::size_t>(input.take()) | static_cast<std::size_t>(input.take()) << 8) %
-                          (total + 1);
+  const std::size_t cut =
+      (static_cast<std::size_t>(input.take()) | static_cast<std::size_t>(input.take()) << 8) %
+      (total + 1);
   const Bytes torn = sim::replayWrites(before, log, cut);
   const LoadedState old = expectedLoad(before);
   const SavedState wanted = savedState;
@@ -112,9 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.files().clearWriteLog();
     device.files().recordWrites(true);
     switch (operation % 4) {
-      case 0: fillPositionRecord(*bookmarkSlot(input.take() % kBookmarkSlotCount + 1)); [[fallthrough]];
-      case 1: saveStateReading(); break;
-      default: saveStateLibrary(); break;
+      case 0:
+        fillPositionRecord(*bookmarkSlot(input.take() % kBookmarkSlotCount + 1));
+        [[fallthrough]];
+      case 1:
+        saveStateReading();
+        break;
+      default:
+        saveStateLibrary();
+        break;
     }
     device.files().recordWrites(false);
     check(device.files().openHandleCount() == 0, "a save left the state file open");

@@ -45,7 +45,8 @@ bool overlaps(HostWord base, std::uint64_t size, HostWord otherBase, std::uint64
 std::vector<std::uint8_t> undefinedFirmwareCode() {
   std::vector<std::uint8_t> code(kFirmwareCodeSize, 0xDE);
   const std::uint8_t armUndefined[] = {0xF0, 0x00, 0xF0, 0xE7};
-  for (std::size_t i = kHostHandlerCode - kFirmwareCodeBase; i < code.size(); ++i) code[i] = armUndefined[i % 4];
+  for (std::size_t i = kHostHandlerCode - kFirmwareCodeBase; i < code.size(); ++i)
+    code[i] = armUndefined[i % 4];
   return code;
 }
 
@@ -88,25 +89,30 @@ struct ArmCpu::Emulator {
   std::uint64_t services = 0;
 };
 
-void ArmCpu::Emulator::onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator) {
+void ArmCpu::Emulator::onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t,
+                                      void* emulator) {
   static_cast<Emulator*>(emulator)->serveFirmwareCall(address);
 }
 
-void ArmCpu::Emulator::onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t, void* emulator) {
+void ArmCpu::Emulator::onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t,
+                                            void* emulator) {
   ++static_cast<Emulator*>(emulator)->instructions;
 }
 
-void ArmCpu::Emulator::onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator) {
-  static_cast<Emulator*>(emulator)->crash("jump into the image's header or data, which is no code", address);
+void ArmCpu::Emulator::onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t,
+                                        void* emulator) {
+  static_cast<Emulator*>(emulator)->crash("jump into the image's header or data, which is no code",
+                                          address);
 }
 
-bool ArmCpu::Emulator::onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address, int size,
-                                       std::int64_t, void* emulator) {
+bool ArmCpu::Emulator::onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address,
+                                       int size, std::int64_t, void* emulator) {
   const Emulator& e = *static_cast<Emulator*>(emulator);
   if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
     e.crash("jump to an address that is neither image code nor a firmware service", address);
   }
-  if (type == UC_MEM_WRITE_PROT) e.crash("write of " + std::to_string(size) + " bytes to read-only memory", address);
+  if (type == UC_MEM_WRITE_PROT)
+    e.crash("write of " + std::to_string(size) + " bytes to read-only memory", address);
   const bool write = type == UC_MEM_WRITE_UNMAPPED;
   e.crash(std::string(write ? "write" : "read") + " of " + std::to_string(size) +
               " bytes outside the memory the firmware mapped",
@@ -171,7 +177,8 @@ void ArmCpu::Emulator::map(HostWord base, std::uint32_t size, std::uint32_t perm
         std::string("cannot map ") + what + " at " + hex(base));
 }
 
-void ArmCpu::Emulator::addHook(uc_hook* hook, int type, void* callback, HostWord begin, HostWord end) {
+void ArmCpu::Emulator::addHook(uc_hook* hook, int type, void* callback, HostWord begin,
+                               HostWord end) {
   check(uc_hook_add(uc, hook, type, callback, this, static_cast<std::uint64_t>(begin),
                     static_cast<std::uint64_t>(end)),
         "cannot watch the emulated core");
@@ -193,10 +200,10 @@ std::uint32_t ArmCpu::Emulator::stackWord(std::uint32_t address) const {
 }
 
 void ArmCpu::Emulator::crash(const std::string& what, std::uint64_t address) const {
-  static const int kRegisters[] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
-                                   UC_ARM_REG_R4, UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
-                                   UC_ARM_REG_R8, UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
-                                   UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_PC};
+  static const int kRegisters[] = {UC_ARM_REG_R0,  UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                                   UC_ARM_REG_R4,  UC_ARM_REG_R5, UC_ARM_REG_R6,  UC_ARM_REG_R7,
+                                   UC_ARM_REG_R8,  UC_ARM_REG_R9, UC_ARM_REG_R10, UC_ARM_REG_R11,
+                                   UC_ARM_REG_R12, UC_ARM_REG_SP, UC_ARM_REG_LR,  UC_ARM_REG_PC};
   static const char* const kNames[] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
                                        "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
   std::string report = "vexobook: the device image crashed: " + what + " (" + hex(address) + ")\n";
@@ -213,7 +220,8 @@ void ArmCpu::Emulator::crash(const std::string& what, std::uint64_t address) con
 }
 
 void ArmCpu::Emulator::serveFirmwareCall(std::uint64_t address) {
-  const HostWord code = static_cast<HostWord>(address) | ((reg(UC_ARM_REG_CPSR) & kCpsrThumb) ? 1u : 0u);
+  const HostWord code =
+      static_cast<HostWord>(address) | ((reg(UC_ARM_REG_CPSR) & kCpsrThumb) ? 1u : 0u);
   if (address == kReturnAddress) {
     uc_emu_stop(uc);
     return;
@@ -249,19 +257,23 @@ HostWord ArmCpu::Emulator::call(HostWord code, const CallArguments& arguments) {
   running = true;
   const uc_err error = uc_emu_start(uc, code, kReturnAddress, 0, 0);
   running = false;
-  if (error != UC_ERR_OK) crash(std::string("the core stopped: ") + uc_strerror(error), reg(UC_ARM_REG_PC));
+  if (error != UC_ERR_OK)
+    crash(std::string("the core stopped: ") + uc_strerror(error), reg(UC_ARM_REG_PC));
   return reg(UC_ARM_REG_R0);
 }
 
 const std::uint8_t* ArmCpu::Emulator::stateBytes(const char* name, std::uint32_t size) const {
   if (!image.symbols) {
-    throw std::runtime_error("reading the screen of a device image needs its symbol file (vexobook.syms beside it)");
+    throw std::runtime_error(
+        "reading the screen of a device image needs its symbol file (vexobook.syms beside it)");
   }
   const auto symbol = image.symbols->find(name);
-  if (!symbol || (symbol->size != 0 && symbol->size != size) || symbol->address < image.loadAddress ||
+  if (!symbol || (symbol->size != 0 && symbol->size != size) ||
+      symbol->address < image.loadAddress ||
       symbol->address - image.loadAddress + size > memory.size()) {
     throw std::runtime_error(std::string("the image's symbol file has no ") + std::to_string(size) +
-                             "-byte object " + name + ": rebuild the image and the simulator together");
+                             "-byte object " + name +
+                             ": rebuild the image and the simulator together");
   }
   return memory.data() + (symbol->address - image.loadAddress);
 }
@@ -279,8 +291,8 @@ void ArmCpu::mapMemory(Memory& memory) {
   // Executable: the services above N are addresses inside the firmware's service table.
   e.map(kFirmwareData, kFirmwareDataSize, UC_PROT_ALL, firmwareData, "the firmware data");
   e.map(kHeapBase, kHeapSize, UC_PROT_READ | UC_PROT_WRITE, heap, "the heap");
-  memory.addRegion(e.image.loadAddress, e.memory.data(), static_cast<std::uint32_t>(e.memory.size()),
-                   "applet image");
+  memory.addRegion(e.image.loadAddress, e.memory.data(),
+                   static_cast<std::uint32_t>(e.memory.size()), "applet image");
 }
 
 void ArmCpu::loadImage() {
@@ -292,7 +304,8 @@ void ArmCpu::loadImage() {
   Device* device = Device::active();
   const HostWord pair = device ? device->bindingPairAddress() : 0;
   for (std::uint32_t b = 0; b < 4; ++b) {
-    e.bindingPage[kBindingPointerAddress - kBindingPage + b] = static_cast<std::uint8_t>(pair >> (8 * b));
+    e.bindingPage[kBindingPointerAddress - kBindingPage + b] =
+        static_cast<std::uint8_t>(pair >> (8 * b));
   }
 }
 
@@ -307,13 +320,15 @@ HostWord ArmCpu::call(HostWord code, const CallArguments& arguments) {
 bool ArmCpu::ownsCode(HostWord code) const {
   // The image is Thumb code: its addresses have bit 0 set.
   const HostWord address = code & ~1u;
-  return (code & 1u) != 0 && address >= emulator_->image.codeStart && address < emulator_->image.codeEnd;
+  return (code & 1u) != 0 && address >= emulator_->image.codeStart &&
+         address < emulator_->image.codeEnd;
 }
 
 ScreenContents ArmCpu::screenContents() const {
   const Emulator& e = *emulator_;
   const auto word = [](const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<std::uint32_t>(b[3]) << 24;
+    return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) |
+           static_cast<std::uint32_t>(b[3]) << 24;
   };
   const auto text = [](const std::uint8_t* bytes, std::size_t limit) {
     const auto* end = std::find(bytes, bytes + limit, std::uint8_t{0});
@@ -322,11 +337,13 @@ ScreenContents ArmCpu::screenContents() const {
   ScreenContents contents;
   contents.uiMode = word(e.stateBytes("vexo::(anonymous namespace)::activeMode", 4));
   contents.promptMode = word(e.stateBytes("vexo::(anonymous namespace)::activePromptMode", 4));
-  const std::uint8_t* slots = e.stateBytes("vexo::(anonymous namespace)::lineSlots", kPageLines * kLineSlotSize);
+  const std::uint8_t* slots =
+      e.stateBytes("vexo::(anonymous namespace)::lineSlots", kPageLines * kLineSlotSize);
   for (std::size_t slot = 0; slot < contents.pageLines.size(); ++slot) {
     contents.pageLines[slot] = text(slots + slot * kLineSlotSize, kLineSlotSize);
   }
-  contents.hasBook = word(e.stateBytes("vexo::currentBookIndex", 4)) != static_cast<std::uint32_t>(-1);
+  contents.hasBook =
+      word(e.stateBytes("vexo::currentBookIndex", 4)) != static_cast<std::uint32_t>(-1);
   const std::uint8_t* book = e.stateBytes("vexo::currentBook", sizeof(CurrentBook));
   // The header is the book's base, at its start, on both ABIs.
   const std::size_t lineOffsets[] = {offsetof(BookHeader, line1), offsetof(BookHeader, line2),
@@ -343,8 +360,9 @@ void ArmCpu::setInstructionCounting(bool on) {
   Emulator& e = *emulator_;
   if (on == e.counting) return;
   if (on) {
-    e.addHook(&e.countingHook, UC_HOOK_CODE, reinterpret_cast<void*>(&Emulator::onCountedInstruction),
-              e.image.codeStart, e.image.codeEnd - 1);
+    e.addHook(&e.countingHook, UC_HOOK_CODE,
+              reinterpret_cast<void*>(&Emulator::onCountedInstruction), e.image.codeStart,
+              e.image.codeEnd - 1);
   } else {
     uc_hook_del(e.uc, e.countingHook);
   }

@@ -193,7 +193,8 @@ HostWord Device::callCode(HostWord code, const CallArguments& arguments) {
 }
 
 HostWord Device::memSetService(const CallArguments& a) {
-  if (a[2] != 0) std::memset(memory_.checkedSpan(a[0], a[2], "memSet"), static_cast<int>(a[1] & 0xFF), a[2]);
+  if (a[2] != 0)
+    std::memset(memory_.checkedSpan(a[0], a[2], "memSet"), static_cast<int>(a[1] & 0xFF), a[2]);
   return a[0];
 }
 
@@ -227,7 +228,8 @@ HostWord Device::fileReadService(const CallArguments& a) {
   ++fileReadCalls_;
   const auto count = static_cast<std::int32_t>(a[1]);
   if (count <= 0) return 0;
-  std::uint8_t* buffer = memory_.checkedSpan(a[2], static_cast<std::uint32_t>(count), "fileRead buffer");
+  std::uint8_t* buffer =
+      memory_.checkedSpan(a[2], static_cast<std::uint32_t>(count), "fileRead buffer");
   const std::int32_t delivered = files_.read(a[0], {buffer, static_cast<std::size_t>(count)});
   bytesRead_ += static_cast<std::uint64_t>(delivered);
   return static_cast<HostWord>(delivered);
@@ -236,7 +238,8 @@ HostWord Device::fileReadService(const CallArguments& a) {
 HostWord Device::fileWriteService(const CallArguments& a) {
   const auto count = static_cast<std::int32_t>(a[1]);
   if (count <= 0) return 0;
-  const std::uint8_t* bytes = memory_.checkedSpan(a[2], static_cast<std::uint32_t>(count), "fileWrite buffer");
+  const std::uint8_t* bytes =
+      memory_.checkedSpan(a[2], static_cast<std::uint32_t>(count), "fileWrite buffer");
   return static_cast<HostWord>(files_.write(a[0], {bytes, static_cast<std::size_t>(count)}));
 }
 

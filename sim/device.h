@@ -51,7 +51,9 @@ class Device {
   Display& display() { return display_; }
   const Display& display() const { return display_; }
   Heap& heap() { return heap_; }
-  void mapFile(std::int32_t fileId, std::filesystem::path path) { files_.mapFile(fileId, std::move(path)); }
+  void mapFile(std::int32_t fileId, std::filesystem::path path) {
+    files_.mapFile(fileId, std::move(path));
+  }
 
   HostWord graphicsContext() const { return graphicsContext_; }
   HostWord bindingPairAddress() const { return bindingPair_; }

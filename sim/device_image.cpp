@@ -10,20 +10,25 @@ namespace vexo::sim {
 namespace {
 
 std::uint32_t wordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16) |
+  return static_cast<std::uint32_t>(bytes[offset] | bytes[offset + 1] << 8 |
+                                    bytes[offset + 2] << 16) |
          static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
 }
 
 bool hasLoaderHeader(const std::vector<std::uint8_t>& bytes) {
   if (bytes.size() < kLoaderHeaderSize) return false;
   return wordAt(bytes, 0) == kLoaderHeader.leadWord &&
-         std::memcmp(bytes.data() + 4, kLoaderHeader.programName, sizeof kLoaderHeader.programName) == 0 &&
-         wordAt(bytes, 16) == kLoaderHeader.reserved && wordAt(bytes, 20) == kLoaderHeader.trailWord;
+         std::memcmp(bytes.data() + 4, kLoaderHeader.programName,
+                     sizeof kLoaderHeader.programName) == 0 &&
+         wordAt(bytes, 16) == kLoaderHeader.reserved &&
+         wordAt(bytes, 20) == kLoaderHeader.trailWord;
 }
 
-HostWord symbolAddress(const SymbolTable& symbols, const char* name, const std::filesystem::path& file) {
+HostWord symbolAddress(const SymbolTable& symbols, const char* name,
+                       const std::filesystem::path& file) {
   const auto symbol = symbols.find(name);
-  if (!symbol) throw std::runtime_error(file.string() + " has no symbol " + name + ": rebuild the image");
+  if (!symbol)
+    throw std::runtime_error(file.string() + " has no symbol " + name + ": rebuild the image");
   return symbol->address;
 }
 
@@ -40,10 +45,12 @@ DeviceImage readDeviceImage(const std::filesystem::path& imagePath) {
   DeviceImage image;
   image.bytes.resize(static_cast<std::size_t>(in.tellg()));
   in.seekg(0);
-  in.read(reinterpret_cast<char*>(image.bytes.data()), static_cast<std::streamsize>(image.bytes.size()));
+  in.read(reinterpret_cast<char*>(image.bytes.data()),
+          static_cast<std::streamsize>(image.bytes.size()));
   if (!in) throw std::runtime_error("cannot read the device image " + imagePath.string());
   if (!hasLoaderHeader(image.bytes)) {
-    throw std::runtime_error(imagePath.string() + " is not a VexoBook device image (no loader header)");
+    throw std::runtime_error(imagePath.string() +
+                             " is not a VexoBook device image (no loader header)");
   }
   const auto size = static_cast<HostWord>(image.bytes.size());
 
@@ -53,7 +60,8 @@ DeviceImage readDeviceImage(const std::filesystem::path& imagePath) {
     image.loadAddress = symbolAddress(*image.symbols, "__vexobook_image_start", symbolFile);
     const HostWord end = symbolAddress(*image.symbols, "__vexobook_image_end", symbolFile);
     if (end - image.loadAddress != size) {
-      throw std::runtime_error(symbolFile.string() + " belongs to another build than " + imagePath.string());
+      throw std::runtime_error(symbolFile.string() + " belongs to another build than " +
+                               imagePath.string());
     }
     image.codeStart = symbolAddress(*image.symbols, "__vexobook_entry", symbolFile);
     image.codeEnd = symbolAddress(*image.symbols, "__vexobook_code_end", symbolFile);

@@ -16,7 +16,8 @@ void FaultPlan::shortenWrites(std::int32_t fileId, std::uint32_t maxBytes, CallR
   faults_.push_back({Kind::Write, fileId, calls, maxBytes});
 }
 
-void FaultPlan::changeBeforeOpen(std::int32_t watchedFileId, std::uint32_t open, FileChange change) {
+void FaultPlan::changeBeforeOpen(std::int32_t watchedFileId, std::uint32_t open,
+                                 FileChange change) {
   changes_.push_back({watchedFileId, open, std::move(change)});
 }
 

@@ -15,7 +15,8 @@ std::vector<std::uint8_t> replayWrites(std::span<const std::uint8_t> before,
     if (cut == 0) break;
     const std::size_t count = std::min(cut, write.bytes.size());
     if (file.size() < write.offset + count) file.resize(write.offset + count, 0);
-    std::copy_n(write.bytes.begin(), count, file.begin() + static_cast<std::ptrdiff_t>(write.offset));
+    std::copy_n(write.bytes.begin(), count,
+                file.begin() + static_cast<std::ptrdiff_t>(write.offset));
     cut -= count;
   }
   return file;
@@ -72,7 +73,8 @@ void FileStore::setContents(std::int32_t fileId, std::span<const std::uint8_t> b
     return;
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 void FileStore::removeFile(std::int32_t fileId) {
@@ -166,10 +168,14 @@ std::int32_t FileStore::write(HostWord handle, std::span<const std::uint8_t> byt
   if (!file.writable) return 0;
   const std::uint64_t position = positionOf(file);
   const std::uint64_t size = sizeOf(file);
-  const std::uint64_t inPlace = position >= size ? 0 : std::min<std::uint64_t>(size - position, bytes.size());
+  const std::uint64_t inPlace =
+      position >= size ? 0 : std::min<std::uint64_t>(size - position, bytes.size());
   const std::size_t stored = faults_.onWrite(file.fileId, bytes.size(), bytes.size() - inPlace);
   if (stored == 0) return 0;
-  if (recording_) writeLog_.push_back({file.fileId, position, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored))});
+  if (recording_)
+    writeLog_.push_back(
+        {file.fileId, position,
+         Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stored))});
   if (file.stream) {
     const std::size_t written = std::fwrite(bytes.data(), 1, stored, file.stream);
     std::fflush(file.stream);

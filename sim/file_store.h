@@ -76,9 +76,9 @@ class FileStore {
   using Bytes = std::vector<std::uint8_t>;
   struct OpenFile {
     std::int32_t fileId = 0;
-    std::FILE* stream = nullptr;     // on disk; null for a missing file or a failed open
-    std::shared_ptr<Bytes> memory;   // in memory; null likewise
-    std::uint64_t position = 0;      // in memory
+    std::FILE* stream = nullptr;    // on disk; null for a missing file or a failed open
+    std::shared_ptr<Bytes> memory;  // in memory; null likewise
+    std::uint64_t position = 0;     // in memory
     bool writable = false;
   };
   std::uint64_t sizeOf(const OpenFile& file) const;

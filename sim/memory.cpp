@@ -47,14 +47,17 @@ std::optional<HostWord> Memory::addressOf(const void* pointer) const {
 
 std::uint8_t* Memory::checkedSpan(HostWord address, std::uint32_t length, const char* what) {
   std::uint8_t* bytes = span(address, length);
-  if (!bytes) fault(std::string(what) + ": " + std::to_string(length) + " bytes outside mapped memory", address);
+  if (!bytes)
+    fault(std::string(what) + ": " + std::to_string(length) + " bytes outside mapped memory",
+          address);
   return bytes;
 }
 
 std::uint32_t Memory::read32(HostWord address) const {
   const std::uint8_t* b = span(address, 4);
   if (!b) fault("read of 4 bytes outside mapped memory", address);
-  return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) | static_cast<std::uint32_t>(b[3]) << 24;
+  return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) |
+         static_cast<std::uint32_t>(b[3]) << 24;
 }
 
 std::uint16_t Memory::read16(HostWord address) const {

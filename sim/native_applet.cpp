@@ -5,11 +5,11 @@
 
 #include "app/reader_app.h"
 #include "app/ui_mode.h"
+#include "host/applet_state.h"
 #include "screens/bookmark_prompt.h"
+#include "sim/native_platform.h"
 #include "storage/library_scan.h"
 #include "text/page_window.h"
-#include "host/applet_state.h"
-#include "sim/native_platform.h"
 
 extern "C" {
 extern std::uint8_t __start_vexobook_state[];
@@ -68,7 +68,8 @@ ScreenContents NativeApplet::screenContents() const {
   }
   contents.promptMode = static_cast<std::uint32_t>(promptMode());
   contents.hasBook = currentBookIndex != -1;
-  const std::uint8_t* lines[] = {currentBook.line1, currentBook.line2, currentBook.line3, currentBook.line4};
+  const std::uint8_t* lines[] = {currentBook.line1, currentBook.line2, currentBook.line3,
+                                 currentBook.line4};
   for (std::size_t i = 0; i < contents.bookLines.size(); ++i) {
     const auto* text = reinterpret_cast<const char*>(lines[i]);
     contents.bookLines[i].assign(text, strnlen(text, kBookLineSize));

@@ -35,7 +35,8 @@ namespace vexo {
 HostWord addressOf(const void* pointer) {
   if (!pointer) return 0;
   if (auto word = sim::device().memory().addressOf(pointer)) return *word;
-  sim::fault("the applet handed the host a pointer outside host-visible memory (a stack buffer?)", 0);
+  sim::fault("the applet handed the host a pointer outside host-visible memory (a stack buffer?)",
+             0);
 }
 
 void* pointerAt(HostWord word) {

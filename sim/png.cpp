@@ -2,11 +2,11 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <cerrno>
-#include <cstring>
 #include <string>
 
 namespace vexo::sim {
@@ -21,10 +21,14 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::uint8_t greyOf(Colour colour) {
   switch (colour) {
-    case Colour::Black: return 0x00;
-    case Colour::DarkGrey: return 0x55;
-    case Colour::LightGrey: return 0xAA;
-    case Colour::White: return 0xFF;
+    case Colour::Black:
+      return 0x00;
+    case Colour::DarkGrey:
+      return 0x55;
+    case Colour::LightGrey:
+      return 0xAA;
+    case Colour::White:
+      return 0xFF;
   }
   return 0xFF;
 }
@@ -34,7 +38,8 @@ Image imageOf(const Display& display, int scale) {
   image.grey.resize(static_cast<std::size_t>(image.width * image.height));
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      image.grey[static_cast<std::size_t>(y * image.width + x)] = greyOf(display.at(x / scale, y / scale));
+      image.grey[static_cast<std::size_t>(y * image.width + x)] =
+          greyOf(display.at(x / scale, y / scale));
     }
   }
   return image;
@@ -42,7 +47,8 @@ Image imageOf(const Display& display, int scale) {
 
 void writePng(const std::filesystem::path& path, const Image& image) {
   File file(std::fopen(path.c_str(), "wb"));
-  if (!file) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
+  if (!file)
+    throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);

@@ -8,8 +8,8 @@
 namespace vexo::sim {
 
 struct ScreenContents {
-  std::uint32_t uiMode = 0;      // 4 library, 5 reading
-  std::uint32_t promptMode = 0;  // 0 closed, 1 save, 2 restore
+  std::uint32_t uiMode = 0;              // 4 library, 5 reading
+  std::uint32_t promptMode = 0;          // 0 closed, 1 save, 2 restore
   std::array<std::string, 7> pageLines;  // code page 1251, as stored in the line slots
   bool hasBook = false;
   std::array<std::string, 4> bookLines;  // code page 1251

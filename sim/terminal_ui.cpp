@@ -87,16 +87,21 @@ TerminalSize terminalSize() {
 
 bool hasTrueColour() {
   const char* colourTerm = std::getenv("COLORTERM");
-  return colourTerm && (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
+  return colourTerm &&
+         (std::strcmp(colourTerm, "truecolor") == 0 || std::strcmp(colourTerm, "24bit") == 0);
 }
 
 // The 256-colour palette's nearest greys: 16 is black, 231 white, 240 and 248 the two greys.
 int paletteIndexOf(std::uint8_t grey) {
   switch (grey) {
-    case 0x00: return 16;
-    case 0x55: return 240;
-    case 0xAA: return 248;
-    default: return 231;
+    case 0x00:
+      return 16;
+    case 0x55:
+      return 240;
+    case 0xAA:
+      return 248;
+    default:
+      return 231;
   }
 }
 
@@ -117,8 +122,9 @@ std::string renderFrame(const Display& display, int scale, bool trueColour) {
   std::string out = "\x1b[0m\x1b[2J";
   if (size.columns < image.width || size.rows < rows + 2) {
     char message[128];
-    std::snprintf(message, sizeof message, "\x1b[1;1HMake the terminal at least %dx%d (it is %dx%d).",
-                  image.width, rows + 2, size.columns, size.rows);
+    std::snprintf(message, sizeof message,
+                  "\x1b[1;1HMake the terminal at least %dx%d (it is %dx%d).", image.width, rows + 2,
+                  size.columns, size.rows);
     out += message;
     return out;
   }
@@ -134,7 +140,8 @@ std::string renderFrame(const Display& display, int scale, bool trueColour) {
       const std::uint8_t upper = image.grey[static_cast<std::size_t>(2 * row * image.width + x)];
       const int lowerRow = 2 * row + 1;
       const std::uint8_t lower =
-          lowerRow < image.height ? image.grey[static_cast<std::size_t>(lowerRow * image.width + x)] : upper;
+          lowerRow < image.height ? image.grey[static_cast<std::size_t>(lowerRow * image.width + x)]
+                                  : upper;
       // Colours are sent only when they change along the row.
       if (upper != shownUpper) appendColour(out, true, upper, trueColour);
       if (lower != shownLower) appendColour(out, false, lower, trueColour);
@@ -145,7 +152,8 @@ std::string renderFrame(const Display& display, int scale, bool trueColour) {
     out += "\x1b[0m";
   }
   char move[32];
-  std::snprintf(move, sizeof move, "\x1b[0m\x1b[%d;%dH", top + rows + 1, std::max(1, (size.columns - 96) / 2 + 1));
+  std::snprintf(move, sizeof move, "\x1b[0m\x1b[%d;%dH", top + rows + 1,
+                std::max(1, (size.columns - 96) / 2 + 1));
   out += move;
   out += kHelp;
   return out;
@@ -167,18 +175,26 @@ Input handleInput(Device& device, const std::string& bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const char c = bytes[i];
     std::optional<std::uint16_t> code;
-    if (c >= '0' && c <= '9') code = static_cast<std::uint16_t>(c);
-    else if (c == '*') code = KEY_STAR;
-    else if (c == '#') code = KEY_HASH;
-    else if (c == '\r' || c == '\n') code = KEY_SELECT;
-    else if (c == 0x7F || c == 0x08) code = KEY_BACK;
-    else if (c == 'q' || c == 'Q') return Input::Quit;
+    if (c >= '0' && c <= '9')
+      code = static_cast<std::uint16_t>(c);
+    else if (c == '*')
+      code = KEY_STAR;
+    else if (c == '#')
+      code = KEY_HASH;
+    else if (c == '\r' || c == '\n')
+      code = KEY_SELECT;
+    else if (c == 0x7F || c == 0x08)
+      code = KEY_BACK;
+    else if (c == 'q' || c == 'Q')
+      return Input::Quit;
     else if (c == 0x1B) {
       const std::string rest = bytes.substr(i + 1, 3);
-      if (rest.starts_with("[A") || rest.starts_with("[D") || rest.starts_with("OA") || rest.starts_with("OD")) {
+      if (rest.starts_with("[A") || rest.starts_with("[D") || rest.starts_with("OA") ||
+          rest.starts_with("OD")) {
         code = KEY_PREV;
         i += 2;
-      } else if (rest.starts_with("[B") || rest.starts_with("[C") || rest.starts_with("OB") || rest.starts_with("OC")) {
+      } else if (rest.starts_with("[B") || rest.starts_with("[C") || rest.starts_with("OB") ||
+                 rest.starts_with("OC")) {
         code = KEY_NEXT;
         i += 2;
       } else if (rest.starts_with("[5~")) {
@@ -206,15 +222,17 @@ Input handleInput(Device& device, const std::string& bytes) {
 
 int runTerminal(Device& device, int scale) {
   if (!enterRawMode()) {
-    std::fprintf(stderr, "vexobook read: standard input is not a terminal; use --keys for a scripted run\n");
+    std::fprintf(
+        stderr, "vexobook read: standard input is not a terminal; use --keys for a scripted run\n");
     return 2;
   }
   installSignalHandlers();
   const bool trueColour = hasTrueColour();
   const auto start = std::chrono::steady_clock::now();
   const auto elapsedMs = [&] {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
   };
 
   device.paint();
@@ -224,13 +242,17 @@ int runTerminal(Device& device, int scale) {
     int waitMs = 100;
     if (device.timerArmed()) {
       const std::uint64_t now = elapsedMs();
-      waitMs = device.timerDue() > now ? static_cast<int>(std::min<std::uint64_t>(device.timerDue() - now, 100)) : 0;
+      waitMs = device.timerDue() > now
+                   ? static_cast<int>(std::min<std::uint64_t>(device.timerDue() - now, 100))
+                   : 0;
     }
     pollfd input{STDIN_FILENO, POLLIN, 0};
     if (poll(&input, 1, waitMs) > 0 && (input.revents & POLLIN)) {
       char buffer[64];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n > 0 && handleInput(device, std::string(buffer, static_cast<std::size_t>(n))) == Input::Quit) break;
+      if (n > 0 &&
+          handleInput(device, std::string(buffer, static_cast<std::size_t>(n))) == Input::Quit)
+        break;
     }
     while (device.timerArmed() && device.timerDue() <= elapsedMs()) device.tick();
     if (resized || !(device.display() == shown)) {

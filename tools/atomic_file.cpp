@@ -37,8 +37,10 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
 
 StagedFile::StagedFile(const std::filesystem::path& target) {
   std::error_code error;
-  target_ = std::filesystem::is_symlink(target, error) ? std::filesystem::canonical(target) : target;
-  std::string pattern = (folderOf(target_) / ("." + target_.filename().string() + ".partial-XXXXXX")).string();
+  target_ =
+      std::filesystem::is_symlink(target, error) ? std::filesystem::canonical(target) : target;
+  std::string pattern =
+      (folderOf(target_) / ("." + target_.filename().string() + ".partial-XXXXXX")).string();
   descriptor_ = ::mkstemp(pattern.data());
   if (descriptor_ < 0) failWith("create a temporary file in", folderOf(target_), errno);
   path_ = pattern;
@@ -67,19 +69,22 @@ void StagedFile::write(std::span<const std::uint8_t> bytes) {
   }
 }
 
-void StagedFile::copyFrom(const std::filesystem::path& source, std::uint64_t offset, std::uint64_t length) {
+void StagedFile::copyFrom(const std::filesystem::path& source, std::uint64_t offset,
+                          std::uint64_t length) {
   const int input = ::open(source.c_str(), O_RDONLY);
   if (input < 0) failWith("read", source, errno);
   std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(length, kCopyChunk));
   while (length > 0) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(length, buffer.size()));
     const ssize_t got = ::pread(input, buffer.data(), want, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       const int cause = got < 0 ? errno : EIO;
       ::close(input);
       if (got == 0)
-        throw std::runtime_error("cannot read " + source.string() + ": it became shorter while it was copied");
+        throw std::runtime_error("cannot read " + source.string() +
+                                 ": it became shorter while it was copied");
       failWith("read", source, cause);
     }
     try {

@@ -31,11 +31,13 @@ struct FileCloser {
 // A file written in order, every write checked, so that a full disk is an error, not a short book.
 class OutputFile {
  public:
-  OutputFile(const std::filesystem::path& path, const char* mode) : path_(path), file_(std::fopen(path.c_str(), mode)) {
+  OutputFile(const std::filesystem::path& path, const char* mode)
+      : path_(path), file_(std::fopen(path.c_str(), mode)) {
     if (!file_) fail();
   }
   void write(std::span<const std::uint8_t> bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size()) fail();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
+      fail();
   }
   std::uint64_t position() {
     const long position = std::ftell(file_.get());
@@ -55,14 +57,16 @@ class OutputFile {
 
  private:
   [[noreturn]] void fail() const {
-    throw std::runtime_error("cannot write the temporary file " + path_.string() + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot write the temporary file " + path_.string() + ": " +
+                             std::strerror(errno));
   }
   std::filesystem::path path_;
   std::unique_ptr<std::FILE, FileCloser> file_;
 };
 
 bool endsWith(const std::string& text, std::string_view ending) {
-  return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+  return text.size() >= ending.size() &&
+         text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
 // Device text of a name that may be UTF-8 or, from an old system, code page 1251.
@@ -85,7 +89,9 @@ ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string
   return [&out, &written, bookName](std::span<const std::uint8_t> bytes) {
     written += bytes.size();
     if (written > kMaxDeviceTextSize) {
-      throw ImportError(bookName + " makes more than 4 GiB of text, more than a book's stream can hold; split it");
+      throw ImportError(
+          bookName +
+          " makes more than 4 GiB of text, more than a book's stream can hold; split it");
     }
     out.write(bytes);
   };
@@ -107,7 +113,8 @@ void describeFb2(const Fb2Description& description, ImportedBook& book) {
   book.author = authorLine(description.authors);
   book.note = description.sequence.empty()
                   ? deviceTextOfUtf8(description.date)
-                  : seriesLine(deviceTextOfUtf8(description.sequence), deviceTextOfUtf8(description.sequenceNumber));
+                  : seriesLine(deviceTextOfUtf8(description.sequence),
+                               deviceTextOfUtf8(description.sequenceNumber));
 }
 
 }  // namespace
@@ -152,9 +159,9 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     }
     case BookFormat::ZippedFb2: {
       ZipBookSource source(path);
-      describeFb2(
-          importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(), writer, progress),
-          book);
+      describeFb2(importFb2(source, path.string() + " (" + source.entryName() + ")",
+                            source.declaredSize(), writer, progress),
+                  book);
       book.how = "FB2 in a zip archive";
       break;
     }
@@ -170,19 +177,22 @@ std::array<std::string, 4> defaultLines(const ImportedBook& book) {
   return {line1, line2, fittedLine(book.author), fittedLine(book.note)};
 }
 
-StoredStream appendCompressedStream(const std::filesystem::path& textFile, const std::filesystem::path& streamsFile,
+StoredStream appendCompressedStream(const std::filesystem::path& textFile,
+                                    const std::filesystem::path& streamsFile,
                                     const ProgressCallback& progress) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(textFile, error);
   if (error) throw std::runtime_error("cannot read " + textFile.string() + ": " + error.message());
-  if (size > kMaxDeviceTextSize) throw std::runtime_error(textFile.string() + " is longer than 4 GiB - 1 bytes");
+  if (size > kMaxDeviceTextSize)
+    throw std::runtime_error(textFile.string() + " is longer than 4 GiB - 1 bytes");
   OutputFile out(streamsFile, "ab");
   const std::uint64_t offset = out.position();
   std::uint64_t streamSize = 0;
-  LzhufEncoder encoder(static_cast<std::uint32_t>(size), [&out, &streamSize](std::span<const std::uint8_t> bytes) {
-    out.write(bytes);
-    streamSize += bytes.size();
-  });
+  LzhufEncoder encoder(static_cast<std::uint32_t>(size),
+                       [&out, &streamSize](std::span<const std::uint8_t> bytes) {
+                         out.write(bytes);
+                         streamSize += bytes.size();
+                       });
   FileSource source(textFile);
   std::uint64_t done = 0;
   readAll(source, kChunk, [&](std::span<const std::uint8_t> bytes) {
@@ -192,7 +202,8 @@ StoredStream appendCompressedStream(const std::filesystem::path& textFile, const
   });
   encoder.finish();
   out.close();
-  if (streamSize > kMaxDeviceTextSize) throw std::runtime_error("the compressed stream is larger than 4 GiB");
+  if (streamSize > kMaxDeviceTextSize)
+    throw std::runtime_error("the compressed stream is larger than 4 GiB");
   return {offset, static_cast<std::uint32_t>(streamSize)};
 }
 

@@ -49,7 +49,8 @@ struct StoredStream {
 
 // Compresses the device text in `textFile` and appends its stream to `streamsFile`. Throws
 // std::runtime_error when a file cannot be read or written.
-StoredStream appendCompressedStream(const std::filesystem::path& textFile, const std::filesystem::path& streamsFile,
+StoredStream appendCompressedStream(const std::filesystem::path& textFile,
+                                    const std::filesystem::path& streamsFile,
                                     const ProgressCallback& progress);
 
 }  // namespace vexo::tools

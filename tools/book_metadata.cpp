@@ -40,7 +40,8 @@ std::string_view withoutTrailingSeparators(std::string_view text) {
 // The longest start of `text` that fits once `suffix` is appended.
 std::size_t fittingLength(std::string_view text, std::string_view suffix) {
   std::size_t n = std::min(text.size(), kLineBytes - std::min(kLineBytes, suffix.size()));
-  while (n > 0 && deviceTextWidth(text.substr(0, n)) + deviceTextWidth(suffix) > kInfoLineWidth) --n;
+  while (n > 0 && deviceTextWidth(text.substr(0, n)) + deviceTextWidth(suffix) > kInfoLineWidth)
+    --n;
   return n;
 }
 
@@ -77,7 +78,8 @@ std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceTex
   const std::string_view text = trimmed(deviceText);
   if (fitsInfoLine(text)) return {std::string(text), ""};
   std::size_t cut = std::string_view::npos;
-  for (std::size_t space = text.find(' '); space != std::string_view::npos; space = text.find(' ', space + 1)) {
+  for (std::size_t space = text.find(' '); space != std::string_view::npos;
+       space = text.find(' ', space + 1)) {
     if (!fitsInfoLine(trimmed(text.substr(0, space)))) break;
     cut = space;
   }
@@ -128,11 +130,13 @@ std::string idSlugOf(std::string_view deviceText) {
   return slug.empty() ? "book" : slug;
 }
 
-std::string uniqueId(const std::string& slug, const std::function<bool(const std::string&)>& taken) {
+std::string uniqueId(const std::string& slug,
+                     const std::function<bool(const std::string&)>& taken) {
   if (!taken(slug)) return slug;
   for (unsigned n = 2;; ++n) {
     const std::string suffix = std::to_string(n);
-    const std::string candidate = slug.substr(0, kIdBytes - std::min(kIdBytes, suffix.size())) + suffix;
+    const std::string candidate =
+        slug.substr(0, kIdBytes - std::min(kIdBytes, suffix.size())) + suffix;
     if (!taken(candidate)) return candidate;
   }
 }
@@ -140,7 +144,8 @@ std::string uniqueId(const std::string& slug, const std::function<bool(const std
 NamedBook bookNamedBy(const std::string& fileName) {
   std::string name = fileName;
   for (const std::string_view ending : {".zip", ".fb2", ".txt", ".text"}) {
-    if (name.size() > ending.size() && asciiLowered(name.substr(name.size() - ending.size())) == ending) {
+    if (name.size() > ending.size() &&
+        asciiLowered(name.substr(name.size() - ending.size())) == ending) {
       name.resize(name.size() - ending.size());
     }
   }

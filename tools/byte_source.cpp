@@ -14,7 +14,8 @@ namespace vexo::tools {
 FileSource::FileSource(const std::filesystem::path& path) : path_(path) {
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) throw ImportError("cannot read " + path.string() + ": no such file");
+  if (!std::filesystem::exists(status))
+    throw ImportError("cannot read " + path.string() + ": no such file");
   if (!std::filesystem::is_regular_file(status))
     throw ImportError("cannot read " + path.string() + ": not a regular file");
   file_ = std::fopen(path.c_str(), "rb");
@@ -28,7 +29,8 @@ FileSource::~FileSource() {
 
 std::size_t FileSource::read(std::span<std::uint8_t> buffer) {
   const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file_);
-  if (got == 0 && std::ferror(file_)) throw ImportError("cannot read " + path_.string() + ": " + std::strerror(errno));
+  if (got == 0 && std::ferror(file_))
+    throw ImportError("cannot read " + path_.string() + ": " + std::strerror(errno));
   return got;
 }
 
@@ -39,7 +41,8 @@ std::size_t MemorySource::read(std::span<std::uint8_t> buffer) {
   return count;
 }
 
-void readAll(ByteSource& source, std::size_t chunk, const std::function<void(std::span<const std::uint8_t>)>& consume) {
+void readAll(ByteSource& source, std::size_t chunk,
+             const std::function<void(std::span<const std::uint8_t>)>& consume) {
   std::vector<std::uint8_t> buffer(chunk);
   for (;;) {
     const std::size_t got = source.read(buffer);

@@ -12,7 +12,8 @@ namespace vexo::tools {
 
 // Told what is being done ("reading", "converting"), how many bytes are done and how many there
 // are in all (0 when unknown).
-using ProgressCallback = std::function<void(std::string_view what, std::uint64_t done, std::uint64_t total)>;
+using ProgressCallback =
+    std::function<void(std::string_view what, std::uint64_t done, std::uint64_t total)>;
 
 class ByteSource {
  public:
@@ -48,6 +49,7 @@ class MemorySource final : public ByteSource {
 };
 
 // Reads a source to its end in pieces of up to `chunk` bytes.
-void readAll(ByteSource& source, std::size_t chunk, const std::function<void(std::span<const std::uint8_t>)>& consume);
+void readAll(ByteSource& source, std::size_t chunk,
+             const std::function<void(std::span<const std::uint8_t>)>& consume);
 
 }  // namespace vexo::tools

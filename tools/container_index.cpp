@@ -72,8 +72,8 @@ ContainerIndex readContainerIndex(const std::filesystem::path& path) {
     if (!whole || std::fread(size, 1, kDataSizeFieldSize, file.get()) != kDataSizeFieldSize) break;
     at += kDataSizeFieldSize;
     record.dataOffset = at;
-    record.dataSize =
-        static_cast<std::uint32_t>(size[0] | size[1] << 8 | size[2] << 16) | static_cast<std::uint32_t>(size[3]) << 24;
+    record.dataSize = static_cast<std::uint32_t>(size[0] | size[1] << 8 | size[2] << 16) |
+                      static_cast<std::uint32_t>(size[3]) << 24;
     const std::uint64_t end = at + record.dataSize;
     index.records.push_back(record);
     if (end > index.fileSize) {

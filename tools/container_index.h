@@ -35,7 +35,9 @@ struct ContainerIndex {
   bool lastDataCutOff = false;  // the last record's data runs past the end of the file
 
   // True when the scan sees everything in the file, so a record appended at its end is found.
-  bool clean() const { return state != ContainerState::NotAContainer && !lastDataCutOff && recordsEnd == fileSize; }
+  bool clean() const {
+    return state != ContainerState::NotAContainer && !lastDataCutOff && recordsEnd == fileSize;
+  }
   // The end of record k: the next record's offset, or recordsEnd for the last one.
   std::uint64_t recordEnd(std::size_t k) const {
     return k + 1 < records.size() ? records[k + 1].recordOffset : recordsEnd;

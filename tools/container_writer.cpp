@@ -44,11 +44,13 @@ std::vector<std::uint8_t> existingContainer(const std::filesystem::path& path) {
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error("cannot read " + path.string());
   if (bytes.size() < kContainerMagicSize ||
       !std::equal(std::begin(kContainerMagic), std::end(kContainerMagic), bytes.begin())) {
-    throw ContainerError(path.string() + " is not a book container: it does not begin with \"VBD1\"");
+    throw ContainerError(path.string() +
+                         " is not a book container: it does not begin with \"VBD1\"");
   }
   return bytes;
 }
@@ -67,13 +69,16 @@ std::vector<std::uint8_t> recordHeaderBytes(const BookEntry& entry, std::uint32_
   std::vector<std::uint8_t> bytes;
   appendField(bytes, entry.id);
   for (const std::string& line : entry.lines) appendField(bytes, line);
-  for (std::uint32_t shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(dataSize >> shift));
+  for (std::uint32_t shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<std::uint8_t>(dataSize >> shift));
   return bytes;
 }
 
-std::vector<std::uint8_t> bookRecordBytes(const BookEntry& entry, std::span<const std::uint8_t> stream) {
+std::vector<std::uint8_t> bookRecordBytes(const BookEntry& entry,
+                                          std::span<const std::uint8_t> stream) {
   if (stream.size() > kLargestOffset) throw ContainerError("the book's data exceeds 4 GiB");
-  std::vector<std::uint8_t> bytes = recordHeaderBytes(entry, static_cast<std::uint32_t>(stream.size()));
+  std::vector<std::uint8_t> bytes =
+      recordHeaderBytes(entry, static_cast<std::uint32_t>(stream.size()));
   bytes.insert(bytes.end(), stream.begin(), stream.end());
   return bytes;
 }
@@ -89,10 +94,12 @@ AddedBook addBook(const std::filesystem::path& path, const BookEntry& entry,
   if (container.size() + record.size() > kLargestOffset) {
     throw ContainerError("adding the book would make " + path.string() + " larger than 4 GiB");
   }
-  const auto dataOffset = static_cast<std::uint32_t>(container.size() + record.size() - stream.size());
+  const auto dataOffset =
+      static_cast<std::uint32_t>(container.size() + record.size() - stream.size());
   container.insert(container.end(), record.begin(), record.end());
   replaceFileAtomically(path, container);
-  return {static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(stream.size()), dataOffset};
+  return {static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(stream.size()),
+          dataOffset};
 }
 
 }  // namespace vexo::tools

@@ -32,7 +32,8 @@ void checkBookEntry(const BookEntry& entry);
 std::vector<std::uint8_t> recordHeaderBytes(const BookEntry& entry, std::uint32_t dataSize);
 
 // One book record: the NUL-terminated fields, the stream's size and the stream.
-std::vector<std::uint8_t> bookRecordBytes(const BookEntry& entry, std::span<const std::uint8_t> stream);
+std::vector<std::uint8_t> bookRecordBytes(const BookEntry& entry,
+                                          std::span<const std::uint8_t> stream);
 
 struct AddedBook {
   std::uint32_t textSize;    // bytes of device text

@@ -23,36 +23,161 @@ struct Spelling {
 // with characters it has.
 constexpr Spelling kSpellings[] = {
     // Quotes and apostrophes.
-    {U'«', U"\""}, {U'»', U"\""}, {U'„', U"\""}, {U'“', U"\""}, {U'”', U"\""}, {U'‟', U"\""},
-    {U'″', U"\""}, {U'〝', U"\""}, {U'〞', U"\""}, {U'‹', U"'"}, {U'›', U"'"}, {U'‘', U"'"},
-    {U'’', U"'"}, {U'‚', U"'"}, {U'‛', U"'"}, {U'′', U"'"}, {U'ʼ', U"'"}, {U'ʹ', U"'"}, {U'´', U"'"},
+    {U'«', U"\""},
+    {U'»', U"\""},
+    {U'„', U"\""},
+    {U'“', U"\""},
+    {U'”', U"\""},
+    {U'‟', U"\""},
+    {U'″', U"\""},
+    {U'〝', U"\""},
+    {U'〞', U"\""},
+    {U'‹', U"'"},
+    {U'›', U"'"},
+    {U'‘', U"'"},
+    {U'’', U"'"},
+    {U'‚', U"'"},
+    {U'‛', U"'"},
+    {U'′', U"'"},
+    {U'ʼ', U"'"},
+    {U'ʹ', U"'"},
+    {U'´', U"'"},
     // Dashes and hyphens.
-    {U'‐', U"-"}, {U'‑', U"-"}, {U'‒', U"-"}, {U'–', U"-"}, {U'—', U"-"}, {U'―', U"-"},
-    {U'−', U"-"}, {U'⁃', U"-"}, {U'﹣', U"-"}, {U'¬', U"-"},
+    {U'‐', U"-"},
+    {U'‑', U"-"},
+    {U'‒', U"-"},
+    {U'–', U"-"},
+    {U'—', U"-"},
+    {U'―', U"-"},
+    {U'−', U"-"},
+    {U'⁃', U"-"},
+    {U'﹣', U"-"},
+    {U'¬', U"-"},
     // Other punctuation and signs.
-    {U'…', U"..."}, {U'‥', U".."}, {U'№', U"No"}, {U'•', U"*"}, {U'∙', U"*"}, {U'◦', U"*"},
-    {U'‣', U"*"}, {U'·', U"."}, {U'†', U"+"}, {U'‡', U"++"}, {U'§', U"S"}, {U'¶', U"P"},
-    {U'©', U"(c)"}, {U'®', U"(R)"}, {U'™', U"(TM)"}, {U'℗', U"(P)"}, {U'°', U"o"}, {U'±', U"+-"},
-    {U'×', U"x"}, {U'÷', U"/"}, {U'⁄', U"/"}, {U'∕', U"/"}, {U'¼', U"1/4"}, {U'½', U"1/2"},
-    {U'¾', U"3/4"}, {U'¹', U"1"}, {U'²', U"2"}, {U'³', U"3"}, {U'‰', U"%o"}, {U'¤', U"*"},
-    {U'¦', U"|"}, {U'µ', U"u"}, {U'¡', U"!"}, {U'¿', U"?"}, {U'ª', U"a"}, {U'º', U"o"},
-    {U'€', U"EUR"}, {U'¢', U"c"}, {U'£', U"L"}, {U'¥', U"Y"}, {U'≈', U"~"}, {U'≤', U"<="},
-    {U'≥', U">="}, {U'≠', U"!="}, {U'→', U"->"}, {U'←', U"<-"}, {U'⌠', U"|"}, {U'⌡', U"|"},
-    {U'√', U"V"}, {U'■', U"#"},
+    {U'…', U"..."},
+    {U'‥', U".."},
+    {U'№', U"No"},
+    {U'•', U"*"},
+    {U'∙', U"*"},
+    {U'◦', U"*"},
+    {U'‣', U"*"},
+    {U'·', U"."},
+    {U'†', U"+"},
+    {U'‡', U"++"},
+    {U'§', U"S"},
+    {U'¶', U"P"},
+    {U'©', U"(c)"},
+    {U'®', U"(R)"},
+    {U'™', U"(TM)"},
+    {U'℗', U"(P)"},
+    {U'°', U"o"},
+    {U'±', U"+-"},
+    {U'×', U"x"},
+    {U'÷', U"/"},
+    {U'⁄', U"/"},
+    {U'∕', U"/"},
+    {U'¼', U"1/4"},
+    {U'½', U"1/2"},
+    {U'¾', U"3/4"},
+    {U'¹', U"1"},
+    {U'²', U"2"},
+    {U'³', U"3"},
+    {U'‰', U"%o"},
+    {U'¤', U"*"},
+    {U'¦', U"|"},
+    {U'µ', U"u"},
+    {U'¡', U"!"},
+    {U'¿', U"?"},
+    {U'ª', U"a"},
+    {U'º', U"o"},
+    {U'€', U"EUR"},
+    {U'¢', U"c"},
+    {U'£', U"L"},
+    {U'¥', U"Y"},
+    {U'≈', U"~"},
+    {U'≤', U"<="},
+    {U'≥', U">="},
+    {U'≠', U"!="},
+    {U'→', U"->"},
+    {U'←', U"<-"},
+    {U'⌠', U"|"},
+    {U'⌡', U"|"},
+    {U'√', U"V"},
+    {U'■', U"#"},
     // Latin letters without a base letter of their own.
-    {U'Æ', U"AE"}, {U'æ', U"ae"}, {U'Œ', U"OE"}, {U'œ', U"oe"}, {U'ß', U"ss"}, {U'Ø', U"O"},
-    {U'ø', U"o"}, {U'Ð', U"D"}, {U'ð', U"d"}, {U'Þ', U"Th"}, {U'þ', U"th"}, {U'Đ', U"D"},
-    {U'đ', U"d"}, {U'Ħ', U"H"}, {U'ħ', U"h"}, {U'ı', U"i"}, {U'Ĳ', U"IJ"}, {U'ĳ', U"ij"},
-    {U'ĸ', U"k"}, {U'Ŀ', U"L"}, {U'ŀ', U"l"}, {U'Ł', U"L"}, {U'ł', U"l"}, {U'ŉ', U"'n"},
-    {U'Ŋ', U"N"}, {U'ŋ', U"n"}, {U'Ŧ', U"T"}, {U'ŧ', U"t"}, {U'ſ', U"s"}, {U'ﬀ', U"ff"},
-    {U'ﬁ', U"fi"}, {U'ﬂ', U"fl"}, {U'ﬃ', U"ffi"}, {U'ﬄ', U"ffl"}, {U'ﬅ', U"st"}, {U'ﬆ', U"st"},
+    {U'Æ', U"AE"},
+    {U'æ', U"ae"},
+    {U'Œ', U"OE"},
+    {U'œ', U"oe"},
+    {U'ß', U"ss"},
+    {U'Ø', U"O"},
+    {U'ø', U"o"},
+    {U'Ð', U"D"},
+    {U'ð', U"d"},
+    {U'Þ', U"Th"},
+    {U'þ', U"th"},
+    {U'Đ', U"D"},
+    {U'đ', U"d"},
+    {U'Ħ', U"H"},
+    {U'ħ', U"h"},
+    {U'ı', U"i"},
+    {U'Ĳ', U"IJ"},
+    {U'ĳ', U"ij"},
+    {U'ĸ', U"k"},
+    {U'Ŀ', U"L"},
+    {U'ŀ', U"l"},
+    {U'Ł', U"L"},
+    {U'ł', U"l"},
+    {U'ŉ', U"'n"},
+    {U'Ŋ', U"N"},
+    {U'ŋ', U"n"},
+    {U'Ŧ', U"T"},
+    {U'ŧ', U"t"},
+    {U'ſ', U"s"},
+    {U'ﬀ', U"ff"},
+    {U'ﬁ', U"fi"},
+    {U'ﬂ', U"fl"},
+    {U'ﬃ', U"ffi"},
+    {U'ﬄ', U"ffl"},
+    {U'ﬅ', U"st"},
+    {U'ﬆ', U"st"},
     // Cyrillic letters beyond Russian's, as a Russian reader would spell them.
-    {U'Ё', U"Е"}, {U'ё', U"е"}, {U'І', U"I"}, {U'і', U"i"}, {U'Ї', U"I"}, {U'ї', U"i"},
-    {U'Є', U"Е"}, {U'є', U"е"}, {U'Ґ', U"Г"}, {U'ґ', U"г"}, {U'Ў', U"У"}, {U'ў', U"у"},
-    {U'Ђ', U"Дж"}, {U'ђ', U"дж"}, {U'Ћ', U"Ч"}, {U'ћ', U"ч"}, {U'Ѓ', U"Г"}, {U'ѓ', U"г"},
-    {U'Ќ', U"К"}, {U'ќ', U"к"}, {U'Љ', U"Ль"}, {U'љ', U"ль"}, {U'Њ', U"Нь"}, {U'њ', U"нь"},
-    {U'Џ', U"Дж"}, {U'џ', U"дж"}, {U'Ј', U"Й"}, {U'ј', U"й"}, {U'Ѕ', U"Дз"}, {U'ѕ', U"дз"},
-    {U'Ѣ', U"Е"}, {U'ѣ', U"е"}, {U'Ѳ', U"Ф"}, {U'ѳ', U"ф"}, {U'Ѵ', U"И"}, {U'ѵ', U"и"},
+    {U'Ё', U"Е"},
+    {U'ё', U"е"},
+    {U'І', U"I"},
+    {U'і', U"i"},
+    {U'Ї', U"I"},
+    {U'ї', U"i"},
+    {U'Є', U"Е"},
+    {U'є', U"е"},
+    {U'Ґ', U"Г"},
+    {U'ґ', U"г"},
+    {U'Ў', U"У"},
+    {U'ў', U"у"},
+    {U'Ђ', U"Дж"},
+    {U'ђ', U"дж"},
+    {U'Ћ', U"Ч"},
+    {U'ћ', U"ч"},
+    {U'Ѓ', U"Г"},
+    {U'ѓ', U"г"},
+    {U'Ќ', U"К"},
+    {U'ќ', U"к"},
+    {U'Љ', U"Ль"},
+    {U'љ', U"ль"},
+    {U'Њ', U"Нь"},
+    {U'њ', U"нь"},
+    {U'Џ', U"Дж"},
+    {U'џ', U"дж"},
+    {U'Ј', U"Й"},
+    {U'ј', U"й"},
+    {U'Ѕ', U"Дз"},
+    {U'ѕ', U"дз"},
+    {U'Ѣ', U"Е"},
+    {U'ѣ', U"е"},
+    {U'Ѳ', U"Ф"},
+    {U'ѳ', U"ф"},
+    {U'Ѵ', U"И"},
+    {U'ѵ', U"и"},
 };
 
 // The base letter of each character from U+00C0 to U+024F and from U+1E00 to U+1EFF; '?' where
@@ -96,10 +221,10 @@ const std::unordered_map<char32_t, std::string>& spellings() {
 }
 
 bool isDroppedSilently(char32_t c) {
-  return c == 0x00AD                      // soft hyphen
-         || (c >= 0x0300 && c <= 0x036F)  // combining accents, such as stress marks
-         || (c >= 0x200B && c <= 0x200F)  // zero-width spaces and joiners, direction marks
-         || c == 0x2060 || c == 0xFEFF    // word joiners
+  return c == 0x00AD                       // soft hyphen
+         || (c >= 0x0300 && c <= 0x036F)   // combining accents, such as stress marks
+         || (c >= 0x200B && c <= 0x200F)   // zero-width spaces and joiners, direction marks
+         || c == 0x2060 || c == 0xFEFF     // word joiners
          || (c >= 0xFE00 && c <= 0xFE0F);  // variation selectors
 }
 
@@ -117,11 +242,25 @@ std::optional<char> latinBaseOf(char32_t c) {
 std::optional<char> boxDrawingOf(char32_t c) {
   if (c < 0x2500 || c > 0x257F) return std::nullopt;
   switch (c) {
-    case 0x2500: case 0x2501: case 0x2504: case 0x2505: case 0x2508: case 0x2509:
-    case 0x254C: case 0x254D: case 0x2550:
+    case 0x2500:
+    case 0x2501:
+    case 0x2504:
+    case 0x2505:
+    case 0x2508:
+    case 0x2509:
+    case 0x254C:
+    case 0x254D:
+    case 0x2550:
       return '-';
-    case 0x2502: case 0x2503: case 0x2506: case 0x2507: case 0x250A: case 0x250B:
-    case 0x254E: case 0x254F: case 0x2551:
+    case 0x2502:
+    case 0x2503:
+    case 0x2506:
+    case 0x2507:
+    case 0x250A:
+    case 0x250B:
+    case 0x254E:
+    case 0x254F:
+    case 0x2551:
       return '|';
     default:
       return '+';
@@ -178,7 +317,8 @@ std::string describeUnmapped(const std::vector<UnmappedCharacter>& unmapped, std
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(entry.character));
     text += code;
-    const bool printable = entry.character >= 0x20 && !(entry.character >= 0x7F && entry.character < 0xA0) &&
+    const bool printable = entry.character >= 0x20 &&
+                           !(entry.character >= 0x7F && entry.character < 0xA0) &&
                            entry.character != 0xFFFD;
     if (printable) {
       text += " '";

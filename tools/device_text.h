@@ -43,7 +43,8 @@ class UnmappedReport {
 };
 
 // "U+00A7 '§' (3 times), ..." for messages; after `limit` characters, "and N more".
-std::string describeUnmapped(const std::vector<UnmappedCharacter>& unmapped, std::size_t limit = 20);
+std::string describeUnmapped(const std::vector<UnmappedCharacter>& unmapped,
+                             std::size_t limit = 20);
 
 // A short text on one line (an information line): spelled for the device, runs of spaces made
 // one, no spaces at either end.

@@ -22,9 +22,10 @@ constexpr double kLetterFrequency[kAlphabetSize] = {
 
 // The commonest letter pairs of Russian, as alphabet positions.
 constexpr std::pair<int, int> kCommonPairs[] = {
-    {17, 18}, {13, 14}, {18, 14}, {13, 0}, {5, 13}, {14, 2},  {13, 8}, {16, 0}, {2, 14}, {10, 14}, {15, 16}, {16, 14},
-    {0, 11},  {15, 14}, {5, 16},  {5, 18}, {11, 8}, {14, 18}, {16, 5}, {13, 5}, {10, 0}, {18, 28}, {2, 0},   {14, 16},
-    {14, 17}, {14, 11}, {3, 14},  {0, 13}, {11, 0}, {5, 11},  {8, 13}, {8, 18}, {5, 3},  {14, 12},
+    {17, 18}, {13, 14}, {18, 14}, {13, 0},  {5, 13},  {14, 2},  {13, 8},  {16, 0},  {2, 14},
+    {10, 14}, {15, 16}, {16, 14}, {0, 11},  {15, 14}, {5, 16},  {5, 18},  {11, 8},  {14, 18},
+    {16, 5},  {13, 5},  {10, 0},  {18, 28}, {2, 0},   {14, 16}, {14, 17}, {14, 11}, {3, 14},
+    {0, 13},  {11, 0},  {5, 11},  {8, 13},  {8, 18},  {5, 3},   {14, 12},
 };
 
 // The alphabet position of each KOI8-R letter byte, 0xC0 to 0xDF (and, in capitals, 0xE0 to 0xFF).
@@ -62,7 +63,8 @@ std::optional<Letter> koi8rLetter(std::uint8_t byte) {
 const double* letterScores() {
   static const auto scores = [] {
     std::array<double, kAlphabetSize> s{};
-    for (int i = 0; i < kAlphabetSize; ++i) s[static_cast<std::size_t>(i)] = std::log(kLetterFrequency[i] / 1000.0);
+    for (int i = 0; i < kAlphabetSize; ++i)
+      s[static_cast<std::size_t>(i)] = std::log(kLetterFrequency[i] / 1000.0);
     return s;
   }();
   return scores.data();
@@ -70,7 +72,9 @@ const double* letterScores() {
 
 bool isCommonPair(int first, int second) {
   return std::any_of(std::begin(kCommonPairs), std::end(kCommonPairs),
-                     [&](const std::pair<int, int>& pair) { return pair.first == first && pair.second == second; });
+                     [&](const std::pair<int, int>& pair) {
+                       return pair.first == first && pair.second == second;
+                     });
 }
 
 double pairScore(std::optional<Letter> previous, std::optional<Letter> current) {
@@ -129,8 +133,8 @@ void EncodingDetector::validateUtf8(std::uint8_t byte) {
       return;
     }
     utf8Partial_ = utf8Partial_ << 6 | (byte & 0x3Fu);
-    if (--utf8Pending_ == 0 &&
-        (utf8Partial_ < utf8Least_ || utf8Partial_ > 0x10FFFF || (utf8Partial_ >= 0xD800 && utf8Partial_ <= 0xDFFF))) {
+    if (--utf8Pending_ == 0 && (utf8Partial_ < utf8Least_ || utf8Partial_ > 0x10FFFF ||
+                                (utf8Partial_ >= 0xD800 && utf8Partial_ <= 0xDFFF))) {
       utf8Valid_ = false;
     }
     return;
@@ -172,7 +176,8 @@ DetectedEncoding EncodingDetector::result() const {
   if (startsWith({0xFE, 0xFF})) return {TextEncoding::Utf16Be, true, false, false};
   if (utf8Valid_ && utf8Pending_ == 0) return {TextEncoding::Utf8, false, sawNul_, false};
   const bool koi8r = koi8rScore_ > cp1251Score_;
-  const bool sure = cyrillicLetters_ >= kLettersToBeSure && std::abs(koi8rScore_ - cp1251Score_) >= kMarginToBeSure;
+  const bool sure = cyrillicLetters_ >= kLettersToBeSure &&
+                    std::abs(koi8rScore_ - cp1251Score_) >= kMarginToBeSure;
   return {koi8r ? TextEncoding::Koi8r : TextEncoding::Cp1251, false, sawNul_, !sure};
 }
 

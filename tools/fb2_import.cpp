@@ -98,13 +98,13 @@ Element elementNamed(std::string_view name) {
 
 // Blocks that are set apart by empty lines, and blocks that are paragraphs of their own.
 bool isSetApart(Element e) {
-  return e == Element::Body || e == Element::Section || e == Element::Title || e == Element::Subtitle ||
-         e == Element::Epigraph || e == Element::Annotation || e == Element::Poem || e == Element::Stanza ||
-         e == Element::Cite;
+  return e == Element::Body || e == Element::Section || e == Element::Title ||
+         e == Element::Subtitle || e == Element::Epigraph || e == Element::Annotation ||
+         e == Element::Poem || e == Element::Stanza || e == Element::Cite;
 }
 bool isParagraph(Element e) {
-  return e == Element::Paragraph || e == Element::Verse || e == Element::TextAuthor || e == Element::TableRow ||
-         e == Element::Date;
+  return e == Element::Paragraph || e == Element::Verse || e == Element::TextAuthor ||
+         e == Element::TableRow || e == Element::Date;
 }
 
 std::string_view text(const xmlChar* value) {
@@ -123,7 +123,9 @@ void appendField(std::string& field, std::string_view value) {
 }
 
 // No entity or DTD is ever fetched, from the network or from disk.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) { return nullptr; }
+xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
+  return nullptr;
+}
 
 void initialiseLibxml() {
   static std::once_flag once;
@@ -135,8 +137,8 @@ void initialiseLibxml() {
 
 class Fb2Reader {
  public:
-  Fb2Reader(ByteSource& source, const std::string& name, std::uint64_t size, DeviceTextWriter& writer,
-            const ProgressCallback& progress)
+  Fb2Reader(ByteSource& source, const std::string& name, std::uint64_t size,
+            DeviceTextWriter& writer, const ProgressCallback& progress)
       : source_(source), name_(name), size_(size), writer_(writer), progress_(progress) {}
 
   Fb2Description read();
@@ -177,8 +179,8 @@ int Fb2Reader::readInput(void* context, char* buffer, int length) {
   auto* self = static_cast<Fb2Reader*>(context);
   if (length <= 0) return 0;
   try {
-    const std::size_t got =
-        self->source_.read(std::span(reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(length)));
+    const std::size_t got = self->source_.read(
+        std::span(reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(length)));
     self->read_ += got;
     if (self->progress_) self->progress_("converting", self->read_, self->size_);
     return static_cast<int>(got);
@@ -192,7 +194,8 @@ int Fb2Reader::readInput(void* context, char* buffer, int length) {
 void Fb2Reader::recordError(void* context, xmlErrorPtr error) {
   auto* self = static_cast<Fb2Reader*>(context);
   if (!error || error->level < XML_ERR_ERROR || self->xmlError_) return;
-  if (error->code == XML_ERR_INTERNAL_ERROR && error->message && std::strstr(error->message, "depth")) {
+  if (error->code == XML_ERR_INTERNAL_ERROR && error->message &&
+      std::strstr(error->message, "depth")) {
     self->depthExceeded_ = true;
   }
   std::string message = error->message ? error->message : "unknown error";
@@ -217,11 +220,13 @@ void Fb2Reader::start(xmlTextReaderPtr reader, std::string_view localName, bool 
   if (!sawRoot_) {
     sawRoot_ = true;
     if (element != Element::FictionBook) {
-      fail("is no FB2 book: its root element is <" + std::string(localName) + ">, not <FictionBook>");
+      fail("is no FB2 book: its root element is <" + std::string(localName) +
+           ">, not <FictionBook>");
     }
   }
   if (static_cast<int>(frames_.size()) >= kMaxFb2Depth) {
-    fail("nests elements more than " + std::to_string(kMaxFb2Depth) + " deep, which no book does; it cannot be added");
+    fail("nests elements more than " + std::to_string(kMaxFb2Depth) +
+         " deep, which no book does; it cannot be added");
   }
   bool skipped = skipping_ > 0;
   const bool inTitleInfo = inside(Element::TitleInfo);
@@ -235,7 +240,8 @@ void Fb2Reader::start(xmlTextReaderPtr reader, std::string_view localName, bool 
     if (element == Element::Link && attribute(reader, "type") == "note") skipped = true;
   }
   if (!skipped && inTitleInfo) {
-    if (element == Element::Author && frames_.back().element == Element::TitleInfo) description_.authors.emplace_back();
+    if (element == Element::Author && frames_.back().element == Element::TitleInfo)
+      description_.authors.emplace_back();
     if (element == Element::Sequence && description_.sequence.empty()) {
       appendField(description_.sequence, attribute(reader, "name"));
       appendField(description_.sequenceNumber, attribute(reader, "number"));
@@ -326,7 +332,8 @@ Fb2Description Fb2Reader::read() {
       fail("nests elements more than " + std::to_string(kMaxFb2Depth) +
            " deep, which no book does; it cannot be added");
     }
-    fail("is not well-formed XML (" + xmlError_.value_or("the parser gave up") + "); repair it or convert it to text");
+    fail("is not well-formed XML (" + xmlError_.value_or("the parser gave up") +
+         "); repair it or convert it to text");
   }
   if (!sawRoot_) fail("is empty: it holds no XML element");
   writer_.finish();
@@ -335,8 +342,8 @@ Fb2Description Fb2Reader::read() {
 
 }  // namespace
 
-Fb2Description importFb2(ByteSource& source, const std::string& name, std::uint64_t size, DeviceTextWriter& writer,
-                         const ProgressCallback& progress) {
+Fb2Description importFb2(ByteSource& source, const std::string& name, std::uint64_t size,
+                         DeviceTextWriter& writer, const ProgressCallback& progress) {
   return Fb2Reader(source, name, size, writer, progress).read();
 }
 

@@ -32,7 +32,7 @@ struct Fb2Description {
 // Writes the body and finishes the writer. `size` is the source's length for progress (0 when
 // unknown). Throws ImportError naming `name` when the XML is not well-formed, is no FB2 book or
 // goes past a limit.
-Fb2Description importFb2(ByteSource& source, const std::string& name, std::uint64_t size, DeviceTextWriter& writer,
-                         const ProgressCallback& progress);
+Fb2Description importFb2(ByteSource& source, const std::string& name, std::uint64_t size,
+                         DeviceTextWriter& writer, const ProgressCallback& progress);
 
 }  // namespace vexo::tools

@@ -44,7 +44,8 @@ struct LibraryUpdate::Lock {
     // A file system without locks is used without one.
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
       ::close(descriptor);
-      throw LibraryError("another vexobook is changing " + folder.string() + "; try again when it is done");
+      throw LibraryError("another vexobook is changing " + folder.string() +
+                         "; try again when it is done");
     }
   }
   ~Lock() { ::close(descriptor); }
@@ -59,14 +60,15 @@ std::uint64_t recordSizeOf(const BookEntry& entry, std::uint64_t streamSize) {
   return size;
 }
 
-LibraryUpdate::LibraryUpdate(std::vector<Container> containers, bool singleFile, std::uint64_t containerTarget,
-                             std::unique_ptr<Lock> lock)
+LibraryUpdate::LibraryUpdate(std::vector<Container> containers, bool singleFile,
+                             std::uint64_t containerTarget, std::unique_ptr<Lock> lock)
     : containers_(std::move(containers)),
       singleFile_(singleFile),
       containerTarget_(containerTarget),
       lock_(std::move(lock)) {
   for (Container& container : containers_) {
-    for (std::size_t k = 0; k < container.index.records.size(); ++k) container.items.push_back({k, std::nullopt});
+    for (std::size_t k = 0; k < container.index.records.size(); ++k)
+      container.items.push_back({k, std::nullopt});
   }
 }
 
@@ -74,9 +76,11 @@ LibraryUpdate::LibraryUpdate(LibraryUpdate&&) noexcept = default;
 LibraryUpdate& LibraryUpdate::operator=(LibraryUpdate&&) noexcept = default;
 LibraryUpdate::~LibraryUpdate() = default;
 
-LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder, std::uint64_t containerTarget) {
+LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder,
+                                      std::uint64_t containerTarget) {
   std::error_code error;
-  if (!std::filesystem::is_directory(folder, error)) throw LibraryError(folder.string() + " is not a folder");
+  if (!std::filesystem::is_directory(folder, error))
+    throw LibraryError(folder.string() + " is not a folder");
   auto lock = std::make_unique<Lock>(folder);
   std::vector<Container> containers;
   for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
@@ -109,9 +113,10 @@ LibraryUpdate LibraryUpdate::of(const std::filesystem::path& path, std::uint64_t
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (std::filesystem::is_directory(status)) return ofFolder(path, containerTarget);
   if (std::filesystem::exists(status) || path.extension() == ".vbd") return ofContainer(path);
-  throw LibraryError(path.string() +
-                     " does not exist: create the library folder first (mkdir), or name a container "
-                     "file ending in .vbd");
+  throw LibraryError(
+      path.string() +
+      " does not exist: create the library folder first (mkdir), or name a container "
+      "file ending in .vbd");
 }
 
 std::uint64_t LibraryUpdate::itemSize(const Container& container, const Item& item) const {
@@ -124,7 +129,8 @@ std::uint64_t LibraryUpdate::itemSize(const Container& container, const Item& it
 
 std::uint64_t LibraryUpdate::plannedSize(const Container& container) const {
   std::uint64_t size =
-      kContainerMagicSize + (container.index.fileSize - std::min(container.index.fileSize, container.index.recordsEnd));
+      kContainerMagicSize +
+      (container.index.fileSize - std::min(container.index.fileSize, container.index.recordsEnd));
   for (const Item& item : container.items) size += itemSize(container, item);
   return size;
 }
@@ -156,7 +162,8 @@ std::optional<BookPlace> LibraryUpdate::bookNumber(std::int32_t number) const {
 
 std::int32_t LibraryUpdate::bookCount() const {
   std::int32_t count = 0;
-  for (const Container& container : containers_) count += static_cast<std::int32_t>(container.items.size());
+  for (const Container& container : containers_)
+    count += static_cast<std::int32_t>(container.items.size());
   return count;
 }
 
@@ -165,14 +172,16 @@ std::string LibraryUpdate::describeFull(std::uint64_t recordSize) const {
   for (const Container& container : containers_) {
     if (!container.index.clean()) ++unusable;
   }
-  std::string message = "the library in " + containers_.front().path.parent_path().string() + " is full: a book of " +
-                        mebibytes(recordSize) + " fits in none of its " + std::to_string(containers_.size()) +
-                        " containers (" + containers_.front().path.filename().string() + " to " +
-                        containers_.back().path.filename().string() + ", about " + mebibytes(containerTarget_) +
-                        " each)";
+  std::string message = "the library in " + containers_.front().path.parent_path().string() +
+                        " is full: a book of " + mebibytes(recordSize) + " fits in none of its " +
+                        std::to_string(containers_.size()) + " containers (" +
+                        containers_.front().path.filename().string() + " to " +
+                        containers_.back().path.filename().string() + ", about " +
+                        mebibytes(containerTarget_) + " each)";
   if (unusable > 0) {
     message += "; " + std::to_string(unusable) +
-               " of them cannot take books because they are damaged or no containers (see vexobook verify)";
+               " of them cannot take books because they are damaged or no containers (see vexobook "
+               "verify)";
   }
   return message + ". Remove books with vexobook remove, or start another library folder.";
 }
@@ -182,11 +191,13 @@ std::size_t LibraryUpdate::chooseContainer(std::uint64_t recordSize) const {
     const Container& container = containers_.front();
     if (!container.index.clean()) {
       throw LibraryError(container.path.string() +
-                         " ends in bytes that the reader cannot see as a book, so a book added after them would be "
+                         " ends in bytes that the reader cannot see as a book, so a book added "
+                         "after them would be "
                          "lost; see vexobook verify");
     }
     if (plannedSize(container) + recordSize > kLargestContainer) {
-      throw LibraryError("adding the book would make " + container.path.string() + " larger than 4 GiB");
+      throw LibraryError("adding the book would make " + container.path.string() +
+                         " larger than 4 GiB");
     }
     return 0;
   }
@@ -213,8 +224,9 @@ void LibraryUpdate::add(PreparedBook book, bool replace) {
   const std::uint64_t recordSize = recordSizeOf(book.entry, book.streamSize);
   if (const std::optional<BookPlace> existing = find(book.entry.id)) {
     if (!replace) {
-      throw LibraryError("the library already holds a book with the id " + quotedId(book.entry.id) + " (book " +
-                         std::to_string(existing->number) + ", in " + existing->container.filename().string() +
+      throw LibraryError("the library already holds a book with the id " + quotedId(book.entry.id) +
+                         " (book " + std::to_string(existing->number) + ", in " +
+                         existing->container.filename().string() +
                          "); give --replace to replace it, or another --id");
     }
     std::int32_t number = 0;
@@ -223,7 +235,8 @@ void LibraryUpdate::add(PreparedBook book, bool replace) {
         if (++number != existing->number) continue;
         const std::uint64_t size = plannedSize(container) - itemSize(container, item) + recordSize;
         if (size > kLargestContainer) {
-          throw LibraryError("replacing the book would make " + container.path.string() + " larger than 4 GiB");
+          throw LibraryError("replacing the book would make " + container.path.string() +
+                             " larger than 4 GiB");
         }
         prepared_.push_back(std::move(book));
         item = {std::nullopt, prepared_.size() - 1};
@@ -257,7 +270,8 @@ void LibraryUpdate::stage(const Container& container, StagedFile& file) const {
   for (const Item& item : container.items) {
     if (item.kept) {
       const ContainerRecord& record = container.index.records[*item.kept];
-      file.copyFrom(container.path, record.recordOffset, container.index.recordEnd(*item.kept) - record.recordOffset);
+      file.copyFrom(container.path, record.recordOffset,
+                    container.index.recordEnd(*item.kept) - record.recordOffset);
       continue;
     }
     const PreparedBook& book = prepared_[*item.prepared];
@@ -266,7 +280,8 @@ void LibraryUpdate::stage(const Container& container, StagedFile& file) const {
   }
   // Bytes the reader cannot see stay where they were: after the records.
   if (container.index.recordsEnd < container.index.fileSize) {
-    file.copyFrom(container.path, container.index.recordsEnd, container.index.fileSize - container.index.recordsEnd);
+    file.copyFrom(container.path, container.index.recordsEnd,
+                  container.index.fileSize - container.index.recordsEnd);
   }
 }
 
@@ -276,7 +291,8 @@ std::vector<BookPlace> LibraryUpdate::commit() {
   std::vector<std::filesystem::path> emptied;
   for (const Container& container : containers_) {
     if (!container.changed) continue;
-    const bool keepsBytes = !container.items.empty() || container.index.recordsEnd < container.index.fileSize;
+    const bool keepsBytes =
+        !container.items.empty() || container.index.recordsEnd < container.index.fileSize;
     if (!keepsBytes && !singleFile_) {
       if (container.index.state != ContainerState::Missing) emptied.push_back(container.path);
       continue;
@@ -286,19 +302,23 @@ std::vector<BookPlace> LibraryUpdate::commit() {
     file->seal();
     // Read back as the reader would, before anything is replaced.
     const ContainerIndex check = readContainerIndex(file->temporaryPath());
-    bool same = check.state == ContainerState::Container && check.records.size() == container.items.size() &&
+    bool same = check.state == ContainerState::Container &&
+                check.records.size() == container.items.size() &&
                 check.fileSize == plannedSize(container);
     for (std::size_t k = 0; same && k < container.items.size(); ++k) {
       same = check.records[k].id == itemId(container, container.items[k]);
     }
-    if (!same) throw std::runtime_error("the new " + container.path.string() + " does not read back as written");
+    if (!same)
+      throw std::runtime_error("the new " + container.path.string() +
+                               " does not read back as written");
     if (onStaged_) onStaged_(file->temporaryPath());
     staged.push_back(std::move(file));
   }
   for (const std::unique_ptr<StagedFile>& file : staged) file->commit();
   for (const std::filesystem::path& path : emptied) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      throw std::runtime_error("cannot remove the emptied " + path.string() + ": " + std::strerror(errno));
+      throw std::runtime_error("cannot remove the emptied " + path.string() + ": " +
+                               std::strerror(errno));
     }
     syncFolderOf(path);
   }
@@ -308,7 +328,8 @@ std::vector<BookPlace> LibraryUpdate::commit() {
   for (Container& container : containers_) {
     for (const Item& item : container.items) {
       ++number;
-      if (item.prepared) places[*item.prepared] = {prepared_[*item.prepared].entry.id, container.path, number};
+      if (item.prepared)
+        places[*item.prepared] = {prepared_[*item.prepared].entry.id, container.path, number};
     }
     container.changed = false;
   }

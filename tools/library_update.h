@@ -55,7 +55,8 @@ class LibraryUpdate {
   // is refused.
   static LibraryUpdate ofContainer(const std::filesystem::path& container);
   // A folder when `path` is one; a container when it is a file or a name ending in ".vbd".
-  static LibraryUpdate of(const std::filesystem::path& path, std::uint64_t containerTarget = kDefaultContainerTarget);
+  static LibraryUpdate of(const std::filesystem::path& path,
+                          std::uint64_t containerTarget = kDefaultContainerTarget);
 
   LibraryUpdate(LibraryUpdate&&) noexcept;
   LibraryUpdate& operator=(LibraryUpdate&&) noexcept;
@@ -79,7 +80,9 @@ class LibraryUpdate {
   std::vector<BookPlace> commit();
 
   // Called after each staged container is complete, before any is renamed; for fault tests.
-  void onStaged(std::function<void(const std::filesystem::path& staged)> hook) { onStaged_ = std::move(hook); }
+  void onStaged(std::function<void(const std::filesystem::path& staged)> hook) {
+    onStaged_ = std::move(hook);
+  }
 
  private:
   struct Item {

@@ -19,7 +19,8 @@ using SourceOpener = std::function<std::unique_ptr<ByteSource>()>;
 // A byte order mark decides between the two UTF-16 orders, whichever was asked for.
 TextEncoding withByteOrderMark(TextEncoding encoding, const DetectedEncoding& detected) {
   const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
-  const bool markedUtf16 = detected.encoding == TextEncoding::Utf16Le || detected.encoding == TextEncoding::Utf16Be;
+  const bool markedUtf16 =
+      detected.encoding == TextEncoding::Utf16Le || detected.encoding == TextEncoding::Utf16Be;
   return utf16 && markedUtf16 && detected.byteOrderMark ? detected.encoding : encoding;
 }
 
@@ -29,7 +30,8 @@ LineLayout surveyLayout(ByteSource& source, TextEncoding encoding) {
   std::u32string line;
   LineSplitter splitter(
       [&line](std::u32string_view piece) {
-        if (line.size() < kSurveyLineLimit) line.append(piece.substr(0, kSurveyLineLimit - line.size()));
+        if (line.size() < kSurveyLineLimit)
+          line.append(piece.substr(0, kSurveyLineLimit - line.size()));
       },
       [&]() {
         survey.line(line);
@@ -72,9 +74,10 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
     result.encoding = withByteOrderMark(*options.encoding, detected);
   } else {
     if (detected.binary) {
-      throw ImportError(name +
-                        " holds NUL bytes, so it is no text file; if it is UTF-16 without a byte order mark, "
-                        "give --encoding utf-16le or --encoding utf-16be");
+      throw ImportError(
+          name +
+          " holds NUL bytes, so it is no text file; if it is UTF-16 without a byte order mark, "
+          "give --encoding utf-16le or --encoding utf-16be");
     }
     result.encoding = detected.encoding;
     result.encodingGuessed = detected.guessed;
@@ -84,8 +87,8 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
     const std::unique_ptr<ByteSource> source = open();
     result.layout = surveyLayout(*source, result.encoding);
   }
-  result.reflowed =
-      options.reflow == ReflowMode::On || (options.reflow == ReflowMode::Auto && result.layout.hardWrapped);
+  result.reflowed = options.reflow == ReflowMode::On ||
+                    (options.reflow == ReflowMode::Auto && result.layout.hardWrapped);
 
   LineShaper shaper(writer, result.reflowed, result.layout);
   LineSplitter splitter([&shaper](std::u32string_view piece) { shaper.piece(piece); },
@@ -114,14 +117,14 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
 PlainTextImport importPlainText(const std::filesystem::path& path, const PlainTextOptions& options,
                                 DeviceTextWriter& writer, const ProgressCallback& progress) {
   const std::uint64_t size = FileSource(path).size();
-  return importFrom([&path]() { return std::make_unique<FileSource>(path); }, size, path.string(), options, writer,
-                    progress);
+  return importFrom([&path]() { return std::make_unique<FileSource>(path); }, size, path.string(),
+                    options, writer, progress);
 }
 
-PlainTextImport importPlainText(std::span<const std::uint8_t> bytes, const PlainTextOptions& options,
-                                DeviceTextWriter& writer) {
-  return importFrom([bytes]() { return std::make_unique<MemorySource>(bytes); }, bytes.size(), "the text", options,
-                    writer, nullptr);
+PlainTextImport importPlainText(std::span<const std::uint8_t> bytes,
+                                const PlainTextOptions& options, DeviceTextWriter& writer) {
+  return importFrom([bytes]() { return std::make_unique<MemorySource>(bytes); }, bytes.size(),
+                    "the text", options, writer, nullptr);
 }
 
 }  // namespace vexo::tools

@@ -32,7 +32,7 @@ PlainTextImport importPlainText(const std::filesystem::path& path, const PlainTe
                                 DeviceTextWriter& writer, const ProgressCallback& progress);
 
 // The same for text held in memory, which is small.
-PlainTextImport importPlainText(std::span<const std::uint8_t> bytes, const PlainTextOptions& options,
-                                DeviceTextWriter& writer);
+PlainTextImport importPlainText(std::span<const std::uint8_t> bytes,
+                                const PlainTextOptions& options, DeviceTextWriter& writer);
 
 }  // namespace vexo::tools

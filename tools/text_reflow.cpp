@@ -20,10 +20,13 @@ constexpr double kFullLineShare = 0.6;
 constexpr double kWidthPercentile = 0.95;
 constexpr std::uint32_t kDefaultWidth = 72;
 
-bool isLineEnd(char32_t c) { return c == U'\n' || c == U'\r' || c == U'\f' || c == 0x85 || c == 0x2028 || c == 0x2029; }
+bool isLineEnd(char32_t c) {
+  return c == U'\n' || c == U'\r' || c == U'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
 
 bool isLetter(char32_t c) {
-  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7);
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+         (c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7);
 }
 
 bool isHyphen(char32_t c) { return c == U'-' || c == 0x2010; }
@@ -110,7 +113,8 @@ LineLayout LineLayoutSurvey::result() const {
     if (m.indented) ++indented;
   }
   std::sort(lengths.begin(), lengths.end());
-  layout.width = lengths[static_cast<std::size_t>(kWidthPercentile * static_cast<double>(lengths.size() - 1))];
+  layout.width =
+      lengths[static_cast<std::size_t>(kWidthPercentile * static_cast<double>(lengths.size() - 1))];
   layout.indentedParagraphs = indented > 0 && indented * 2 < measures_.size();
 
   std::uint64_t pairs = 0;
@@ -121,8 +125,8 @@ LineLayout LineLayoutSurvey::result() const {
     ++pairs;
     if (measures_[i - 1].length + 1 + next.firstWord > layout.width) ++full;
   }
-  layout.hardWrapped = layout.lines >= kFewestLines && pairs >= kFewestPairs && layout.width >= kNarrowestWrap &&
-                       layout.width <= kWidestWrap &&
+  layout.hardWrapped = layout.lines >= kFewestLines && pairs >= kFewestPairs &&
+                       layout.width >= kNarrowestWrap && layout.width <= kWidestWrap &&
                        static_cast<double>(full) >= kFullLineShare * static_cast<double>(pairs);
   return layout;
 }
@@ -175,7 +179,9 @@ void LineShaper::decideJoin() {
     } else if (emptyLines_ >= 2) {
       writer_.emptyLine();
     } else if (emptyLines_ == 1 ||
-               (layout_.indentedParagraphs ? indent_ > 0 : previousLength_ + 1 + firstWord_.size() <= layout_.width)) {
+               (layout_.indentedParagraphs
+                    ? indent_ > 0
+                    : previousLength_ + 1 + firstWord_.size() <= layout_.width)) {
       writer_.endParagraph();
     } else if (!previousEndsInHyphen_) {
       writer_.text(U" ");

@@ -20,12 +20,14 @@ bool endsWithFb2(const std::string& name) {
 
 // Folders and the resource forks some archivers add are not books.
 bool isBookEntry(const std::string& name) {
-  return !name.empty() && name.back() != '/' && name.rfind("__MACOSX/", 0) != 0 && endsWithFb2(name);
+  return !name.empty() && name.back() != '/' && name.rfind("__MACOSX/", 0) != 0 &&
+         endsWithFb2(name);
 }
 
 }  // namespace
 
-ZipBookSource::ZipBookSource(const std::filesystem::path& archive) : archiveName_(archive.string()) {
+ZipBookSource::ZipBookSource(const std::filesystem::path& archive)
+    : archiveName_(archive.string()) {
   int code = 0;
   archive_.reset(zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
   if (!archive_) {
@@ -42,7 +44,8 @@ ZipBookSource::ZipBookSource(const std::filesystem::path& archive) : archiveName
   zip_stat_init(&foundStat);
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t stat;
-    if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+    if (zip_stat_index(archive_.get(), static_cast<zip_uint64_t>(i), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_NAME))
       continue;
     if (!isBookEntry(stat.name)) continue;
     ++books;
@@ -50,7 +53,9 @@ ZipBookSource::ZipBookSource(const std::filesystem::path& archive) : archiveName
     foundStat = stat;
   }
   if (books == 0) fail("holds no .fb2 file; a .fb2.zip archive holds one FB2 book");
-  if (books > 1) fail("holds " + std::to_string(books) + " .fb2 files; unpack the one you want and add it alone");
+  if (books > 1)
+    fail("holds " + std::to_string(books) +
+         " .fb2 files; unpack the one you want and add it alone");
   entryName_ = foundStat.name;
   if (!(foundStat.valid & ZIP_STAT_SIZE) || !(foundStat.valid & ZIP_STAT_COMP_SIZE)) {
     fail("does not say how large " + entryName_ + " is");
@@ -58,7 +63,8 @@ ZipBookSource::ZipBookSource(const std::filesystem::path& archive) : archiveName
   declaredSize_ = foundStat.size;
   if (declaredSize_ > kMaxUnpackedSize) {
     fail("would unpack " + entryName_ + " to " + mebibytes(declaredSize_) + ", more than the " +
-         mebibytes(kMaxUnpackedSize) + " a book may have; unpack it yourself if it really is a book");
+         mebibytes(kMaxUnpackedSize) +
+         " a book may have; unpack it yourself if it really is a book");
   }
   if (declaredSize_ >= kRatioCheckedFrom &&
       declaredSize_ / std::max<std::uint64_t>(foundStat.comp_size, 1) > kMaxPackingRatio) {
@@ -73,11 +79,14 @@ void ZipBookSource::ArchiveCloser::operator()(struct zip* archive) const { zip_d
 
 void ZipBookSource::EntryCloser::operator()(struct zip_file* entry) const { zip_fclose(entry); }
 
-void ZipBookSource::fail(const std::string& what) const { throw ImportError(archiveName_ + " " + what); }
+void ZipBookSource::fail(const std::string& what) const {
+  throw ImportError(archiveName_ + " " + what);
+}
 
 std::size_t ZipBookSource::read(std::span<std::uint8_t> buffer) {
   const zip_int64_t got = zip_fread(entry_.get(), buffer.data(), buffer.size());
-  if (got < 0) fail("is damaged: cannot unpack " + entryName_ + ": " + zip_file_strerror(entry_.get()));
+  if (got < 0)
+    fail("is damaged: cannot unpack " + entryName_ + ": " + zip_file_strerror(entry_.get()));
   unpacked_ += static_cast<std::uint64_t>(got);
   if (unpacked_ > declaredSize_ || unpacked_ > kMaxUnpackedSize) {
     fail("unpacks " + entryName_ + " to more than it declares: it looks like a zip bomb");

@@ -1,8 +1,8 @@
 #include "app/reader_app.h"
 
-#include "app/ui_mode.h"
 #include "app/routing.h"
 #include "app/start_up.h"
+#include "app/ui_mode.h"
 #include "host/applet_state.h"
 #include "host/services.h"
 
@@ -105,8 +105,10 @@ HostWord onPaint(HostWord app, HostWord ctx, HostWord a2, HostWord a3) {
 
 HostWord onKey(HostWord app, HostWord event, HostWord a2, HostWord a3) {
   const std::uint8_t* record = pointerTo<const std::uint8_t>(event);
-  const auto type = static_cast<std::uint16_t>(record[kKeyEventTypeOffset] | record[kKeyEventTypeOffset + 1] << 8);
-  const auto code = static_cast<std::uint16_t>(record[kKeyEventCodeOffset] | record[kKeyEventCodeOffset + 1] << 8);
+  const auto type = static_cast<std::uint16_t>(record[kKeyEventTypeOffset] |
+                                               record[kKeyEventTypeOffset + 1] << 8);
+  const auto code = static_cast<std::uint16_t>(record[kKeyEventCodeOffset] |
+                                               record[kKeyEventCodeOffset + 1] << 8);
   routeKeyToActiveScreen(code, type);
   return callHostHandler(kKeySlot, app, event, a2, a3);
 }
@@ -125,6 +127,8 @@ HostWord onDestroy(HostWord app, HostWord a1, HostWord a2, HostWord a3) {
 }
 
 const std::uint8_t* handlerTableBlock() { return handlerBlock; }
-const std::uint8_t* listenerTableBytes() { return reinterpret_cast<const std::uint8_t*>(&listenerTable); }
+const std::uint8_t* listenerTableBytes() {
+  return reinterpret_cast<const std::uint8_t*>(&listenerTable);
+}
 
 }  // namespace vexo

@@ -20,7 +20,8 @@ inline constexpr std::uint32_t kKeyEventCodeOffset = 14;
 inline constexpr std::uint32_t kDispatchHeaderSize = 8;
 inline constexpr std::uint32_t kDispatchEntrySize = 8;
 inline constexpr std::uint32_t kCopiedSlots = 40;
-inline constexpr std::uint32_t kTableCopySize = kDispatchHeaderSize + kCopiedSlots * kDispatchEntrySize;
+inline constexpr std::uint32_t kTableCopySize =
+    kDispatchHeaderSize + kCopiedSlots * kDispatchEntrySize;
 inline constexpr std::uint32_t kHandlerBlockSize = 664;
 inline constexpr int kPaintSlot = 19;
 inline constexpr int kKeySlot = 21;

@@ -12,9 +12,12 @@ namespace {
 bool resumeSavedState() {
   if (!loadSavedState()) return false;
   switch (static_cast<UiMode>(savedState.state)) {
-    case UiMode::Library: return restoreLibrarySelection();
-    case UiMode::Reading: return resumeReading();
-    case UiMode::None: break;
+    case UiMode::Library:
+      return restoreLibrarySelection();
+    case UiMode::Reading:
+      return resumeReading();
+    case UiMode::None:
+      break;
   }
   return false;
 }
@@ -23,8 +26,9 @@ bool resumeSavedState() {
 
 void startUp(HostWord launchContext) {
   const auto* bytes = pointerTo<const std::uint8_t>(launchContext + kLaunchContextFileIdOffset);
-  stateFileId = static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
-                                          static_cast<std::uint32_t>(bytes[3]) << 24);
+  stateFileId = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
+      static_cast<std::uint32_t>(bytes[3]) << 24);
   if (!resumeSavedState()) enterLibrary(true);
 }
 

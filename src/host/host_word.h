@@ -19,8 +19,8 @@ using HandlerFunction = HostWord (*)(HostWord, HostWord, HostWord, HostWord);
 HostWord addressOf(const void* pointer);
 void* pointerAt(HostWord word);
 HostWord codeAddressOf(HandlerFunction handler);
-HostWord callCode(HostWord code, HostWord a0 = 0, HostWord a1 = 0, HostWord a2 = 0,
-                  HostWord a3 = 0, HostWord a4 = 0, HostWord a5 = 0, HostWord a6 = 0);
+HostWord callCode(HostWord code, HostWord a0 = 0, HostWord a1 = 0, HostWord a2 = 0, HostWord a3 = 0,
+                  HostWord a4 = 0, HostWord a5 = 0, HostWord a6 = 0);
 // The word stored at the firmware's fixed binding pointer: the address of {table, base}.
 HostWord bindingPairAddress();
 

@@ -27,10 +27,25 @@ inline constexpr std::uint32_t kDrawLine = 0x82D;
 inline constexpr std::uint32_t kSetPixel = 0x839;
 
 // Every service, for the firmware side that installs them.
-inline constexpr std::uint32_t kAll[] = {
-    kMemSet,        kMemAlloc,     kMemFree,       kMemCopy,      kFileOpen,
-    kFileRead,      kFileClose,    kFileWrite,     kFileSize,     kCurrentParent,
-    kDefaultLaunchContext, kViewConstruct, kViewInvalidate, kTimerInit, kTimerControl,
-    kTimerStart,    kTimerRestart, kFileSeek,      kDrawLine,     kSetPixel};
+inline constexpr std::uint32_t kAll[] = {kMemSet,
+                                         kMemAlloc,
+                                         kMemFree,
+                                         kMemCopy,
+                                         kFileOpen,
+                                         kFileRead,
+                                         kFileClose,
+                                         kFileWrite,
+                                         kFileSize,
+                                         kCurrentParent,
+                                         kDefaultLaunchContext,
+                                         kViewConstruct,
+                                         kViewInvalidate,
+                                         kTimerInit,
+                                         kTimerControl,
+                                         kTimerStart,
+                                         kTimerRestart,
+                                         kFileSeek,
+                                         kDrawLine,
+                                         kSetPixel};
 
 }  // namespace vexo::entry

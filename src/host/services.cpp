@@ -14,7 +14,9 @@ void memSet(void* dst, std::int32_t value, std::uint32_t count) {
   callCode(resolveEntry(entry::kMemSet), addressOf(dst), wordOf(value), count);
 }
 
-void* memAlloc(std::uint32_t size) { return pointerAt(callCode(resolveEntry(entry::kMemAlloc), size)); }
+void* memAlloc(std::uint32_t size) {
+  return pointerAt(callCode(resolveEntry(entry::kMemAlloc), size));
+}
 
 void memFree(void* block) { callCode(resolveEntry(entry::kMemFree), addressOf(block)); }
 

@@ -28,7 +28,8 @@ inline constexpr ScreenText kSaveTitle = screenText("\xD1\xEE\xF5\xF0\xE0\xED\xE
 inline constexpr ScreenText kRestoreTitle =
     screenText("\xC2\xEE\xF1\xF1\xF2\xE0\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5");
 // "Введите номер"
-inline constexpr ScreenText kPromptLine1 = screenText("\xC2\xE2\xE5\xE4\xE8\xF2\xE5 \xED\xEE\xEC\xE5\xF0");
+inline constexpr ScreenText kPromptLine1 =
+    screenText("\xC2\xE2\xE5\xE4\xE8\xF2\xE5 \xED\xEE\xEC\xE5\xF0");
 // "метки (1-9) или"
 inline constexpr ScreenText kPromptLine2 = screenText("\xEC\xE5\xF2\xEA\xE8 (1-9) \xE8\xEB\xE8");
 // "'0' для выхода"

@@ -14,7 +14,9 @@ class BookmarkTest : public ReaderTest {
                     {"beta", "Beta", "", "", "", numberedLines(300)}});
     device.launch();
   }
-  std::int32_t slotLine(int slot) const { return static_cast<std::int32_t>(savedWord(32 + 16 * static_cast<std::size_t>(slot) + 12)); }
+  std::int32_t slotLine(int slot) const {
+    return static_cast<std::int32_t>(savedWord(32 + 16 * static_cast<std::size_t>(slot) + 12));
+  }
   std::string slotBook(int slot) const { return savedId(32 + 16 * static_cast<std::size_t>(slot)); }
 };
 

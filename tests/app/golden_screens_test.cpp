@@ -40,16 +40,18 @@ TEST_P(GoldenScreens, MatchTheirGoldenImage) {
   device.tick();
   device.paint();
   const sim::Image actual = sim::imageOf(device.display(), 1);
-  const std::filesystem::path golden =
-      std::filesystem::path(VEXO_SOURCE_DIR) / "tests" / "golden" / (std::string(GetParam().name) + ".png");
-  if (const char* update = std::getenv("VEXO_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+  const std::filesystem::path golden = std::filesystem::path(VEXO_SOURCE_DIR) / "tests" / "golden" /
+                                       (std::string(GetParam().name) + ".png");
+  if (const char* update = std::getenv("VEXO_UPDATE_GOLDEN");
+      update && std::string(update) == "1") {
     sim::writePng(golden, actual);
   }
   const sim::Image expected = sim::readPng(golden);
   ASSERT_EQ(expected.width, actual.width);
   ASSERT_EQ(expected.height, actual.height);
   int differing = 0;
-  for (std::size_t i = 0; i < actual.grey.size(); ++i) differing += actual.grey[i] != expected.grey[i];
+  for (std::size_t i = 0; i < actual.grey.size(); ++i)
+    differing += actual.grey[i] != expected.grey[i];
   EXPECT_EQ(differing, 0) << "pixels differ from " << golden;
 }
 

@@ -8,7 +8,8 @@ namespace {
 class LibraryTest : public ReaderTest {
  protected:
   void SetUp() override {
-    writeContainer(folder.path(), 0x1209, {{"one", "Book one", "", "", "", "x"}, {"two", "Book two", "", "", "", "y"}});
+    writeContainer(folder.path(), 0x1209,
+                   {{"one", "Book one", "", "", "", "x"}, {"two", "Book two", "", "", "", "y"}});
     writeContainer(folder.path(), 0x120B, {{"three", "Book three", "", "", "", "z"}});
     device.launch();
   }
@@ -39,8 +40,10 @@ TEST_F(LibraryTest, PrevFromTheSecondBookSelectsAndSavesTheFirst) {
 
 TEST_F(LibraryTest, TheSelectionSurvivesARelaunchByIdEvenWhenNumbersShift) {
   keys("next");
-  writeContainer(folder.path(), 0x1209, {{"new", "New book", "", "", "", "n"}, {"one", "Book one", "", "", "", "x"},
-                                         {"two", "Book two", "", "", "", "y"}});
+  writeContainer(folder.path(), 0x1209,
+                 {{"new", "New book", "", "", "", "n"},
+                  {"one", "Book one", "", "", "", "x"},
+                  {"two", "Book two", "", "", "", "y"}});
   device.relaunch();
   EXPECT_EQ(selected(), "Book two");
   keys("prev");
@@ -62,7 +65,8 @@ TEST_F(LibraryTest, WithTheRestorePromptOpenMovesDoNothing) {
 }
 
 TEST_F(LibraryTest, WithNoBooksLeftMovesDoNothingAndHashStillOpensThePrompt) {
-  for (std::int32_t id : {0x1209, 0x120B}) std::filesystem::remove(containerPath(folder.path(), id));
+  for (std::int32_t id : {0x1209, 0x120B})
+    std::filesystem::remove(containerPath(folder.path(), id));
   device.relaunch();
   EXPECT_FALSE(screen().hasBook);
   keys("next prev select");

@@ -30,8 +30,9 @@ TEST_F(AppTest, FirstLaunchWithoutBooksShowsTheMessageAndSavesAZeroId) {
   device.launch();
   device.paint();
   EXPECT_FALSE(screen().hasBook);
-  EXPECT_EQ(sim::describeScreen(screen()), "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8 \xD0\xBD\xD0\xB5 "
-                                           "\xD0\xBD\xD0\xB0\xD0\xB9\xD0\xB4\xD0\xB5\xD0\xBD\xD1\x8B\n");
+  EXPECT_EQ(sim::describeScreen(screen()),
+            "\xD0\x9A\xD0\xBD\xD0\xB8\xD0\xB3\xD0\xB8 \xD0\xBD\xD0\xB5 "
+            "\xD0\xBD\xD0\xB0\xD0\xB9\xD0\xB4\xD0\xB5\xD0\xBD\xD1\x8B\n");
   EXPECT_EQ(savedWord(0), 4u);
   EXPECT_EQ(savedId(4), "");
 }
@@ -82,7 +83,8 @@ TEST_F(AppTest, DestroyStopsTheTimerThenTheHostViewThenFreesTheTables) {
   device.destroy();
   const std::vector<std::string>& trace = device.trace();
   const auto at = [&](const std::string& prefix) {
-    return std::find_if(trace.begin(), trace.end(), [&](const std::string& e) { return e.starts_with(prefix); }) -
+    return std::find_if(trace.begin(), trace.end(),
+                        [&](const std::string& e) { return e.starts_with(prefix); }) -
            trace.begin();
   };
   ASSERT_EQ(trace.size(), 3u);
@@ -96,7 +98,8 @@ TEST_F(AppTest, DestroyStopsTheTimerThenTheHostViewThenFreesTheTables) {
 TEST_F(AppTest, TablesAreTheHostTableWithThreeHandlersReplaced) {
   device.launch();
   const std::uint8_t* block = handlerTableBlock();
-  const std::uint8_t* host = static_cast<const std::uint8_t*>(device.memory().span(device.hostViewTable(), 328));
+  const std::uint8_t* host =
+      static_cast<const std::uint8_t*>(device.memory().span(device.hostViewTable(), 328));
   EXPECT_EQ(0, std::memcmp(block, host, 328));
   const std::uint8_t* app = block + 328;
   for (int slot = 0; slot < 40; ++slot) {
@@ -119,8 +122,10 @@ TEST_F(AppTest, ListenerTableTurnsTheListenerBackIntoTheApp) {
   EXPECT_EQ(table[17], 0xFF);
   EXPECT_EQ(table[18], 0);
   EXPECT_EQ(table[19], 0);
-  const HostWord tick = static_cast<HostWord>(table[12] | table[13] << 8 | table[14] << 16 | table[15] << 24);
-  const HostWord destroy = static_cast<HostWord>(table[20] | table[21] << 8 | table[22] << 16 | table[23] << 24);
+  const HostWord tick =
+      static_cast<HostWord>(table[12] | table[13] << 8 | table[14] << 16 | table[15] << 24);
+  const HostWord destroy =
+      static_cast<HostWord>(table[20] | table[21] << 8 | table[22] << 16 | table[23] << 24);
   EXPECT_EQ(tick, codeAddressOf(onTick));
   EXPECT_EQ(destroy, codeAddressOf(onDestroy));
   EXPECT_EQ(device.memory().read32(device.app() + 76), device.memory().addressOf(table).value());
@@ -128,7 +133,8 @@ TEST_F(AppTest, ListenerTableTurnsTheListenerBackIntoTheApp) {
 
 TEST_F(AppTest, EveryTickInvalidatesAndRearmsTheTimer) {
   device.launch();
-  EXPECT_NE(std::find(device.trace().begin(), device.trace().end(), "timerStart 30 1"), device.trace().end());
+  EXPECT_NE(std::find(device.trace().begin(), device.trace().end(), "timerStart 30 1"),
+            device.trace().end());
   device.paint();
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(device.timerArmed());
@@ -164,20 +170,23 @@ TEST_F(AppTest, TheStateFileHoldsExactlyTheSavedStateAfterAFewMoves) {
   device.launch();
   keys("next select 5 * 2 4");
   std::vector<std::uint8_t> expected(188 + 4 + 64, 0);
-  const auto put = [&](std::size_t at, const std::string& bytes) { std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at)); };
+  const auto put = [&](std::size_t at, const std::string& bytes) {
+    std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at));
+  };
   const auto putWord = [&](std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) expected[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i)
+      expected[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
   };
   put(0, std::string("\xB0\x00\xB0\x00", 4));  // capacity and used: 176
-  putWord(4 + 0, 5);                               // reading
-  put(4 + 4, "second");                            // the book selected in the library
-  put(4 + 16, "second");                           // the reading position: line 9
+  putWord(4 + 0, 5);                           // reading
+  put(4 + 4, "second");                        // the book selected in the library
+  put(4 + 16, "second");                       // the reading position: line 9
   putWord(4 + 28, 9);
-  put(4 + 64, "second");                           // bookmark slot 2: line 8
+  put(4 + 64, "second");  // bookmark slot 2: line 8
   putWord(4 + 76, 8);
   // Record 1, put in place with the first bookmark: slot 9 still empty.
   put(180, std::string("\x40\x00\x40\x00\x01\x00", 6));
-  putWord(248, 0);                                 // directoryOffset
+  putWord(248, 0);  // directoryOffset
   put(252, std::string("\x7F\x41\x5A\x53", 4));
   EXPECT_EQ(stateFile(), expected);
 }
@@ -194,7 +203,8 @@ TEST_F(AppTest, ARelaunchStartsFromTheImagesInitialState) {
   // The information lines are Black again: the text colour was reset with everything else.
   int black = 0;
   for (int y = 20; y < 33; ++y) {
-    for (int x = 0; x < sim::kDisplayWidth; ++x) black += device.display().at(x, y) == Colour::Black;
+    for (int x = 0; x < sim::kDisplayWidth; ++x)
+      black += device.display().at(x, y) == Colour::Black;
   }
   EXPECT_GT(black, 0);
   EXPECT_EQ(device.heap().liveBlocks().size(), 2u);

@@ -10,7 +10,8 @@ class ReadingTest : public ReaderTest {
  protected:
   // Opens a book of `lines` numbered lines from the library.
   void openBook(int lines, bool finalCr = false) {
-    writeContainer(folder.path(), 0x1209, {{"book", "A book", "", "", "", numberedLines(lines, finalCr)}});
+    writeContainer(folder.path(), 0x1209,
+                   {{"book", "A book", "", "", "", numberedLines(lines, finalCr)}});
     device.launch();
     keys("select");
   }
@@ -114,8 +115,9 @@ TEST_F(ReadingTest, BackReturnsToTheLibraryAndClosesTheBook) {
 }
 
 TEST_F(ReadingTest, AnEmptyTextScrollsOneEmptyLineInAndEndsThere) {
-  writeContainer(folder.path(), 0x1209,
-                 {{"long", "Long", "", "", "", numberedLines(30)}, {"empty", "Empty", "", "", "", ""}});
+  writeContainer(
+      folder.path(), 0x1209,
+      {{"long", "Long", "", "", "", numberedLines(30)}, {"empty", "Empty", "", "", "", ""}});
   device.launch();
   keys("select back next select");
   EXPECT_TRUE(readingPosition.atEnd);
@@ -126,7 +128,8 @@ TEST_F(ReadingTest, AnEmptyTextScrollsOneEmptyLineInAndEndsThere) {
 
 TEST_F(ReadingTest, SavedLinesAtTheLimitsOfThirtyTwoBitsDoNotOverflow) {
   openBook(20);
-  for (std::int32_t extreme : {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}) {
+  for (std::int32_t extreme :
+       {std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::min()}) {
     readingPosition.topLine = extreme;
     readingPosition.atEnd = false;
     keys("5 4 1 2");

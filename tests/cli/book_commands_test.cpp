@@ -64,7 +64,9 @@ std::vector<ListedBook> listedBooks(const std::string& out) {
   while (std::getline(in, line)) {
     std::istringstream fields(line);
     ListedBook book;
-    if (!(fields >> book.number >> book.container >> book.id >> book.compressed >> book.text >> book.pages)) break;
+    if (!(fields >> book.number >> book.container >> book.id >> book.compressed >> book.text >>
+          book.pages))
+      break;
     std::getline(fields, book.lines);
     book.lines.erase(0, book.lines.find_first_not_of(' '));
     books.push_back(book);
@@ -73,17 +75,22 @@ std::vector<ListedBook> listedBooks(const std::string& out) {
 }
 
 // A small FB2 book of our own.
-std::string fb2Book(const std::string& encoding, const std::string& title, const std::string& body) {
+std::string fb2Book(const std::string& encoding, const std::string& title,
+                    const std::string& body) {
   std::string declaration = "<?xml version=\"1.0\"";
   if (!encoding.empty()) declaration += " encoding=\"" + encoding + "\"";
   return declaration +
-         "?>\n<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info>"
-         "<author><first-name>Анна</first-name><last-name>Снегирёва</last-name></author><book-title>" +
-         title + "</book-title><sequence name=\"Север\" number=\"3\"/></title-info></description><body>" + body +
-         "</body></FictionBook>";
+         "?>\n<FictionBook "
+         "xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info>"
+         "<author><first-name>Анна</first-name><last-name>Снегирёва</last-name></"
+         "author><book-title>" +
+         title +
+         "</book-title><sequence name=\"Север\" number=\"3\"/></title-info></description><body>" +
+         body + "</body></FictionBook>";
 }
 
-void writeZip(const std::filesystem::path& path, const std::string& entry, const std::string& contents) {
+void writeZip(const std::filesystem::path& path, const std::string& entry,
+              const std::string& contents) {
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(archive, nullptr);
@@ -98,7 +105,8 @@ class BookCommandsTest : public ::testing::Test {
 
   CommandRun vexobook(const std::string& arguments, const std::string& shellPrefix = "") const {
     const std::string command = shellPrefix + quoted(VEXO_CLI_PATH) + " " + arguments + " >" +
-                                quoted(folder / "stdout.txt") + " 2>" + quoted(folder / "stderr.txt");
+                                quoted(folder / "stdout.txt") + " 2>" +
+                                quoted(folder / "stderr.txt");
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(folder / "stdout.txt"),
             fileText(folder / "stderr.txt")};
@@ -107,7 +115,8 @@ class BookCommandsTest : public ::testing::Test {
   CommandRun add(const std::string& target, const std::string& text, const std::string& options,
                  const std::string& name = "book.txt") const {
     writeText(folder / name, text);
-    return vexobook("add " + quoted(library / target) + " " + quoted(folder / name) + " " + options);
+    return vexobook("add " + quoted(library / target) + " " + quoted(folder / name) + " " +
+                    options);
   }
   std::string extracted(const std::string& options) const {
     const CommandRun run = vexobook("extract " + quoted(library) + " " + options);
@@ -126,10 +135,12 @@ const std::string kRussianBack = "Привет, мир\nЕж";
 
 TEST_F(BookCommandsTest, AddedBooksAreListedAndExtractedInTheScansOrder) {
   ASSERT_EQ(add("120b.vbd", kRussianUtf8, "--id ru --line1 Мир").status, 0);
-  const CommandRun added = add("1209.vbd", "One\r\nTwo\r\n", "--id en --line1 English --line4 last");
+  const CommandRun added =
+      add("1209.vbd", "One\r\nTwo\r\n", "--id en --line1 English --line4 last");
   ASSERT_EQ(added.status, 0) << added.errors;
   EXPECT_NE(added.out.find("added \"en\" to 1209.vbd as book 1"), std::string::npos) << added.out;
-  ASSERT_EQ(add("1209.vbd", "\xA8\xEB\xEA\xE0\n", "--id cp").status, 0);  // "Ёлка" in code page 1251
+  ASSERT_EQ(add("1209.vbd", "\xA8\xEB\xEA\xE0\n", "--id cp").status,
+            0);  // "Ёлка" in code page 1251
 
   const CommandRun list = vexobook("list " + quoted(library));
   ASSERT_EQ(list.status, 0) << list.errors;
@@ -160,18 +171,22 @@ TEST_F(BookCommandsTest, AddedBooksAreListedAndExtractedInTheScansOrder) {
     std::string options;
     std::string text;
   } extracts[] = {
-      {"--number 1", "One\rTwo"},       {"--number 2", test::cp1251("Елка")}, {"--id ru", kRussianStored},
-      {"--id ru --utf8", kRussianBack}, {"--number=3 --utf8", kRussianBack},
+      {"--number 1", "One\rTwo"},          {"--number 2", test::cp1251("Елка")},
+      {"--id ru", kRussianStored},         {"--id ru --utf8", kRussianBack},
+      {"--number=3 --utf8", kRussianBack},
   };
   for (const auto& e : extracts) EXPECT_EQ(extracted(e.options), e.text) << e.options;
-  ASSERT_EQ(vexobook("extract " + quoted(library) + " --id en -o " + quoted(folder / "en.txt")).status, 0);
+  ASSERT_EQ(
+      vexobook("extract " + quoted(library) + " --id en -o " + quoted(folder / "en.txt")).status,
+      0);
   EXPECT_EQ(fileText(folder / "en.txt"), "One\rTwo");
 }
 
 TEST_F(BookCommandsTest, EveryInputComesBackAsItsShapedText) {
   const std::u32string text = U"«Ёлка» — в лесу…\nРодилась\tёлочка,   в лесу она росла.\n";
   const std::string shaped = "\"Елка\" - в лесу...\nРодилась елочка, в лесу она росла.";
-  const std::string body = "<section><title><p>Ёлка</p></title><p>«Родилась» — ёлочка…</p></section>";
+  const std::string body =
+      "<section><title><p>Ёлка</p></title><p>«Родилась» — ёлочка…</p></section>";
   const std::string fb2Shaped = "Елка\n\n\"Родилась\" - елочка...";
   const struct {
     const char* name;
@@ -184,30 +199,38 @@ TEST_F(BookCommandsTest, EveryInputComesBackAsItsShapedText) {
       {"UTF-16LE", "c.txt", test::utf16Of(text, false, true), shaped},
       {"UTF-16BE", "d.txt", test::utf16Of(text, true, true), shaped},
       {"code page 1251", "e.txt", test::cp1251(test::utf8Of(text)), shaped},
-      {"KOI8-R", "f.txt", test::koi8rOf(U"Ёлка в лесу родилась, в лесу она росла. Зимой и летом стройная."),
+      {"KOI8-R", "f.txt",
+       test::koi8rOf(U"Ёлка в лесу родилась, в лесу она росла. Зимой и летом стройная."),
        "Елка в лесу родилась, в лесу она росла. Зимой и летом стройная."},
       {"FB2 in UTF-8", "g.fb2", fb2Book("UTF-8", "Ёлка", body), fb2Shaped},
       {"FB2 declaring nothing", "h.fb2", fb2Book("", "Ёлка", body), fb2Shaped},
-      {"FB2 in windows-1251", "i.fb2", test::cp1251(fb2Book("windows-1251", "Ёлка", body)), fb2Shaped},
+      {"FB2 in windows-1251", "i.fb2", test::cp1251(fb2Book("windows-1251", "Ёлка", body)),
+       fb2Shaped},
   };
   for (const auto& c : cases) {
     writeText(folder / c.file, c.bytes);
-    const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(folder / c.file) + " --id x --replace");
+    const CommandRun run =
+        vexobook("add " + quoted(library) + " " + quoted(folder / c.file) + " --id x --replace");
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.errors;
     EXPECT_EQ(extracted("--id x --utf8"), c.shaped) << c.name;
   }
   writeZip(folder / "j.fb2.zip", "book.fb2", fb2Book("UTF-8", "Ёлка", body));
-  ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "j.fb2.zip") + " --id x --replace").status, 0);
+  ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "j.fb2.zip") +
+                     " --id x --replace")
+                .status,
+            0);
   EXPECT_EQ(extracted("--id x --utf8"), fb2Shaped);
 }
 
 TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
-  const std::string long1 = fb2Book("UTF-8", "Зимовка на мысе Тихом и другие рассказы", "<p>Текст.</p>");
+  const std::string long1 =
+      fb2Book("UTF-8", "Зимовка на мысе Тихом и другие рассказы", "<p>Текст.</p>");
   writeText(folder / "one.fb2", long1);
   writeText(folder / "two.fb2", fb2Book("UTF-8", "Зимовка", "<p>Другой.</p>"));
   writeText(folder / "three.fb2", fb2Book("UTF-8", "Зимовка", "<p>Третий.</p>"));
-  const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(folder / "one.fb2") + " " +
-                                  quoted(folder / "two.fb2") + " " + quoted(folder / "three.fb2") + " --line4 Моя");
+  const CommandRun run =
+      vexobook("add " + quoted(library) + " " + quoted(folder / "one.fb2") + " " +
+               quoted(folder / "two.fb2") + " " + quoted(folder / "three.fb2") + " --line4 Моя");
   ASSERT_EQ(run.status, 0) << run.errors;
   const std::vector<ListedBook> books = listedBooks(vexobook("list " + quoted(library)).out);
   ASSERT_EQ(books.size(), 3u);
@@ -218,11 +241,14 @@ TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
   // Without --line4 the series is the note.
   writeText(folder / "four.fb2", fb2Book("UTF-8", "Льды", "<p>Четвертый.</p>"));
   ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2")).status, 0);
-  EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).back().lines, "Льды |  | Анна Снегирева | Север #3");
+  EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).back().lines,
+            "Льды |  | Анна Снегирева | Север #3");
   // The same book again is refused rather than stored twice under a second id.
-  const CommandRun again = vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2"));
+  const CommandRun again =
+      vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2"));
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.errors.find("already in the library as book 4 (id ldy); add --replace"), std::string::npos)
+  EXPECT_NE(again.errors.find("already in the library as book 4 (id ldy); add --replace"),
+            std::string::npos)
       << again.errors;
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 4u);
 }
@@ -232,7 +258,8 @@ TEST_F(BookCommandsTest, BooksAreReplacedAndRemoved) {
   ASSERT_EQ(add("", "second", "--id b").status, 0);
   const CommandRun taken = add("", "again", "--id a");
   EXPECT_EQ(taken.status, 1);
-  EXPECT_NE(taken.errors.find("already holds a book with the id 'a' (book 1, in 1209.vbd); give --replace"),
+  EXPECT_NE(taken.errors.find(
+                "already holds a book with the id 'a' (book 1, in 1209.vbd); give --replace"),
             std::string::npos)
       << taken.errors;
   ASSERT_EQ(add("", "replaced", "--id a --replace").status, 0);
@@ -261,7 +288,8 @@ TEST_F(BookCommandsTest, ALibrarySpreadsOverContainersAndFillsUp) {
   EXPECT_TRUE(std::filesystem::exists(library / "121d.vbd"));
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 21u);
   const auto before = snapshot(library);
-  const CommandRun full = vexobook("add --container-size 1 " + quoted(library) + " " + quoted(folder / "book22.txt"));
+  const CommandRun full =
+      vexobook("add --container-size 1 " + quoted(library) + " " + quoted(folder / "book22.txt"));
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(full.errors.find("is full"), std::string::npos) << full.errors;
   EXPECT_NE(full.errors.find("nothing was added"), std::string::npos) << full.errors;
@@ -272,7 +300,8 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
   ASSERT_EQ(add("1209.vbd", "kept", "--id kept").status, 0);
   const auto before = snapshot(library);
   writeText(folder / "foreign.vbd", "not a container");
-  writeText(folder / "bad.fb2", "<?xml version=\"1.0\"?><FictionBook><body><p>a</section></body></FictionBook>");
+  writeText(folder / "bad.fb2",
+            "<?xml version=\"1.0\"?><FictionBook><body><p>a</section></body></FictionBook>");
   writeText(folder / "broken.fb2.zip", "PK\x03\x04 not really");
   writeText(folder / "book.txt", "text");
   const std::string book = quoted(folder / "book.txt");
@@ -287,9 +316,12 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
     std::string message;
   } cases[] = {
       {"add " + container + " " + book + " --id " + tenLetters, 1, "id is 10 bytes long"},
-      {"add " + container + " " + book + " --id ok --line2 " + twentyOne, 1, "line2 is 21 bytes long"},
-      {"add " + container + " " + book + " --id ok --line3 '\xE2\x98\x83'", 1, "line3 holds characters"},
-      {"add " + container + " " + book + " --id ok --line1 \"$(printf '\\377')\"", 1, "line1 is not valid UTF-8"},
+      {"add " + container + " " + book + " --id ok --line2 " + twentyOne, 1,
+       "line2 is 21 bytes long"},
+      {"add " + container + " " + book + " --id ok --line3 '\xE2\x98\x83'", 1,
+       "line3 holds characters"},
+      {"add " + container + " " + book + " --id ok --line1 \"$(printf '\\377')\"", 1,
+       "line1 is not valid UTF-8"},
       {"add " + container + " --id ok", 2, "expected DIR or CONTAINER and at least one BOOK"},
       {"add " + dir + " " + book + " " + book + " --id ok", 2, "--id names one book"},
       {"add " + dir + " " + book + " --encoding latin1", 2, "--encoding takes"},
@@ -298,7 +330,8 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"add " + dir + " " + book + " --frobnicate", 2, "unknown option '--frobnicate'"},
       {"add " + container + " " + quoted(folder / "missing.txt"), 1, "no such file"},
       {"add " + quoted(folder / "foreign.vbd") + " " + book, 1, "is not a book container"},
-      {"add " + quoted(folder / "nowhere") + " " + book, 1, "does not exist: create the library folder"},
+      {"add " + quoted(folder / "nowhere") + " " + book, 1,
+       "does not exist: create the library folder"},
       {"add " + dir + " " + book + " " + quoted(folder / "bad.fb2"), 1, "is not well-formed XML"},
       {"add " + dir + " " + quoted(folder / "broken.fb2.zip"), 1, "is not a readable zip archive"},
       {"add " + dir + " " + book + " --id kept", 1, "already holds a book with the id 'kept'"},
@@ -314,8 +347,10 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"verify", 2, "expected one DIR or CONTAINER"},
       {"preview " + dir + " --png x.png", 2, "--number is required"},
       {"preview " + dir + " --number 1", 2, "--png is required"},
-      {"preview " + dir + " --number 1 --page 0 --png x.png", 2, "--page takes a page number from 1"},
-      {"preview " + dir + " --number 1 --png x.png --scale 9", 2, "--scale takes a whole number from 1 to 8"},
+      {"preview " + dir + " --number 1 --page 0 --png x.png", 2,
+       "--page takes a page number from 1"},
+      {"preview " + dir + " --number 1 --png x.png --scale 9", 2,
+       "--scale takes a whole number from 1 to 8"},
       {"preview " + dir + " --number 2 --png x.png", 1, "there is no book 2"},
       {"preview " + dir + " --number 1 --page 2 --png " + quoted(folder / "x.png"), 1,
        "book 1 has 1 page; --page 2 is past its end"},
@@ -342,7 +377,8 @@ TEST_F(BookCommandsTest, CharactersWithoutASpellingAreReportedOnceAndDropped) {
 TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
   ASSERT_EQ(add("", "healthy", "--id fine -q").status, 0);
   EXPECT_EQ(vexobook("verify " + quoted(library)).status, 0);
-  EXPECT_NE(vexobook("verify " + quoted(library)).out.find("1 book checked, no damage found"), std::string::npos);
+  EXPECT_NE(vexobook("verify " + quoted(library)).out.find("1 book checked, no damage found"),
+            std::string::npos);
 
   // 120a.vbd: a healthy book, then one whose recorded data size stops halfway through its
   // stream, where the file ends too. 120b.vbd: a book whose data the file cuts off.
@@ -355,7 +391,8 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
   const std::size_t dataSizeAt = start + 6 + 4;  // "short" and its NUL, four empty lines
   const std::uint32_t half = (static_cast<std::uint32_t>(second.size()) - 14) / 2;
   for (int i = 0; i < 4; ++i)
-    shortened[dataSizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(half >> (8 * i));
+    shortened[dataSizeAt + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(half >> (8 * i));
   shortened.resize(dataSizeAt + 4 + half);
   test::writeBytes(library / "120a.vbd", shortened);
   std::vector<std::uint8_t> cut = test::containerBytes({{"cut", "", "", "", "", proseText}});
@@ -365,11 +402,16 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
 
   const CommandRun run = vexobook("verify -q " + quoted(library));
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("120a.vbd book 2 (number 3, id 'short'): its stream runs out of input after"),
+  EXPECT_NE(
+      run.out.find("120a.vbd book 2 (number 3, id 'short'): its stream runs out of input after"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("120b.vbd book 1 (number 4, id 'cut'): its data is cut off"),
             std::string::npos)
       << run.out;
-  EXPECT_NE(run.out.find("120b.vbd book 1 (number 4, id 'cut'): its data is cut off"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("120c.vbd: the 2 bytes after the magic are no book record"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("120c.vbd: the 2 bytes after the magic are no book record"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(run.out.find("fine"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("4 books checked, 3 problems found"), std::string::npos) << run.out;
 }
@@ -377,16 +419,20 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
 TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
   const std::vector<std::uint8_t> prose = tools::generateRussianProse(3000, 6);
   ASSERT_EQ(add("", "Первая книга", "--id one -q").status, 0);
-  ASSERT_EQ(add("", sim::utf8FromCp1251(std::string(prose.begin(), prose.end())), "--id two -q").status, 0);
+  ASSERT_EQ(
+      add("", sim::utf8FromCp1251(std::string(prose.begin(), prose.end())), "--id two -q").status,
+      0);
   const CommandRun run =
-      vexobook("preview " + quoted(library) + " --number 2 --page 3 --scale 2 --png " + quoted(folder / "page.png"));
+      vexobook("preview " + quoted(library) + " --number 2 --page 3 --scale 2 --png " +
+               quoted(folder / "page.png"));
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.out.find("wrote page 3 of"), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(library / "state.rms"));
 
   // The same keys pressed on a handheld of our own.
   std::filesystem::create_directory(folder / "copy");
-  for (const char* name : {"1209.vbd"}) std::filesystem::copy_file(library / name, folder / "copy" / name);
+  for (const char* name : {"1209.vbd"})
+    std::filesystem::copy_file(library / name, folder / "copy" / name);
   sim::Device device{folder / "copy"};
   device.launch();
   device.tick();
@@ -399,12 +445,14 @@ TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
 
 TEST_F(BookCommandsTest, AWriteFailingHalfwayLeavesTheLibraryAsItWas) {
   const std::vector<std::uint8_t> prose = tools::generateRussianProse(120000, 8);
-  test::writeContainer(library, 0x1209, {{"big", "", "", "", "", std::string(prose.begin(), prose.end())}});
+  test::writeContainer(library, 0x1209,
+                       {{"big", "", "", "", "", std::string(prose.begin(), prose.end())}});
   const auto before = snapshot(library);
   ASSERT_GT(before.at("1209.vbd").size(), 30000u);
   writeText(folder / "small.txt", "small");
   // Files of at most 20 KiB: the new 1209.vbd cannot be written whole.
-  const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(folder / "small.txt"), "ulimit -f 40; ");
+  const CommandRun run =
+      vexobook("add " + quoted(library) + " " + quoted(folder / "small.txt"), "ulimit -f 40; ");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find("cannot write"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("nothing was added"), std::string::npos) << run.errors;
@@ -435,7 +483,8 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
   // A forked child starts from its parent's peak: bring this process's peak down to what it holds.
   std::ofstream("/proc/self/clear_refs") << "5";
   for (const char* name : {"large.txt", "large.fb2"}) {
-    const CommandRun run = vexobook("add -q --replace --id large " + quoted(library) + " " + quoted(folder / name));
+    const CommandRun run =
+        vexobook("add -q --replace --id large " + quoted(library) + " " + quoted(folder / name));
     ASSERT_EQ(run.status, 0) << name << ": " << run.errors;
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
@@ -446,8 +495,8 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
   ASSERT_EQ(index.records.size(), 1u);
   const std::vector<std::uint8_t> container = test::readBytes(library / "1209.vbd");
   const auto at = static_cast<std::size_t>(index.records[0].dataOffset);
-  const std::uint64_t textSize =
-      container[at] | container[at + 1] << 8 | container[at + 2] << 16 | std::uint64_t{container[at + 3]} << 24;
+  const std::uint64_t textSize = container[at] | container[at + 1] << 8 | container[at + 2] << 16 |
+                                 std::uint64_t{container[at + 3]} << 24;
   EXPECT_LE(textSize, kSize);
   EXPECT_GT(textSize, kSize - kSize / 100);
 #endif

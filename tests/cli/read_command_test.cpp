@@ -32,8 +32,10 @@ TEST_F(ReadCommandTest, PrintPageShowsTheLibraryAndThePrompt) {
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.out,
             "Book one\n\n\n\n--\n"
-            "\xD0\x92\xD0\xBE\xD1\x81\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5\n"
-            "\xD0\x92\xD0\xB2\xD0\xB5\xD0\xB4\xD0\xB8\xD1\x82\xD0\xB5 \xD0\xBD\xD0\xBE\xD0\xBC\xD0\xB5\xD1\x80\n"
+            "\xD0\x92\xD0\xBE\xD1\x81\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBB\xD0"
+            "\xB5\xD0\xBD\xD0\xB8\xD0\xB5\n"
+            "\xD0\x92\xD0\xB2\xD0\xB5\xD0\xB4\xD0\xB8\xD1\x82\xD0\xB5 "
+            "\xD0\xBD\xD0\xBE\xD0\xBC\xD0\xB5\xD1\x80\n"
             "\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8 (1-9) \xD0\xB8\xD0\xBB\xD0\xB8\n"
             "'0' \xD0\xB4\xD0\xBB\xD1\x8F \xD0\xB2\xD1\x8B\xD1\x85\xD0\xBE\xD0\xB4\xD0\xB0\n");
 }
@@ -45,7 +47,8 @@ TEST_F(ReadCommandTest, RelaunchResumesTheReadingPosition) {
 }
 
 TEST_F(ReadCommandTest, ScreenshotIsTheDisplayAtTheGivenScale) {
-  const CommandRun run = read("--keys select --screenshot " + quoted(scratch / "page.png") + " --scale 2");
+  const CommandRun run =
+      read("--keys select --screenshot " + quoted(scratch / "page.png") + " --scale 2");
   ASSERT_EQ(run.status, 0) << run.errors;
   const sim::Image image = sim::readPng(scratch / "page.png");
   EXPECT_EQ(image.width, 192);
@@ -64,15 +67,18 @@ void PrintTo(const UsageError& testCase, std::ostream* out) { *out << testCase.n
 class ReadUsageErrors : public ReadCommandTest, public ::testing::WithParamInterface<UsageError> {};
 
 // In the options, LIB stands for the library folder and SHOT for a screenshot path.
-std::string withPaths(std::string options, const std::filesystem::path& library, const std::filesystem::path& shot) {
-  for (std::size_t at; (at = options.find("LIB")) != std::string::npos;) options.replace(at, 3, quoted(library));
-  for (std::size_t at; (at = options.find("SHOT")) != std::string::npos;) options.replace(at, 4, quoted(shot));
+std::string withPaths(std::string options, const std::filesystem::path& library,
+                      const std::filesystem::path& shot) {
+  for (std::size_t at; (at = options.find("LIB")) != std::string::npos;)
+    options.replace(at, 3, quoted(library));
+  for (std::size_t at; (at = options.find("SHOT")) != std::string::npos;)
+    options.replace(at, 4, quoted(shot));
   return options;
 }
 
 TEST_P(ReadUsageErrors, ExitWithTwoAndWriteNothing) {
-  const CommandRun run =
-      runVexobook("read " + withPaths(GetParam().options, library, scratch / "shot.png"), scratch.path());
+  const CommandRun run = runVexobook(
+      "read " + withPaths(GetParam().options, library, scratch / "shot.png"), scratch.path());
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.errors.find(GetParam().says), std::string::npos) << run.errors;
   EXPECT_FALSE(std::filesystem::exists(library / "state.rms"));
@@ -81,11 +87,12 @@ TEST_P(ReadUsageErrors, ExitWithTwoAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Read, ReadUsageErrors,
-    ::testing::Values(
-        UsageError{"UnknownKey", "--library LIB --keys 'select up' --screenshot SHOT", "unknown key 'up'"},
-        UsageError{"MissingFolder", "--library LIB/none --keys select", "does not exist"},
-        UsageError{"BadScale", "--library LIB --keys select --scale 0", "--scale"},
-        UsageError{"UnknownOption", "--library LIB --speed 3", "unknown option"}),
+    ::testing::Values(UsageError{"UnknownKey", "--library LIB --keys 'select up' --screenshot SHOT",
+                                 "unknown key 'up'"},
+                      UsageError{"MissingFolder", "--library LIB/none --keys select",
+                                 "does not exist"},
+                      UsageError{"BadScale", "--library LIB --keys select --scale 0", "--scale"},
+                      UsageError{"UnknownOption", "--library LIB --speed 3", "unknown option"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

@@ -26,7 +26,8 @@ HostWord symbolCode(const sim::DeviceImage& image, const char* name) {
 const CrashCase kCrashes[] = {
     {"ReadOutsideMappedMemory",
      [](const sim::DeviceImage& image) {
-       return symbolCode(image, "vexo::onKey(unsigned long, unsigned long, unsigned long, unsigned long)");
+       return symbolCode(image,
+                         "vexo::onKey(unsigned long, unsigned long, unsigned long, unsigned long)");
      },
      "read of [0-9]+ bytes outside the memory the firmware mapped \\(0x0000011[C-F]\\)"},
     {"JumpToUnmappedAddress", [](const sim::DeviceImage&) { return HostWord{0x00001001}; },
@@ -56,13 +57,16 @@ TEST_P(CrashTest, StopsWithAddressAndRegisters) {
   sim::ArmCpu& arm = *cpu;
   sim::Device device(library.path(), std::move(cpu));
   device.launch();
-  const std::string report = std::string("the device image crashed: ") + GetParam().report +
-                             ".*\n  r0 .*\n.*pc +0x[0-9A-F]{8}\n  cpsr 0x[0-9A-F]{8} \\((Thumb|ARM)\\)";
+  const std::string report =
+      std::string("the device image crashed: ") + GetParam().report +
+      ".*\n  r0 .*\n.*pc +0x[0-9A-F]{8}\n  cpsr 0x[0-9A-F]{8} \\((Thumb|ARM)\\)";
   EXPECT_DEATH(arm.call(target, {device.app(), 0x110, 0, 0, 0, 0, 0}), report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CrashTest, ::testing::ValuesIn(kCrashes),
-                         [](const ::testing::TestParamInfo<CrashCase>& param) { return param.param.name; });
+                         [](const ::testing::TestParamInfo<CrashCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace vexo

@@ -24,12 +24,15 @@ const ScriptCase kScripts[] = {
     {"BookmarkSaveAndRestoreWhileReading", "select 5 5 * 3 3 # 3 6 # 0 5", false},
     {"RestoreOnLibraryScreen", "select 6 * 9 back next # 9 back", false},
     {"RestoreOfAnotherBookWhileReading", "next select 4 4 * 2 back prev select 5 # 2 back", false},
-    {"RelaunchWhileReadingAndInLibrary", "select 5 5 relaunch 5 2 back next relaunch select", false},
+    {"RelaunchWhileReadingAndInLibrary", "select 5 5 relaunch 5 2 back next relaunch select",
+     false},
     {"EmptyBookmarkAndPromptKeysIgnored", "# 5 * next 0 select # 7 * 1", false},
     {"NoBooksAtAll", "next select # 1 0 prev relaunch #", true},
 };
 
-void PrintTo(const ScriptCase& script, std::ostream* out) { *out << script.name << ": " << script.keys; }
+void PrintTo(const ScriptCase& script, std::ostream* out) {
+  *out << script.name << ": " << script.keys;
+}
 
 class DifferentialTest : public ::testing::TestWithParam<ScriptCase> {
  protected:
@@ -57,8 +60,8 @@ TEST_P(DifferentialTest, ImageMatchesNativeAfterEveryStep) {
   const std::filesystem::path& library = script.emptyLibrary ? empty->path() : books->path();
 
   const test::ScriptRun native = test::runOnCopy(library, nullptr, parsed.steps);
-  const test::ScriptRun arm =
-      test::runOnCopy(library, std::make_unique<sim::ArmCpu>(test::deviceImagePath()), parsed.steps);
+  const test::ScriptRun arm = test::runOnCopy(
+      library, std::make_unique<sim::ArmCpu>(test::deviceImagePath()), parsed.steps);
 
   ASSERT_EQ(native.steps.size(), parsed.steps.size() + 1);
   ASSERT_EQ(arm.steps.size(), native.steps.size());
@@ -71,12 +74,15 @@ TEST_P(DifferentialTest, ImageMatchesNativeAfterEveryStep) {
   EXPECT_EQ(arm.trace, native.trace);
   // The scripts really move: the display changes somewhere along the way.
   bool changed = false;
-  for (const test::StepRecord& step : native.steps) changed = changed || step.pixels != native.steps[0].pixels;
+  for (const test::StepRecord& step : native.steps)
+    changed = changed || step.pixels != native.steps[0].pixels;
   EXPECT_TRUE(changed || script.emptyLibrary);
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyScripts, DifferentialTest, ::testing::ValuesIn(kScripts),
-                         [](const ::testing::TestParamInfo<ScriptCase>& param) { return param.param.name; });
+                         [](const ::testing::TestParamInfo<ScriptCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 }  // namespace vexo

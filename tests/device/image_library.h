@@ -16,7 +16,9 @@ namespace vexo::test {
 
 inline constexpr std::size_t kLongBookBytes = 60000;
 
-inline std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> bytesOf(const std::string& text) {
+  return {text.begin(), text.end()};
+}
 
 inline void writeImageLibrary(const std::filesystem::path& folder) {
   const std::filesystem::path first = folder / "1209.vbd";

@@ -37,7 +37,8 @@ inline StepRecord recordStep(const sim::Device& device, const std::filesystem::p
 }
 
 // A null cpu runs the native applet. The library is copied first, so runs never share a state file.
-inline ScriptRun runOnCopy(const std::filesystem::path& library, std::unique_ptr<sim::AppletCpu> cpu,
+inline ScriptRun runOnCopy(const std::filesystem::path& library,
+                           std::unique_ptr<sim::AppletCpu> cpu,
                            const std::vector<sim::ScriptStep>& steps) {
   TempFolder folder;
   for (const auto& entry : std::filesystem::directory_iterator(library)) {

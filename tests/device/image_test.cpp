@@ -35,8 +35,8 @@ class ImageTest : public ::testing::Test {
 };
 
 TEST_F(ImageTest, BeginsWithTheLoaderHeaderAndTheEntry) {
-  const std::uint8_t header[] = {0x00, 0x00, 0x01, 0x20, 'V', 'e', 'x', 'o', 'B', 'o', 'o', 'k',
-                                 ' ',  '0',  '.',  '6',  0,   0,   0,   0,   0x24, 0xE8, 0, 0};
+  const std::uint8_t header[] = {0x00, 0x00, 0x01, 0x20, 'V', 'e', 'x', 'o', 'B',  'o',  'o', 'k',
+                                 ' ',  '0',  '.',  '6',  0,   0,   0,   0,   0x24, 0xE8, 0,   0};
   ASSERT_GE(image.bytes.size(), sizeof header);
   EXPECT_TRUE(std::equal(std::begin(header), std::end(header), image.bytes.begin()));
   EXPECT_EQ(symbol("vexobookEntry").address, image.loadAddress + kLoaderHeaderSize);
@@ -92,18 +92,22 @@ TEST_F(ImageTest, EveryLaunchStartsFromTheImageBytes) {
   sim::ArmCpu& arm = *cpu;
   sim::Device device(library.path(), std::move(cpu));
   device.launch();
-  for (const char* key : {"select", "5", "5", "*", "2"}) sim::runStep(device, sim::parseScript(key).steps[0]);
+  for (const char* key : {"select", "5", "5", "*", "2"})
+    sim::runStep(device, sim::parseScript(key).steps[0]);
 
-  const std::uint8_t* loaded = device.memory().span(arm.loadAddress(), static_cast<std::uint32_t>(image.bytes.size()));
+  const std::uint8_t* loaded =
+      device.memory().span(arm.loadAddress(), static_cast<std::uint32_t>(image.bytes.size()));
   ASSERT_NE(loaded, nullptr);
-  EXPECT_FALSE(std::equal(image.bytes.begin(), image.bytes.end(), loaded)) << "the run changed no state";
+  EXPECT_FALSE(std::equal(image.bytes.begin(), image.bytes.end(), loaded))
+      << "the run changed no state";
   device.destroy();
   arm.loadImage();
   EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), loaded));
 }
 
 TEST_F(ImageTest, RunsWithoutItsSymbolFileAtTheDefaultAddress) {
-  ASSERT_EQ(image.loadAddress, kDefaultLoadAddress) << "this test needs the default VEXO_LOAD_ADDRESS";
+  ASSERT_EQ(image.loadAddress, kDefaultLoadAddress)
+      << "this test needs the default VEXO_LOAD_ADDRESS";
   test::TempFolder lone;
   std::filesystem::copy_file(test::deviceImagePath(), lone / "vexobook.bin");
   test::TempFolder library;

@@ -117,7 +117,8 @@ TEST_F(FaultTest, BooksFoundByIdAfterTheirContainerWasRewrittenInAnotherOrder) {
   device.launch();
   keys("select 5 * 1 back");
   writeContainer(folder.path(), kLibraryFile,
-                 {{"beta", "Beta", "", "", "", numberedLines(30)}, {"alpha", "Alpha", "", "", "", numberedLines(60)}});
+                 {{"beta", "Beta", "", "", "", numberedLines(30)},
+                  {"alpha", "Alpha", "", "", "", numberedLines(60)}});
   keys("next");  // alpha is book 2 now, the last: the selection stays on it
   EXPECT_EQ(screen().bookLines[0], "Alpha");
   keys("prev");

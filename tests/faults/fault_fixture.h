@@ -18,7 +18,8 @@ class FaultTest : public ReaderTest {
  protected:
   void writeLibrary() {
     writeContainer(folder.path(), kLibraryFile,
-                   {{"alpha", "Alpha", "", "", "", numberedLines(60)}, {"beta", "Beta", "", "", "", numberedLines(30)}});
+                   {{"alpha", "Alpha", "", "", "", numberedLines(60)},
+                    {"beta", "Beta", "", "", "", numberedLines(30)}});
   }
   sim::FaultPlan& faults() { return device.files().faults(); }
 

@@ -48,17 +48,24 @@ INSTANTIATE_TEST_SUITE_P(
     StateFile, StateFaults,
     ::testing::Values(
         StateFault{"WritesFail", [](sim::FaultPlan& plan) { plan.failWrites(sim::kStateFileId); }},
-        StateFault{"WritesStoreThreeBytes", [](sim::FaultPlan& plan) { plan.shortenWrites(sim::kStateFileId, 3); }},
-        StateFault{"WritesStoreHalfARecord", [](sim::FaultPlan& plan) { plan.shortenWrites(sim::kStateFileId, 88); }},
+        StateFault{"WritesStoreThreeBytes",
+                   [](sim::FaultPlan& plan) { plan.shortenWrites(sim::kStateFileId, 3); }},
+        StateFault{"WritesStoreHalfARecord",
+                   [](sim::FaultPlan& plan) { plan.shortenWrites(sim::kStateFileId, 88); }},
         StateFault{"OneWriteInThreeFails",
                    [](sim::FaultPlan& plan) {
-                     for (std::uint32_t call = 1; call < 60; call += 3) plan.failWrites(sim::kStateFileId, {call, 1});
+                     for (std::uint32_t call = 1; call < 60; call += 3)
+                       plan.failWrites(sim::kStateFileId, {call, 1});
                    }},
         StateFault{"TheDiskIsFull", [](sim::FaultPlan& plan) { plan.limitFreeSpace(0); }},
         StateFault{"OpensFail", [](sim::FaultPlan& plan) { plan.failOpens(sim::kStateFileId); }},
-        StateFault{"ReadsDeliverTwoBytes", [](sim::FaultPlan& plan) { plan.shortenReads(sim::kStateFileId, 2); }},
-        StateFault{"ReadsDeliverNothing", [](sim::FaultPlan& plan) { plan.shortenReads(sim::kStateFileId, 0); }}),
-    [](const ::testing::TestParamInfo<StateFault>& paramInfo) { return std::string(paramInfo.param.name); });
+        StateFault{"ReadsDeliverTwoBytes",
+                   [](sim::FaultPlan& plan) { plan.shortenReads(sim::kStateFileId, 2); }},
+        StateFault{"ReadsDeliverNothing",
+                   [](sim::FaultPlan& plan) { plan.shortenReads(sim::kStateFileId, 0); }}),
+    [](const ::testing::TestParamInfo<StateFault>& paramInfo) {
+      return std::string(paramInfo.param.name);
+    });
 
 TEST_F(FaultTest, AFailedWriteLeavesTheStoreAsItWas) {
   writeLibrary();

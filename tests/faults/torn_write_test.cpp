@@ -16,11 +16,14 @@ using Slots = std::array<PositionRecord, kBookmarkSlotCount>;
 
 Slots currentSlots() {
   Slots slots{};
-  for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) slots[static_cast<std::size_t>(n - 1)] = *bookmarkSlot(n);
+  for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n)
+    slots[static_cast<std::size_t>(n - 1)] = *bookmarkSlot(n);
   return slots;
 }
 
-bool samePosition(const PositionRecord& a, const PositionRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool samePosition(const PositionRecord& a, const PositionRecord& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 bool isEmpty(const PositionRecord& slot) { return samePosition(slot, PositionRecord{}); }
 
 class TornWriteTest : public FaultTest {
@@ -64,7 +67,8 @@ class TornWriteTest : public FaultTest {
     }
     keys("next select 5 # 2 back");  // the screens still work, and save into a store
     const std::vector<std::uint8_t> file = stateFile();
-    EXPECT_TRUE(file.size() >= 8 && std::equal(file.end() - 4, file.end(), kRecordStoreMagic)) << "cut " << cut;
+    EXPECT_TRUE(file.size() >= 8 && std::equal(file.end() - 4, file.end(), kRecordStoreMagic))
+        << "cut " << cut;
     return survive;
   }
 
@@ -96,7 +100,8 @@ TEST_P(TornWrites, EveryCutLoadsAndKeepsTheBookmarksTheMoveDidNotChange) {
   recordMove(GetParam().move);
   ASSERT_GT(writtenBytes(), 0u);
   for (std::size_t cut = 0; cut <= writtenBytes(); ++cut) {
-    EXPECT_TRUE(bookmarksSurvive(cut)) << "cut after " << cut << " of " << writtenBytes() << " bytes";
+    EXPECT_TRUE(bookmarksSurvive(cut))
+        << "cut after " << cut << " of " << writtenBytes() << " bytes";
   }
 }
 
@@ -110,7 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Interruption{"SaveOverABookmark", "select * 2 5 * 3 5", "* 2"},
                       Interruption{"RestoreFromTheLibrary", "select 5 * 2 5 * 9 back", "# 2"},
                       Interruption{"Relaunch", "select 5 * 2 * 9 5", "relaunch"}),
-    [](const ::testing::TestParamInfo<Interruption>& paramInfo) { return std::string(paramInfo.param.name); });
+    [](const ::testing::TestParamInfo<Interruption>& paramInfo) {
+      return std::string(paramInfo.param.name);
+    });
 
 // A store written before record 1 existed holds bookmarks in record 0 alone, so saving slot 9
 // must grow it. While a write grows a file its end is not the store's magic, whatever the order

@@ -13,8 +13,9 @@ namespace vexo {
 namespace {
 
 std::vector<std::uint8_t> imageBytes(std::size_t codeBytes) {
-  std::vector<std::uint8_t> bytes = {0x00, 0x00, 0x01, 0x20, 'V', 'e', 'x', 'o', 'B', 'o', 'o', 'k',
-                                     ' ',  '0',  '.',  '6',  0,   0,   0,   0,   0x24, 0xE8, 0, 0};
+  std::vector<std::uint8_t> bytes = {0x00, 0x00, 0x01, 0x20, 'V',  'e',  'x', 'o',
+                                     'B',  'o',  'o',  'k',  ' ',  '0',  '.', '6',
+                                     0,    0,    0,    0,    0x24, 0xE8, 0,   0};
   bytes.resize(bytes.size() + codeBytes, 0x70);
   return bytes;
 }

@@ -97,7 +97,8 @@ TEST_F(DeviceTest, LinesAndPixelsClipToTheDisplay) {
   drawLine(ctx, 10, 20, 10, 20, Colour::Black);  // a single point: both ends set
   int changed = 0;
   for (int y = 0; y < sim::kDisplayHeight; ++y) {
-    for (int x = 0; x < sim::kDisplayWidth; ++x) changed += device.display().at(x, y) != Colour::White;
+    for (int x = 0; x < sim::kDisplayWidth; ++x)
+      changed += device.display().at(x, y) != Colour::White;
   }
   EXPECT_EQ(changed, 96 + 4 + 1);
   EXPECT_EQ(device.display().at(0, 91), Colour::DarkGrey);
@@ -113,7 +114,8 @@ TEST_F(DeviceTest, ViewConstructPutsTheHostTableAtOffsetSixteen) {
   const HostWord table = device.memory().read32(objectWord + 16);
   EXPECT_EQ(table, device.hostViewTable());
   for (int slot = 0; slot < sim::kHostViewSlots; ++slot) {
-    EXPECT_TRUE(device.ownsCode(device.memory().read32(table + 8 + 8 * static_cast<HostWord>(slot) + 4)));
+    EXPECT_TRUE(
+        device.ownsCode(device.memory().read32(table + 8 + 8 * static_cast<HostWord>(slot) + 4)));
   }
 }
 

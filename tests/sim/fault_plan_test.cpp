@@ -107,7 +107,10 @@ TEST_P(FileStoreFaults, RecordedWritesReplayCutAtAnyByte) {
   ASSERT_EQ(files.writeLog().size(), 2u);
   EXPECT_EQ(files.writeLog()[0].offset, 4u);
   EXPECT_EQ(loggedBytes(files.writeLog()), 4u);
-  const Bytes cuts[] = {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 7, 6}, {1, 2, 3, 4, 7, 7}, {1, 2, 3, 4, 7, 7, 7},
+  const Bytes cuts[] = {{1, 2, 3, 4, 5, 6},
+                        {1, 2, 3, 4, 7, 6},
+                        {1, 2, 3, 4, 7, 7},
+                        {1, 2, 3, 4, 7, 7, 7},
                         {9, 2, 3, 4, 7, 7, 7}};
   for (std::size_t cut = 0; cut < std::size(cuts); ++cut) {
     EXPECT_EQ(replayWrites(before, files.writeLog(), cut), cuts[cut]) << cut;

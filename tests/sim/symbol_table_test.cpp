@@ -48,14 +48,15 @@ TEST(SymbolTableTest, ANameAtTwoAddressesIsFoundNowhere) {
 
 TEST(SymbolTableTest, RejectsWhatIsNotNmOutput) {
   sim::SymbolTable table;
-  for (const char* line : {"", "hello world", "0020zz00 T name", "00200000 00000004 name", "00200000 T",
-                           "00200000 0000000g T name"}) {
+  for (const char* line : {"", "hello world", "0020zz00 T name", "00200000 00000004 name",
+                           "00200000 T", "00200000 0000000g T name"}) {
     EXPECT_FALSE(table.addLine(line)) << '"' << line << '"';
   }
   EXPECT_EQ(table.size(), 0u);
 
   test::TempFolder folder;
-  test::writeBytes(folder / "bad.syms", {'0', '0', '2', '0', '0', '0', '0', '0', ' ', 'T', '\n', 'x', '\n'});
+  test::writeBytes(folder / "bad.syms",
+                   {'0', '0', '2', '0', '0', '0', '0', '0', ' ', 'T', '\n', 'x', '\n'});
   EXPECT_THROW(sim::SymbolTable::read(folder / "bad.syms"), std::runtime_error);
   EXPECT_THROW(sim::SymbolTable::read(folder / "missing.syms"), std::runtime_error);
 }

@@ -22,10 +22,12 @@ constexpr std::int32_t kSecond = kFirstContainerFileId + 1;
 constexpr std::int32_t kThird = kFirstContainerFileId + 2;
 
 // A record with raw fields, each taken as it is: a field carries its NUL only when given one.
-Bytes rawRecord(const std::vector<std::string>& fields, std::uint32_t dataSize, std::size_t dataBytes) {
+Bytes rawRecord(const std::vector<std::string>& fields, std::uint32_t dataSize,
+                std::size_t dataBytes) {
   Bytes bytes;
   for (const std::string& field : fields) bytes.insert(bytes.end(), field.begin(), field.end());
-  for (std::uint32_t shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(dataSize >> shift));
+  for (std::uint32_t shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<std::uint8_t>(dataSize >> shift));
   bytes.insert(bytes.end(), dataBytes, 0x5A);
   return bytes;
 }
@@ -118,11 +120,15 @@ TEST_F(LibraryScanTest, FieldLimitsEndTheContainersList) {
   const Case cases[] = {
       {"id of 9 bytes", {nine + nul, nul, nul, nul, nul}, {"before", nine, "after", "next"}},
       {"id of 10 bytes", {nine + "i" + nul, nul, nul, nul, nul}, {"before", "next"}},
-      {"line1 of 19 bytes", {"x" + nul, nineteen + nul, nul, nul, nul}, {"before", "x", "after", "next"}},
+      {"line1 of 19 bytes",
+       {"x" + nul, nineteen + nul, nul, nul, nul},
+       {"before", "x", "after", "next"}},
       {"line1 of 20 bytes", {"x" + nul, nineteen + "l" + nul, nul, nul, nul}, {"before", "next"}},
       {"line2 of 20 bytes", {"x" + nul, nul, nineteen + "l" + nul, nul, nul}, {"before", "next"}},
       {"line3 of 20 bytes", {"x" + nul, nul, nul, nineteen + "l" + nul, nul}, {"before", "next"}},
-      {"line4 of 19 bytes", {"x" + nul, nul, nul, nul, nineteen + nul}, {"before", "x", "after", "next"}},
+      {"line4 of 19 bytes",
+       {"x" + nul, nul, nul, nul, nineteen + nul},
+       {"before", "x", "after", "next"}},
       {"line4 of 20 bytes", {"x" + nul, nul, nul, nul, nineteen + "l" + nul}, {"before", "next"}},
       {"all fields empty", {nul, nul, nul, nul, nul}, {"before", "", "after", "next"}},
   };
@@ -134,9 +140,10 @@ TEST_F(LibraryScanTest, FieldLimitsEndTheContainersList) {
 }
 
 TEST_F(LibraryScanTest, AcceptedFieldsAreCommittedWhole) {
-  put(kFirst, container({rawRecord({std::string(9, 'i') + '\0', std::string(19, 'a') + '\0',
-                                    std::string(1, '\0'), std::string(19, 'c') + '\0', "d" + std::string(1, '\0')},
-                                   0, 0)}));
+  put(kFirst, container({rawRecord(
+                  {std::string(9, 'i') + '\0', std::string(19, 'a') + '\0', std::string(1, '\0'),
+                   std::string(19, 'c') + '\0', "d" + std::string(1, '\0')},
+                  0, 0)}));
   ASSERT_TRUE(findBookByIndex(1, true));
   EXPECT_EQ(text(currentBook.id, kBookIdSize), std::string(9, 'i'));
   EXPECT_EQ(currentBook.id[9], 0);
@@ -167,20 +174,17 @@ TEST_F(LibraryScanTest, RecordsCutOffByTheEndOfTheFile) {
   };
   // The header of "cut" is 4 + 7 + 1 + 3 + 1 + 4 = 20 bytes.
   const Case cases[] = {
-      {"within the id", 2, false},
-      {"within a line", 9, false},
-      {"within dataSize", 18, false},
-      {"within the data", 23, true},
-      {"no data at all", 20, true},
-      {"whole", 26, true},
+      {"within the id", 2, false},   {"within a line", 9, false},  {"within dataSize", 18, false},
+      {"within the data", 23, true}, {"no data at all", 20, true}, {"whole", 26, true},
   };
   for (const Case& c : cases) {
     Bytes bytes = container({record("first")});
     bytes.insert(bytes.end(), whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.keep));
     put(kFirst, bytes);
     put(kSecond, container({record("next")}));
-    const std::vector<std::string> expected = c.counted ? std::vector<std::string>{"first", "cut", "next"}
-                                                        : std::vector<std::string>{"first", "next"};
+    const std::vector<std::string> expected = c.counted
+                                                  ? std::vector<std::string>{"first", "cut", "next"}
+                                                  : std::vector<std::string>{"first", "next"};
     EXPECT_EQ(ids(), expected) << c.name;
   }
 }
@@ -266,10 +270,11 @@ TEST_F(LibraryScanTest, ADataSizePastTheLastOffsetEndsTheList) {
       0xFFFFFFFFu - kFirstDataOffset,      // lands on the last offset: nothing to read there
   };
   for (std::uint32_t dataSize : cases) {
-    Bytes bytes = container({rawRecord({"a" + std::string(1, '\0'), "L1 a" + std::string(1, '\0'), std::string(1, '\0'),
-                                        "L3" + std::string(1, '\0'), std::string(1, '\0')},
-                                       dataSize, 3),
-                             record("hidden")});
+    Bytes bytes = container(
+        {rawRecord({"a" + std::string(1, '\0'), "L1 a" + std::string(1, '\0'), std::string(1, '\0'),
+                    "L3" + std::string(1, '\0'), std::string(1, '\0')},
+                   dataSize, 3),
+         record("hidden")});
     put(kFirst, bytes);
     put(kSecond, container({record("next")}));
     EXPECT_EQ(ids(), (std::vector<std::string>{"a", "next"})) << dataSize;

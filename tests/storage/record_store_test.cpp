@@ -98,12 +98,9 @@ TEST_F(RecordStoreTest, LocatesRecordsAndTheEndOfTheList) {
     std::uint16_t used;
   };
   const Case cases[] = {
-      {0, LocateResult::Found, 3, 5, 2},
-      {1, LocateResult::Found, 12, 0, 0},
-      {2, LocateResult::Found, 16, 16, 16},
-      {3, LocateResult::NextFree, 0, 0, 0},
-      {4, static_cast<LocateResult>(4), 0, 0, 0},
-      {5, static_cast<LocateResult>(4), 0, 0, 0},
+      {0, LocateResult::Found, 3, 5, 2},           {1, LocateResult::Found, 12, 0, 0},
+      {2, LocateResult::Found, 16, 16, 16},        {3, LocateResult::NextFree, 0, 0, 0},
+      {4, static_cast<LocateResult>(4), 0, 0, 0},  {5, static_cast<LocateResult>(4), 0, 0, 0},
       {-1, static_cast<LocateResult>(4), 0, 0, 0},
   };
   for (const Case& c : cases) {
@@ -233,7 +230,8 @@ TEST_F(RecordStoreTest, LengthsTheFieldsCannotHoldWriteNothing) {
 
 Bytes withDirectory(Bytes bytes, std::uint32_t directoryOffset) {
   const std::size_t at = bytes.size() - 8;
-  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(directoryOffset >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i)
+    bytes[at + i] = static_cast<std::uint8_t>(directoryOffset >> (8 * i));
   return bytes;
 }
 
@@ -260,7 +258,8 @@ struct DamagedStart {
 // Test names and ctest listings show the case by its name.
 void PrintTo(const DamagedStart& testCase, std::ostream* out) { *out << testCase.name; }
 
-class DamagedStartTest : public RecordStoreTest, public ::testing::WithParamInterface<DamagedStart> {};
+class DamagedStartTest : public RecordStoreTest,
+                         public ::testing::WithParamInterface<DamagedStart> {};
 
 TEST_P(DamagedStartTest, HoldsNoRecordAndTakesRecord0WhereTheTrailerStood) {
   const Bytes& damaged = GetParam().bytes;
@@ -285,13 +284,16 @@ const Bytes kOneRecord = storeOf({0xAB, 0xCD}, {{4, 4, 0x11}});  // record 0 at 
 
 INSTANTIATE_TEST_SUITE_P(
     RecordStore, DamagedStartTest,
-    ::testing::Values(DamagedStart{"CapacityIntoTrailer", withRecordHeader(kOneRecord, 2, 5, 4)},
-                      DamagedStart{"CapacityFarPastTheEnd", withRecordHeader(kOneRecord, 2, 65535, 4)},
-                      DamagedStart{"HeaderIntoTrailer", withDirectory(kOneRecord, 8)},
-                      DamagedStart{"DirectoryPastTheTrailer", withDirectory(kOneRecord, 11)},
-                      DamagedStart{"DirectoryPastTheEnd", withDirectory(kOneRecord, 1000)},
-                      DamagedStart{"DirectoryAtTheTopOfTheRange", withDirectory(kOneRecord, 0xFFFFFFFCu)}),
-    [](const ::testing::TestParamInfo<DamagedStart>& test) { return std::string(test.param.name); });
+    ::testing::Values(
+        DamagedStart{"CapacityIntoTrailer", withRecordHeader(kOneRecord, 2, 5, 4)},
+        DamagedStart{"CapacityFarPastTheEnd", withRecordHeader(kOneRecord, 2, 65535, 4)},
+        DamagedStart{"HeaderIntoTrailer", withDirectory(kOneRecord, 8)},
+        DamagedStart{"DirectoryPastTheTrailer", withDirectory(kOneRecord, 11)},
+        DamagedStart{"DirectoryPastTheEnd", withDirectory(kOneRecord, 1000)},
+        DamagedStart{"DirectoryAtTheTopOfTheRange", withDirectory(kOneRecord, 0xFFFFFFFCu)}),
+    [](const ::testing::TestParamInfo<DamagedStart>& test) {
+      return std::string(test.param.name);
+    });
 
 TEST_F(RecordStoreTest, NothingIsAppendedBehindADamagedRecord) {
   // Record 1's capacity reaches into the trailer, so the list holds record 0 only.

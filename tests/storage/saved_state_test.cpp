@@ -31,7 +31,9 @@ std::uint32_t wordAt(const Bytes& bytes, std::size_t at) {
 
 void setId(std::uint8_t* field, const std::string& id) {
   for (std::int32_t i = 0; i < kBookIdSize; ++i) {
-    field[i] = static_cast<std::size_t>(i) < id.size() ? static_cast<std::uint8_t>(id[static_cast<std::size_t>(i)]) : 0;
+    field[i] = static_cast<std::size_t>(i) < id.size()
+                   ? static_cast<std::uint8_t>(id[static_cast<std::size_t>(i)])
+                   : 0;
   }
 }
 
@@ -103,7 +105,8 @@ TEST_F(SavedStateTest, AShortRecordFillsOnlyTheStartOfTheState) {
     for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) {
       const PositionRecord& slot = *bookmarkSlot(n);
       const bool read = n <= c.slotsRead;
-      EXPECT_EQ(idOf(slot.bookId), read ? "slot" + std::to_string(n) : "") << c.length << " slot " << n;
+      EXPECT_EQ(idOf(slot.bookId), read ? "slot" + std::to_string(n) : "")
+          << c.length << " slot " << n;
       EXPECT_EQ(slot.topLine, read ? n * 10 : 0) << c.length << " slot " << n;
     }
   }
@@ -165,10 +168,11 @@ TEST_F(SavedStateTest, Slot9SurvivesARelaunchInRecord1) {
   const Bytes file = stateFile();
   ASSERT_EQ(file.size(), 188u + 4u + 64u);
   EXPECT_EQ(wordAt(file, 180), 64u | 64u << 16);  // record 1 follows record 0
-  EXPECT_EQ(wordAt(file, 184), 1u);                // version 1
+  EXPECT_EQ(wordAt(file, 184), 1u);               // version 1
   EXPECT_EQ(idOf(&file[188]), "kept");
   EXPECT_EQ(wordAt(file, 188 + 12), 4321u);
-  EXPECT_TRUE(std::all_of(file.begin() + 204, file.begin() + 248, [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(file.begin() + 204, file.begin() + 248, [](std::uint8_t b) { return b == 0; }));
   EXPECT_EQ(wordAt(file, 248), 0u);  // the trailer still points at record 0
   // Record 0 is exactly the first 176 bytes of the state.
   EXPECT_EQ(std::memcmp(&file[4], &savedState, 176), 0);
@@ -211,12 +215,9 @@ TEST_F(SavedStateTest, ARecord1OfAnotherFormatIsIgnored) {
     bool loaded;
   };
   const Case cases[] = {
-      {"version 1", 1, 64, true},
-      {"version 1, only what it defines", 1, 20, true},
-      {"one byte short", 1, 19, false},
-      {"unknown version", 2, 64, false},
-      {"version 0", 0, 64, false},
-      {"empty", 1, 0, false},
+      {"version 1", 1, 64, true},       {"version 1, only what it defines", 1, 20, true},
+      {"one byte short", 1, 19, false}, {"unknown version", 2, 64, false},
+      {"version 0", 0, 64, false},      {"empty", 1, 0, false},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(folder / "state.rms");

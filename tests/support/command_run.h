@@ -27,8 +27,9 @@ inline std::string fileText(const std::filesystem::path& path) {
 
 // `arguments` go to a shell, so quote paths with quoted(); the output lands in scratch.
 inline CommandRun runVexobook(const std::string& arguments, const std::filesystem::path& scratch) {
-  const std::string command = quoted(VEXO_CLI_PATH) + " " + arguments + " >" + quoted(scratch / "stdout.txt") +
-                              " 2>" + quoted(scratch / "stderr.txt") + " </dev/null";
+  const std::string command = quoted(VEXO_CLI_PATH) + " " + arguments + " >" +
+                              quoted(scratch / "stdout.txt") + " 2>" +
+                              quoted(scratch / "stderr.txt") + " </dev/null";
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(scratch / "stdout.txt"),
           fileText(scratch / "stderr.txt")};

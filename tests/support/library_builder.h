@@ -40,7 +40,8 @@ inline std::vector<std::uint8_t> containerBytes(const std::vector<TestBook>& boo
   return bytes;
 }
 
-inline std::filesystem::path containerPath(const std::filesystem::path& folder, std::int32_t fileId) {
+inline std::filesystem::path containerPath(const std::filesystem::path& folder,
+                                           std::int32_t fileId) {
   char name[16];
   std::snprintf(name, sizeof name, "%04x.vbd", static_cast<unsigned>(fileId));
   return folder / name;

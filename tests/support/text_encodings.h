@@ -59,6 +59,8 @@ inline std::string koi8rOf(std::u32string_view characters) {
   return out;
 }
 
-inline std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> bytesOf(std::string_view text) {
+  return {text.begin(), text.end()};
+}
 
 }  // namespace vexo::test

@@ -93,9 +93,11 @@ TEST_F(ContainerWriterTest, CreatesAContainerAndAppendsToIt) {
 }
 
 TEST_F(ContainerWriterTest, FieldsAtTheirLimitsAreAccepted) {
-  tools::addBook(container, {std::string(9, 'i'), {std::string(19, 'a'), std::string(19, 'b'),
-                                                    std::string(19, 'c'), std::string(19, 'd')}},
-                 bytesOf("x"));
+  tools::addBook(
+      container,
+      {std::string(9, 'i'),
+       {std::string(19, 'a'), std::string(19, 'b'), std::string(19, 'c'), std::string(19, 'd')}},
+      bytesOf("x"));
   ASSERT_TRUE(findBookByIndex(1, true));
   EXPECT_EQ(textOf(currentBook.id, kBookIdSize), std::string(9, 'i'));
   EXPECT_EQ(textOf(currentBook.line4, kBookLineSize), std::string(19, 'd'));

@@ -8,7 +8,8 @@ namespace vexo {
 namespace {
 
 TEST(Cp1251, DecodesWellFormedUtf8) {
-  const std::optional<std::u32string> characters = tools::decodeUtf8("A\xD0\xAF\xE2\x80\x94\xF0\x9F\x98\x80");
+  const std::optional<std::u32string> characters =
+      tools::decodeUtf8("A\xD0\xAF\xE2\x80\x94\xF0\x9F\x98\x80");
   ASSERT_TRUE(characters);
   EXPECT_EQ(*characters, (std::u32string{U'A', 0x042F, 0x2014, 0x1F600}));
 }
@@ -29,7 +30,7 @@ TEST(Cp1251, RejectsMalformedUtf8) {
 
 TEST(Cp1251, EncodesWhatTheCodePageHas) {
   EXPECT_EQ(tools::encodeCp1251("id \xD0\x81\xC2\xAB"), std::string("id \xA8\xAB"));  // "id Ё«"
-  EXPECT_FALSE(tools::encodeCp1251("\xF0\x9F\x98\x80"));                              // not in the code page
+  EXPECT_FALSE(tools::encodeCp1251("\xF0\x9F\x98\x80"));  // not in the code page
   EXPECT_FALSE(tools::encodeCp1251("\xFF"));
 }
 

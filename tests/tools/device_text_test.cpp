@@ -78,12 +78,14 @@ TEST(DeviceText, SpellsWhatTheFontLacksWithWhatItHas) {
 
 TEST(DeviceText, EveryByteOfTheCodePageReachesTheDeviceAsGlyphs) {
   for (unsigned byte = 0x20; byte < 0x100; ++byte) {
-    if (byte == 0x7F || byte == 0x98) continue;  // DEL, and the byte the code page leaves unassigned
+    if (byte == 0x7F || byte == 0x98)
+      continue;  // DEL, and the byte the code page leaves unassigned
     const char32_t character = sim::unicodeOfCp1251(static_cast<std::uint8_t>(byte));
     std::string out;
     if (tools::isSpaceCharacter(character)) continue;
     ASSERT_TRUE(tools::appendDeviceSpelling(character, out)) << std::hex << byte;
-    for (const char c : out) EXPECT_TRUE(hasGlyph(static_cast<std::uint8_t>(c))) << std::hex << byte;
+    for (const char c : out)
+      EXPECT_TRUE(hasGlyph(static_cast<std::uint8_t>(c))) << std::hex << byte;
     EXPECT_EQ(out.empty(), byte == 0xAD) << std::hex << byte;  // only the soft hyphen vanishes
   }
 }
@@ -92,7 +94,8 @@ TEST(DeviceText, ReportsWhatItCannotSpellOnceWithCounts) {
   const Written out = written(U"a\u2603b\u2603\U0001F600c\u2603\u0007\uFFFD");
   EXPECT_EQ(out.bytes, "abc");
   EXPECT_EQ(out.unmapped,
-            "U+2603 '\u2603' (3 times), U+1F600 '\U0001F600', U+0007, U+FFFD (bytes that did not decode)");
+            "U+2603 '\u2603' (3 times), U+1F600 '\U0001F600', U+0007, U+FFFD (bytes that did not "
+            "decode)");
   std::vector<tools::UnmappedCharacter> many;
   for (char32_t c = 0x4E00; c < 0x4E00 + 25; ++c) many.push_back({c, 1});
   const std::string description = tools::describeUnmapped(many, 3);

@@ -32,19 +32,21 @@ std::vector<EncodedText> encodedTexts() {
   const std::u32string question = U"Привет! Как дела, Ёжик? Всё хорошо.";
   const std::u32string mixed = U"Ёлки «зелёные» — 5 €, 😀";
   texts.push_back({"UTF-8", test::utf8Of(russian), TextEncoding::Utf8, false, russian});
-  texts.push_back(
-      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + test::utf8Of(mixed), TextEncoding::Utf8, true, mixed});
-  texts.push_back(
-      {"UTF-16LE with a byte order mark", test::utf16Of(mixed, false, true), TextEncoding::Utf16Le, true, mixed});
-  texts.push_back(
-      {"UTF-16BE with a byte order mark", test::utf16Of(russian, true, true), TextEncoding::Utf16Be, true, russian});
-  texts.push_back(
-      {"code page 1251", prose(3000, 12), TextEncoding::Cp1251, false, test::unicodeOfCp1251Text(prose(3000, 12))});
+  texts.push_back({"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + test::utf8Of(mixed),
+                   TextEncoding::Utf8, true, mixed});
+  texts.push_back({"UTF-16LE with a byte order mark", test::utf16Of(mixed, false, true),
+                   TextEncoding::Utf16Le, true, mixed});
+  texts.push_back({"UTF-16BE with a byte order mark", test::utf16Of(russian, true, true),
+                   TextEncoding::Utf16Be, true, russian});
+  texts.push_back({"code page 1251", prose(3000, 12), TextEncoding::Cp1251, false,
+                   test::unicodeOfCp1251Text(prose(3000, 12))});
   texts.push_back({"KOI8-R", test::koi8rOf(russian), TextEncoding::Koi8r, false, russian});
-  texts.push_back({"short code page 1251", "\xCF\xF0\xE8\xE2\xE5\xF2! \xCA\xE0\xEA \xE4\xE5\xEB\xE0, \xB8\xE6\xE8\xEA?",
+  texts.push_back({"short code page 1251",
+                   "\xCF\xF0\xE8\xE2\xE5\xF2! \xCA\xE0\xEA \xE4\xE5\xEB\xE0, \xB8\xE6\xE8\xEA?",
                    TextEncoding::Cp1251, false, U"Привет! Как дела, ёжик?"});
   texts.push_back({"short KOI8-R", test::koi8rOf(question), TextEncoding::Koi8r, false, question});
-  texts.push_back({"ASCII", "Plain ASCII text.\r\n", TextEncoding::Utf8, false, U"Plain ASCII text.\r\n"});
+  texts.push_back(
+      {"ASCII", "Plain ASCII text.\r\n", TextEncoding::Utf8, false, U"Plain ASCII text.\r\n"});
   texts.push_back({"empty", "", TextEncoding::Utf8, false, U""});
   return texts;
 }
@@ -57,12 +59,14 @@ TEST(EncodingDetection, TellsEachEncodingAndDecodesIt) {
     EXPECT_FALSE(detected.binary) << text.name;
 
     // Fed in pieces of every small size, detection and decoding give the same.
-    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, text.bytes.size() + 1}) {
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, text.bytes.size() + 1}) {
       tools::EncodingDetector detector;
       tools::TextDecoder decoder(text.encoding);
       std::u32string decoded;
       for (std::size_t at = 0; at < text.bytes.size(); at += piece) {
-        const std::vector<std::uint8_t> bytes = test::bytesOf(std::string_view(text.bytes).substr(at, piece));
+        const std::vector<std::uint8_t> bytes =
+            test::bytesOf(std::string_view(text.bytes).substr(at, piece));
         detector.feed(bytes);
         decoder.decode(bytes, decoded);
       }
@@ -80,8 +84,10 @@ TEST(EncodingDetection, IsSureOnlyWithEnoughLetters) {
 
 TEST(EncodingDetection, NulBytesOutsideUtf16AreNoText) {
   EXPECT_TRUE(tools::detectEncoding(test::bytesOf(std::string("PK\x03\x04\0\0\xFF", 7))).binary);
-  EXPECT_TRUE(tools::detectEncoding(test::bytesOf(test::utf16Of(U"без метки", false, false))).binary);
-  EXPECT_FALSE(tools::detectEncoding(test::bytesOf(test::utf16Of(U"с меткой", false, true))).binary);
+  EXPECT_TRUE(
+      tools::detectEncoding(test::bytesOf(test::utf16Of(U"без метки", false, false))).binary);
+  EXPECT_FALSE(
+      tools::detectEncoding(test::bytesOf(test::utf16Of(U"с меткой", false, true))).binary);
 }
 
 TEST(EncodingDetection, NamesForTheEncodingOption) {
@@ -89,9 +95,11 @@ TEST(EncodingDetection, NamesForTheEncodingOption) {
     const char* name;
     std::optional<TextEncoding> encoding;
   } cases[] = {
-      {"utf-8", TextEncoding::Utf8},       {"UTF8", TextEncoding::Utf8},     {"utf-16", TextEncoding::Utf16Le},
-      {"utf-16be", TextEncoding::Utf16Be}, {"cp1251", TextEncoding::Cp1251}, {"Windows-1251", TextEncoding::Cp1251},
-      {"koi8-r", TextEncoding::Koi8r},     {"KOI8R", TextEncoding::Koi8r},   {"latin1", std::nullopt},
+      {"utf-8", TextEncoding::Utf8},     {"UTF8", TextEncoding::Utf8},
+      {"utf-16", TextEncoding::Utf16Le}, {"utf-16be", TextEncoding::Utf16Be},
+      {"cp1251", TextEncoding::Cp1251},  {"Windows-1251", TextEncoding::Cp1251},
+      {"koi8-r", TextEncoding::Koi8r},   {"KOI8R", TextEncoding::Koi8r},
+      {"latin1", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(tools::encodingNamed(c.name), c.encoding) << c.name;
 }
@@ -114,7 +122,8 @@ TEST(TextDecoder, BadBytesBecomeOneReplacementEach) {
                    "a\x00",
                    4),
        U"\uFFFDa"},
-      {"a high surrogate without its pair", TextEncoding::Utf16Be, std::string("\xD8\x3D\x00\x41", 4), U"\uFFFDA"},
+      {"a high surrogate without its pair", TextEncoding::Utf16Be,
+       std::string("\xD8\x3D\x00\x41", 4), U"\uFFFDA"},
       {"an odd byte at the end", TextEncoding::Utf16Le, std::string("a\x00z", 3), U"a\uFFFD"},
       {"a byte order mark later on stays", TextEncoding::Utf8,
        "\xEF\xBB\xBF"

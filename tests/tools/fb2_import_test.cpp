@@ -22,8 +22,9 @@ struct Parsed {
 
 Parsed parsed(const std::string& document) {
   Parsed result;
-  tools::DeviceTextWriter writer(
-      [&result](std::span<const std::uint8_t> bytes) { result.text.append(bytes.begin(), bytes.end()); });
+  tools::DeviceTextWriter writer([&result](std::span<const std::uint8_t> bytes) {
+    result.text.append(bytes.begin(), bytes.end());
+  });
   const std::vector<std::uint8_t> bytes = test::bytesOf(document);
   tools::MemorySource source(bytes);
   result.description = tools::importFb2(source, "book.fb2", bytes.size(), writer, nullptr);
@@ -42,7 +43,8 @@ std::string failure(const std::string& document) {
 
 const std::string kDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const std::string kOpen =
-    "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">";
+    "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" "
+    "xmlns:l=\"http://www.w3.org/1999/xlink\">";
 
 // A small book of our own with every kind of block.
 const std::string kBody = R"(
@@ -120,10 +122,12 @@ TEST(Fb2Import, TheTitleInfoDescribesTheBook) {
 
 TEST(Fb2Import, ReadsEveryDeclaredEncoding) {
   const std::string cp1251Body = test::cp1251(
-      "<FictionBook><description><title-info><book-title>Ёлка</book-title></title-info></description>"
+      "<FictionBook><description><title-info><book-title>Ёлка</book-title></title-info></"
+      "description>"
       "<body><p>Привет, мир!</p></body></FictionBook>");
   const std::string utf8Body =
-      "<FictionBook><description><title-info><book-title>Ёлка</book-title></title-info></description>"
+      "<FictionBook><description><title-info><book-title>Ёлка</book-title></title-info></"
+      "description>"
       "<body><p>Привет, мир!</p></body></FictionBook>";
   const struct {
     const char* name;
@@ -134,7 +138,8 @@ TEST(Fb2Import, ReadsEveryDeclaredEncoding) {
       {"a declaration without encoding", "<?xml version=\"1.0\"?>" + utf8Body},
       {"a byte order mark", "\xEF\xBB\xBF" + kDeclaration + utf8Body},
       {"windows-1251 declared", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + cp1251Body},
-      {"windows-1251 in capitals, single quotes", "<?xml version='1.0' encoding='WINDOWS-1251'?>" + cp1251Body},
+      {"windows-1251 in capitals, single quotes",
+       "<?xml version='1.0' encoding='WINDOWS-1251'?>" + cp1251Body},
   };
   for (const auto& c : cases) {
     const Parsed book = parsed(c.document);
@@ -151,10 +156,13 @@ TEST(Fb2Import, RefusesWhatIsNoWellFormedBook) {
   } cases[] = {
       {"mismatched tags", kDeclaration + "<FictionBook><body><p>a</section></body></FictionBook>",
        "is not well-formed XML (line 2: Opening and ending tag mismatch"},
-      {"cut off", kDeclaration + kOpen + kBody.substr(0, kBody.size() / 2), "is not well-formed XML"},
+      {"cut off", kDeclaration + kOpen + kBody.substr(0, kBody.size() / 2),
+       "is not well-formed XML"},
       {"code page 1251 bytes declared as nothing",
-       test::cp1251("<FictionBook><body><p>Привет</p></body></FictionBook>"), "is not well-formed XML"},
-      {"another root", kDeclaration + "<html><body><p>a</p></body></html>", "its root element is <html>"},
+       test::cp1251("<FictionBook><body><p>Привет</p></body></FictionBook>"),
+       "is not well-formed XML"},
+      {"another root", kDeclaration + "<html><body><p>a</p></body></html>",
+       "its root element is <html>"},
       {"empty", "", "book.fb2"},
       {"nested too deep",
        kDeclaration + "<FictionBook><body>" +
@@ -166,12 +174,15 @@ TEST(Fb2Import, RefusesWhatIsNoWellFormedBook) {
            "</body></FictionBook>",
        "nests elements more than 128 deep"},
       {"entities that multiply",
-       kDeclaration +
-           "<!DOCTYPE FictionBook [<!ENTITY a \"aaaaaaaaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
-           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
-           "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
-           "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
-           "<FictionBook><body><p a=\"&h;\">&h;&h;&h;&h;</p></body></FictionBook>",
+       kDeclaration + "<!DOCTYPE FictionBook [<!ENTITY a \"aaaaaaaaaaaaaaaa\"><!ENTITY b "
+                      "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                      "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d "
+                      "\"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                      "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f "
+                      "\"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+                      "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h "
+                      "\"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
+                      "<FictionBook><body><p a=\"&h;\">&h;&h;&h;&h;</p></body></FictionBook>",
        "is not well-formed XML"},
   };
   for (const auto& c : cases) {
@@ -185,7 +196,8 @@ TEST(Fb2Import, NeverReadsExternalEntities) {
   test::TempFolder folder;
   const std::filesystem::path secret = folder / "secret.txt";
   test::writeBytes(secret, test::bytesOf("SECRET"));
-  const std::string document = kDeclaration + "<!DOCTYPE FictionBook [<!ENTITY x SYSTEM \"file://" + secret.string() +
+  const std::string document = kDeclaration + "<!DOCTYPE FictionBook [<!ENTITY x SYSTEM \"file://" +
+                               secret.string() +
                                "\">]><FictionBook><body><p>a&x;b</p></body></FictionBook>";
   const std::string message = failure(document);
   if (message.empty()) {
@@ -227,7 +239,8 @@ class ZippedFb2 : public ::testing::Test {
   static void declareUnpackedSize(const std::filesystem::path& path, std::uint32_t size) {
     std::vector<std::uint8_t> bytes = test::readBytes(path);
     const auto put = [&bytes, size](std::size_t at) {
-      for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+      for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
     };
     for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
       if (bytes[at] != 'P' || bytes[at + 1] != 'K') continue;
@@ -244,7 +257,8 @@ class ZippedFb2 : public ::testing::Test {
 TEST_F(ZippedFb2, ReadsTheOneBookInside) {
   EXPECT_EQ(imported(zipOf("book.fb2.zip", {{"Зимовка.fb2", book}})), kBodyText);
   // Folders and other files around it do not matter; neither does the archive's name.
-  EXPECT_EQ(imported(zipOf("archive.zip", {{"books/", ""}, {"readme.txt", "hello"}, {"books/b.FB2", book}})),
+  EXPECT_EQ(imported(zipOf("archive.zip",
+                           {{"books/", ""}, {"readme.txt", "hello"}, {"books/b.FB2", book}})),
             kBodyText);
 }
 
@@ -260,8 +274,8 @@ TEST_F(ZippedFb2, RefusesBrokenArchivesAndZipBombs) {
   declareUnpackedSize(declared, 300u << 20);
   const std::filesystem::path understated = zipOf("understated.fb2.zip", {{"b.fb2", book}});
   declareUnpackedSize(understated, 100);
-  const std::string spaces =
-      kDeclaration + "<FictionBook><body><p>" + std::string(std::size_t{3} << 20, ' ') + "</p></body></FictionBook>";
+  const std::string spaces = kDeclaration + "<FictionBook><body><p>" +
+                             std::string(std::size_t{3} << 20, ' ') + "</p></body></FictionBook>";
 
   const struct {
     std::filesystem::path archive;

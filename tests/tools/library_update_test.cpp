@@ -59,7 +59,8 @@ class LibraryUpdateTest : public ::testing::Test {
 
   // A book with its stream appended to the streams file, as the add command prepares it.
   tools::PreparedBook book(const std::string& id, const std::string& text) {
-    const Bytes stream = tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    const Bytes stream =
+        tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
     Bytes streams = test::readBytes(folder / "streams");
     tools::PreparedBook prepared;
     prepared.entry = {id, {"Line of " + id, "", "", ""}};
@@ -106,14 +107,16 @@ TEST_F(LibraryUpdateTest, FillsOneContainerAfterAnotherInTheScansOrder) {
   // Records of 33 bytes, containers of about 80: two books each.
   tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library, 80);
   std::vector<tools::BookPlace> places;
-  for (const char* id : {"a", "b", "c", "d", "e"}) update.add(book(id, std::string("text of ") + id), false);
+  for (const char* id : {"a", "b", "c", "d", "e"})
+    update.add(book(id, std::string("text of ") + id), false);
   places = update.commit();
   ASSERT_EQ(places.size(), 5u);
   EXPECT_EQ(places[2].container.filename(), "120a.vbd");
   EXPECT_EQ(places[4].number, 5);
   const std::vector<SeenBook> expected = {
-      {"a", "1209.vbd", "text of a"}, {"b", "1209.vbd", "text of b"}, {"c", "120a.vbd", "text of c"},
-      {"d", "120a.vbd", "text of d"}, {"e", "120b.vbd", "text of e"},
+      {"a", "1209.vbd", "text of a"}, {"b", "1209.vbd", "text of b"},
+      {"c", "120a.vbd", "text of c"}, {"d", "120a.vbd", "text of d"},
+      {"e", "120b.vbd", "text of e"},
   };
   EXPECT_EQ(seen(), expected);
 
@@ -135,7 +138,8 @@ TEST_F(LibraryUpdateTest, ATakenIdIsRefusedUnlessReplacedInPlace) {
     update.add(book("a", "second a"), false);
     ADD_FAILURE() << "a taken id was accepted";
   } catch (const tools::LibraryError& error) {
-    EXPECT_NE(std::string(error.what()).find("already holds a book with the id 'a' (book 1, in 1209.vbd)"),
+    EXPECT_NE(std::string(error.what())
+                  .find("already holds a book with the id 'a' (book 1, in 1209.vbd)"),
               std::string::npos)
         << error.what();
   }
@@ -166,7 +170,8 @@ TEST_F(LibraryUpdateTest, RemovingTheLastBookOfAContainerRemovesTheFile) {
 
 TEST_F(LibraryUpdateTest, ALibraryFillsUpAndSaysSo) {
   std::vector<std::pair<std::string, std::string>> books;
-  for (int i = 1; i <= 21; ++i) books.emplace_back("b" + std::to_string(i), "book " + std::to_string(i));
+  for (int i = 1; i <= 21; ++i)
+    books.emplace_back("b" + std::to_string(i), "book " + std::to_string(i));
   addAll(books, 1);  // a container each
   EXPECT_EQ(seen().size(), 21u);
   EXPECT_TRUE(std::filesystem::exists(library / "121d.vbd"));
@@ -178,7 +183,8 @@ TEST_F(LibraryUpdateTest, ALibraryFillsUpAndSaysSo) {
     ADD_FAILURE() << "a full library took another book";
   } catch (const tools::LibraryError& error) {
     EXPECT_NE(std::string(error.what()).find("is full"), std::string::npos) << error.what();
-    EXPECT_NE(std::string(error.what()).find("1209.vbd to 121d.vbd"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("1209.vbd to 121d.vbd"), std::string::npos)
+        << error.what();
   }
   EXPECT_EQ(snapshot(library), before);
 }
@@ -193,7 +199,8 @@ TEST_F(LibraryUpdateTest, DamagedAndForeignFilesAreLeftAsTheyAre) {
   addAll({{"new", "new text"}}, tools::kDefaultContainerTarget);
   EXPECT_EQ(test::readBytes(library / "1209.vbd"), (Bytes{'h', 'e', 'l', 'l', 'o'}));
   EXPECT_EQ(test::readBytes(library / "120a.vbd"), damaged);
-  EXPECT_EQ(seen(), (std::vector<SeenBook>{{"kept", "120a.vbd", "kept text"}, {"new", "120b.vbd", "new text"}}));
+  EXPECT_EQ(seen(), (std::vector<SeenBook>{{"kept", "120a.vbd", "kept text"},
+                                           {"new", "120b.vbd", "new text"}}));
 
   // Removing the damaged container's book keeps the bytes the reader cannot see.
   tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
@@ -206,7 +213,8 @@ TEST_F(LibraryUpdateTest, DamagedAndForeignFilesAreLeftAsTheyAre) {
 }
 
 TEST_F(LibraryUpdateTest, TheIndexReadsRecordsAsTheScanDoes) {
-  Bytes bytes = test::containerBytes({{"one", "l1", "", "", "l4", "first"}, {"two", "", "", "", "", "second"}});
+  Bytes bytes = test::containerBytes(
+      {{"one", "l1", "", "", "l4", "first"}, {"two", "", "", "", "", "second"}});
   const std::size_t whole = bytes.size();
   bytes.resize(whole - 3);  // the second book's data cut off
   test::writeBytes(library / "1209.vbd", bytes);
@@ -227,9 +235,9 @@ TEST_F(LibraryUpdateTest, AWriteThatFailsHalfwayLeavesTheFolderUntouched) {
   // 1209.vbd small, 120a.vbd large: the change stages 1209.vbd whole, then fails within 120a.vbd.
   test::writeContainer(library, 0x1209, {{"small", "", "", "", "", "short text"}});
   const std::vector<std::uint8_t> prose = tools::generateRussianProse(60000, 4);
-  test::writeContainer(
-      library, 0x120A,
-      {{"large", "", "", "", "", std::string(prose.begin(), prose.end())}, {"other", "", "", "", "", "other text"}});
+  test::writeContainer(library, 0x120A,
+                       {{"large", "", "", "", "", std::string(prose.begin(), prose.end())},
+                        {"other", "", "", "", "", "other text"}});
   const auto before = snapshot(library);
   tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
   update.add(book("small", "replacement text"), true);
@@ -241,7 +249,8 @@ TEST_F(LibraryUpdateTest, AWriteThatFailsHalfwayLeavesTheFolderUntouched) {
       ADD_FAILURE() << "the write did not fail";
     } catch (const std::runtime_error& error) {
       EXPECT_NE(std::string(error.what()).find("cannot write"), std::string::npos) << error.what();
-      EXPECT_NE(std::string(error.what()).find(".120a.vbd.partial-"), std::string::npos) << error.what();
+      EXPECT_NE(std::string(error.what()).find(".120a.vbd.partial-"), std::string::npos)
+          << error.what();
     }
   }
   EXPECT_EQ(snapshot(library), before);
@@ -290,7 +299,8 @@ TEST_F(LibraryUpdateTest, OneUpdateAtATime) {
     tools::LibraryUpdate::ofFolder(library);
     ADD_FAILURE() << "two updates of one folder at once";
   } catch (const tools::LibraryError& error) {
-    EXPECT_NE(std::string(error.what()).find("another vexobook is changing"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("another vexobook is changing"), std::string::npos)
+        << error.what();
   }
 }
 

@@ -29,8 +29,8 @@ std::vector<std::u32string> paragraphs(std::size_t size, std::uint64_t seed) {
 }
 
 // The paragraphs broken into lines of at most `width` columns, as a mail program would.
-std::u32string hardWrapped(const std::vector<std::u32string>& text, std::size_t width, std::u32string_view indent,
-                           std::u32string_view separator) {
+std::u32string hardWrapped(const std::vector<std::u32string>& text, std::size_t width,
+                           std::u32string_view indent, std::u32string_view separator) {
   std::u32string out;
   for (const std::u32string& paragraph : text) {
     std::u32string line(indent);
@@ -91,9 +91,11 @@ TEST(LineSplitter, SplitsAtEveryKindOfLineEndAcrossPieces) {
   const std::u32string text = U"a\r\nb\rc\nd\u2028e\r\r\nf";
   for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
     lines.assign(1, U"");
-    for (std::size_t at = 0; at < text.size(); at += piece) splitter.feed(std::u32string_view(text).substr(at, piece));
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      splitter.feed(std::u32string_view(text).substr(at, piece));
     splitter.finish();
-    EXPECT_EQ(lines, (std::vector<std::u32string>{U"a", U"b", U"c", U"d", U"e", U"", U"f", U""})) << piece;
+    EXPECT_EQ(lines, (std::vector<std::u32string>{U"a", U"b", U"c", U"d", U"e", U"", U"f", U""}))
+        << piece;
   }
 }
 
@@ -111,9 +113,11 @@ TEST(LineLayoutSurvey, RecognisesHardWrappingOnly) {
       {"a paragraph a line", joined(text, U"\n"), false, false},
       {"a paragraph a line, empty lines between", joined(text, U"\n\n"), false, false},
       {"verse",
-       U"Мороз и солнце; день чудесный!\nЕще ты дремлешь, друг прелестный -\nПора, красавица, проснись:\n"
+       U"Мороз и солнце; день чудесный!\nЕще ты дремлешь, друг прелестный -\nПора, красавица, "
+       U"проснись:\n"
        U"Открой сомкнуты негой взоры\nНавстречу северной Авроры,\nЗвездою севера явись!\n\n"
-       U"Вечор, ты помнишь, вьюга злилась,\nНа мутном небе мгла носилась;\nЛуна, как бледное пятно,\n"
+       U"Вечор, ты помнишь, вьюга злилась,\nНа мутном небе мгла носилась;\nЛуна, как бледное "
+       U"пятно,\n"
        U"Сквозь тучи мрачные желтела,\nИ ты печальная сидела -\nА нынче... погляди в окно:\n",
        false, false},
   };
@@ -153,7 +157,9 @@ TEST(Reflow, JoinsHardWrappedParagraphsAgain) {
   // full joins the next paragraph. No other line break survives, and nothing is lost.
   const Shaped unmarked = shaped(hardWrapped(text, 70, U"", U""), tools::ReflowMode::Auto);
   EXPECT_TRUE(unmarked.how.reflowed);
-  const auto breaks = [](const std::string& device) { return std::count(device.begin(), device.end(), '\r'); };
+  const auto breaks = [](const std::string& device) {
+    return std::count(device.begin(), device.end(), '\r');
+  };
   EXPECT_LE(breaks(unmarked.text), breaks(expected));
   EXPECT_GE(breaks(unmarked.text) * 10, breaks(expected) * 8);
   const auto asOneLine = [](std::string device) {
@@ -178,9 +184,10 @@ TEST(Reflow, RulesAtTheEndsOfLines) {
   } cases[] = {
       {"a full line joins the next", U"aaaa bbbb cccc dddd eeee ffff\ngggg", true,
        U"aaaa bbbb cccc dddd eeee ffff gggg"},
-      {"a line with room for the next word ends a paragraph", U"aaaa bbbb\ncccc dddd", true, U"aaaa bbbb\rcccc dddd"},
-      {"a hyphen after a letter joins without a space", U"aaaa bbbb cccc dddd eeee пере-\nнос", true,
-       U"aaaa bbbb cccc dddd eeee пере-нос"},
+      {"a line with room for the next word ends a paragraph", U"aaaa bbbb\ncccc dddd", true,
+       U"aaaa bbbb\rcccc dddd"},
+      {"a hyphen after a letter joins without a space", U"aaaa bbbb cccc dddd eeee пере-\nнос",
+       true, U"aaaa bbbb cccc dddd eeee пере-нос"},
       {"a dash after a space keeps its space", U"aaaa bbbb cccc dddd eeee он -\nврач", true,
        U"aaaa bbbb cccc dddd eeee он - врач"},
       {"one empty line ends a paragraph", U"aaaa bbbb cccc dddd eeee ffff\n\ngggg", true,
@@ -188,7 +195,8 @@ TEST(Reflow, RulesAtTheEndsOfLines) {
       {"two empty lines set a part apart", U"aaaa bbbb cccc dddd eeee ffff\n\n\n\ngggg", true,
        U"aaaa bbbb cccc dddd eeee ffff\r\rgggg"},
       {"without reflow lines stay, tidied", U"  a\t\tb  \n\n\n c\n", false, U"a b\r\rc"},
-      {"a first word too long to hold", U"aaaa bbbb cccc dddd eeee ffff\n" + std::u32string(80, U'x'), true,
+      {"a first word too long to hold",
+       U"aaaa bbbb cccc dddd eeee ffff\n" + std::u32string(80, U'x'), true,
        U"aaaa bbbb cccc dddd eeee ffff " + std::u32string(80, U'x')},
   };
   for (const auto& c : cases) {
@@ -196,8 +204,10 @@ TEST(Reflow, RulesAtTheEndsOfLines) {
     tools::DeviceTextWriter writer(
         [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
     tools::LineShaper shaper(writer, c.reflow, layout);
-    tools::LineSplitter splitter([&](std::u32string_view piece) { shaper.piece(piece); }, [&] { shaper.lineEnd(); });
-    for (const char32_t ch : c.text) splitter.feed(std::u32string_view(&ch, 1));  // a character at a time
+    tools::LineSplitter splitter([&](std::u32string_view piece) { shaper.piece(piece); },
+                                 [&] { shaper.lineEnd(); });
+    for (const char32_t ch : c.text)
+      splitter.feed(std::u32string_view(&ch, 1));  // a character at a time
     splitter.finish();
     writer.finish();
     EXPECT_EQ(out, deviceBytes(c.device)) << c.name;
