@@ -134,7 +134,7 @@ const sim::Display& LibraryAccess::showPage(std::int32_t number, std::int32_t pa
   device_->launch();
   device_->tick();
   const auto press = [this](std::uint16_t key) {
-    device_->pressKey(key, sim::kKeyPress);
+    device_->pressKey(key, kKeyPressed);
     device_->tick();
   };
   for (std::int32_t k = 1; k < number; ++k) press(KEY_NEXT);

@@ -3,15 +3,13 @@
 // and the call switches state as the address says).
 #include <cstdint>
 
+#include "host/firmware_layout.h"
 #include "host/host_word.h"
 
 namespace vexo {
 namespace {
 
 static_assert(sizeof(void*) == sizeof(HostWord), "the device image is 32-bit code");
-
-// The firmware keeps the address of the binding pair {table, base} here.
-constexpr std::uintptr_t kBindingPointerAddress = 0x0037FFFC;
 
 using FirmwareCode = HostWord (*)(HostWord, HostWord, HostWord, HostWord, HostWord, HostWord,
                                   HostWord);
@@ -37,7 +35,8 @@ HostWord callCode(HostWord code, HostWord a0, HostWord a1, HostWord a2, HostWord
 }
 
 HostWord bindingPairAddress() {
-  return *reinterpret_cast<const volatile HostWord*>(kBindingPointerAddress);
+  return *reinterpret_cast<const volatile HostWord*>(
+      static_cast<std::uintptr_t>(kBindingPointerAddress));
 }
 
 }  // namespace vexo

@@ -2,7 +2,8 @@
 # symbol file, and prints the size report. Any failure removes the outputs, so a broken image is
 # never left behind looking built.
 #   cmake -DELF=... -DINPUTS=<objects and archives linked> -DBIN=... -DSYMS=... -DOBJCOPY=...
-#         -DNM=... -DSIZE=... -DREADER_APP_HEADER=... -P finish_image.cmake
+#         -DNM=... -DSIZE=... -DFIRMWARE_LAYOUT_HEADER=... -DREADER_APP_HEADER=...
+#         -P finish_image.cmake
 
 function(fail message)
   file(REMOVE ${ELF} ${BIN} ${SYMS})
@@ -79,7 +80,7 @@ if(rodata_size STREQUAL "")
 endif()
 
 # The two blocks the applet takes from the firmware's heap at launch.
-file(STRINGS ${READER_APP_HEADER} app_line REGEX "kReaderAppSize = [0-9]+")
+file(STRINGS ${FIRMWARE_LAYOUT_HEADER} app_line REGEX "kReaderAppSize = [0-9]+")
 file(STRINGS ${READER_APP_HEADER} tables_line REGEX "kHandlerBlockSize = [0-9]+")
 string(REGEX REPLACE ".*= ([0-9]+).*" "\\1" app_size "${app_line}")
 string(REGEX REPLACE ".*= ([0-9]+).*" "\\1" tables_size "${tables_line}")

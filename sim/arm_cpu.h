@@ -1,9 +1,9 @@
 // The emulated handheld's CPU: the device image (vexobook.bin) executing on an emulated ARM926
 // core (Unicorn) against the same firmware stand-in as the native applet. The firmware's data and
-// heap are the Device's own bytes, mapped at the same addresses; the binding pointer sits at
-// 0x0037FFFC; calls of the firmware's code addresses are trapped and served by the Device. A
-// memory access outside what is mapped, or a jump to an address that is neither image code nor
-// firmware code, stops the run with a report of the address and the registers.
+// heap are the Device's own bytes, mapped at the same addresses; the binding pointer sits where
+// host/firmware_layout.h says; calls of the firmware's code addresses are trapped and served by the
+// Device. A memory access outside what is mapped, or a jump to an address that is neither image
+// code nor firmware code, stops the run with a report of the address and the registers.
 //
 // The emulated core serves the active Device (the most recently constructed one alive).
 #pragma once
@@ -12,13 +12,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "host/firmware_layout.h"
 #include "sim/applet_cpu.h"
 
 namespace vexo::sim {
 
 // Memory the firmware gives the applet besides its image and the heap.
-inline constexpr HostWord kBindingPointerAddress = 0x0037FFFC;
-inline constexpr HostWord kBindingPage = 0x0037F000;
+inline constexpr HostWord kBindingPage = kBindingPointerAddress & ~HostWord{0xFFF};
 inline constexpr HostWord kStackBase = 0x00370000;
 inline constexpr std::uint32_t kStackSize = 0xF000;  // the stack ends where the binding page begins
 // Applet code returns here when a call from the firmware is complete.

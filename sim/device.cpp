@@ -12,14 +12,6 @@ namespace {
 
 Device* activeDevice = nullptr;
 
-constexpr std::uint32_t kLaunchContextSize = 2000;
-constexpr std::uint32_t kLaunchContextFileIdOffset = 104;
-constexpr std::uint32_t kKeyEventTypeOffset = 12;
-constexpr std::uint32_t kKeyEventCodeOffset = 14;
-constexpr std::uint32_t kViewTableOffset = 16;
-constexpr int kPaintSlot = 19;
-constexpr int kKeySlot = 21;
-constexpr int kDestroySlot = 26;
 constexpr std::uint32_t kServiceTableSize = 0x700;
 
 std::string hex(HostWord word) {
@@ -69,35 +61,19 @@ void Device::installFirmware() {
   memory_.write32(bindingPair_, serviceTable_);
   memory_.write32(bindingPair_ + 4, kServiceBase);
 
-  addService(entry::kMemSet, &Device::memSetService);
-  addService(entry::kMemAlloc, &Device::memAllocService);
-  addService(entry::kMemFree, &Device::memFreeService);
-  addService(entry::kMemCopy, &Device::memCopyService);
-  addService(entry::kFileOpen, &Device::fileOpenService);
-  addService(entry::kFileRead, &Device::fileReadService);
-  addService(entry::kFileWrite, &Device::fileWriteService);
-  addService(entry::kFileClose, &Device::fileCloseService);
-  addService(entry::kFileSeek, &Device::fileSeekService);
-  addService(entry::kFileSize, &Device::fileSizeService);
-  addService(entry::kDrawLine, &Device::drawLineService);
-  addService(entry::kSetPixel, &Device::setPixelService);
-  addService(entry::kCurrentParent, &Device::currentParentService);
-  addService(entry::kDefaultLaunchContext, &Device::defaultLaunchContextService);
-  addService(entry::kViewConstruct, &Device::viewConstructService);
-  addService(entry::kViewInvalidate, &Device::viewInvalidateService);
-  addService(entry::kTimerInit, &Device::timerInitService);
-  addService(entry::kTimerStart, &Device::timerStartService);
-  addService(entry::kTimerRestart, &Device::timerRestartService);
-  addService(entry::kTimerControl, &Device::timerControlService);
+#define VEXO_ADD_SERVICE(name, constant, number, signature) \
+  addService(entry::constant, &Device::name##Service);
+  VEXO_FIRMWARE_SERVICES(VEXO_ADD_SERVICE)
+#undef VEXO_ADD_SERVICE
 
   // The host view's own table: every slot has a host handler; paint, key and destroy do real work.
-  hostViewTable_ = allocateFirmware(8 + 8 * kHostViewSlots);
+  hostViewTable_ = allocateFirmware(dispatchTableSize(kHostViewSlots));
   for (int slot = 0; slot < kHostViewSlots; ++slot) {
-    const HostWord entryAddress = hostViewTable_ + 8 + 8 * static_cast<HostWord>(slot);
+    const HostWord entryAddress = hostViewTable_ + dispatchEntryOffset(slot);
     const HostWord code = kHostHandlerCode + 8 * static_cast<HostWord>(slot);
-    memory_.write16(entryAddress, 0);
-    memory_.write16(entryAddress + 2, static_cast<std::uint16_t>(slot));
-    memory_.write32(entryAddress + 4, code);
+    memory_.write16(entryAddress + kDispatchDeltaOffset, 0);
+    memory_.write16(entryAddress + kDispatchIndexOffset, static_cast<std::uint16_t>(slot));
+    memory_.write32(entryAddress + kDispatchHandlerOffset, code);
     firmwareCode_[code] = slot == kPaintSlot     ? &Device::hostPaintHandler
                           : slot == kKeySlot     ? &Device::hostKeyHandler
                           : slot == kDestroySlot ? &Device::hostDestroyHandler
@@ -112,7 +88,7 @@ void Device::installFirmware() {
 }
 
 HostWord Device::makeLaunchContext() {
-  const HostWord context = allocateFirmware(kLaunchContextSize);
+  const HostWord context = allocateFirmware(static_cast<std::uint32_t>(kLaunchContextSize));
   memory_.write32(context + kLaunchContextFileIdOffset, static_cast<std::uint32_t>(kStateFileId));
   return context;
 }
@@ -141,20 +117,16 @@ void Device::relaunch() {
   launch();
 }
 
-HostWord Device::callViewSlot(int slot, HostWord a1, HostWord a2, HostWord a3) {
-  const HostWord table = memory_.read32(app_ + kViewTableOffset);
-  const HostWord entry = table + 8 + 8 * static_cast<HostWord>(slot);
-  const auto delta = static_cast<std::int16_t>(memory_.read16(entry));
-  const HostWord handler = memory_.read32(entry + 4);
-  return callCode(handler, {app_ + static_cast<HostWord>(delta), a1, a2, a3, 0, 0, 0});
+HostWord Device::callSlot(HostWord object, HostWord table, int slot, HostWord a1, HostWord a2,
+                          HostWord a3) {
+  const HostWord entry = table + dispatchEntryOffset(slot);
+  const auto delta = static_cast<std::int16_t>(memory_.read16(entry + kDispatchDeltaOffset));
+  const HostWord handler = memory_.read32(entry + kDispatchHandlerOffset);
+  return callCode(handler, {object + static_cast<HostWord>(delta), a1, a2, a3, 0, 0, 0});
 }
 
-HostWord Device::callListenerSlot(int slot) {
-  const HostWord table = memory_.read32(listener_);
-  const HostWord entry = table + 8 + 8 * static_cast<HostWord>(slot);
-  const auto delta = static_cast<std::int16_t>(memory_.read16(entry));
-  const HostWord handler = memory_.read32(entry + 4);
-  return callCode(handler, {listener_ + static_cast<HostWord>(delta), 0, 0, 0, 0, 0, 0});
+HostWord Device::callViewSlot(int slot, HostWord a1, HostWord a2, HostWord a3) {
+  return callSlot(app_, memory_.read32(app_ + kViewTableOffset), slot, a1, a2, a3);
 }
 
 HostWord Device::pressKey(std::uint16_t code, std::uint16_t type) {
@@ -167,7 +139,7 @@ bool Device::tick() {
   if (!running() || !timerArmed_) return false;
   now_ = timerDue_;
   timerArmed_ = false;
-  callListenerSlot(0);
+  callSlot(listener_, memory_.read32(listener_), kListenerTickSlot);
   if (invalidated_) paint();
   return true;
 }
@@ -298,7 +270,7 @@ HostWord Device::viewInvalidateService(const CallArguments& a) {
 }
 
 HostWord Device::timerInitService(const CallArguments& a) {
-  memory_.checkedSpan(a[0], 32, "timer object");
+  memory_.checkedSpan(a[0], kTimerSize, "timer object");
   memory_.read32(a[1]);
   timer_ = a[0];
   listener_ = a[1];

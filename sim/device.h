@@ -10,7 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/firmware_layout.h"
 #include "host/host_word.h"
+#include "host/service_list.h"
 #include "sim/applet_cpu.h"
 #include "sim/display.h"
 #include "sim/file_store.h"
@@ -19,12 +21,9 @@
 
 namespace vexo::sim {
 
-inline constexpr std::uint16_t kKeyPress = 0x101;
-inline constexpr std::uint16_t kKeyRepeat = 0x106;
 // What the firmware's own key handler answers, so tests can see it come back through onKey.
 inline constexpr HostWord kHostKeyResult = 0x4B1D;
 inline constexpr int kHostViewSlots = 42;
-inline constexpr std::uint32_t kViewSize = 76;
 
 // Firmware memory map.
 inline constexpr HostWord kServiceBase = 0x00E00000;      // code: entries below N
@@ -69,7 +68,7 @@ class Device {
 
   // Calls view slot `slot` of the application object with the slot's delta applied.
   HostWord callViewSlot(int slot, HostWord a1 = 0, HostWord a2 = 0, HostWord a3 = 0);
-  HostWord pressKey(std::uint16_t code, std::uint16_t type = kKeyPress);
+  HostWord pressKey(std::uint16_t code, std::uint16_t type = kKeyPressed);
   // Advances virtual time to the next expiry and calls the listener; paints when invalidated.
   bool tick();
   void paint();
@@ -103,28 +102,15 @@ class Device {
   void addService(std::uint32_t entry, Service service);
   HostWord allocateFirmware(std::uint32_t size);
   HostWord makeLaunchContext();
-  HostWord callListenerSlot(int slot);
+  // Calls slot `slot` of `table` for `object`, the slot's delta applied, as the firmware does.
+  HostWord callSlot(HostWord object, HostWord table, int slot, HostWord a1 = 0, HostWord a2 = 0,
+                    HostWord a3 = 0);
 
-  HostWord memSetService(const CallArguments& a);
-  HostWord memAllocService(const CallArguments& a);
-  HostWord memFreeService(const CallArguments& a);
-  HostWord memCopyService(const CallArguments& a);
-  HostWord fileOpenService(const CallArguments& a);
-  HostWord fileReadService(const CallArguments& a);
-  HostWord fileWriteService(const CallArguments& a);
-  HostWord fileCloseService(const CallArguments& a);
-  HostWord fileSeekService(const CallArguments& a);
-  HostWord fileSizeService(const CallArguments& a);
-  HostWord drawLineService(const CallArguments& a);
-  HostWord setPixelService(const CallArguments& a);
-  HostWord currentParentService(const CallArguments& a);
-  HostWord defaultLaunchContextService(const CallArguments& a);
-  HostWord viewConstructService(const CallArguments& a);
-  HostWord viewInvalidateService(const CallArguments& a);
-  HostWord timerInitService(const CallArguments& a);
-  HostWord timerStartService(const CallArguments& a);
-  HostWord timerRestartService(const CallArguments& a);
-  HostWord timerControlService(const CallArguments& a);
+  // One for each service of host/service_list.h: memSetService and so on.
+#define VEXO_DECLARE_SERVICE(name, constant, number, signature) \
+  HostWord name##Service(const CallArguments& a);
+  VEXO_FIRMWARE_SERVICES(VEXO_DECLARE_SERVICE)
+#undef VEXO_DECLARE_SERVICE
   HostWord hostPaintHandler(const CallArguments& a);
   HostWord hostKeyHandler(const CallArguments& a);
   HostWord hostDestroyHandler(const CallArguments& a);

@@ -30,7 +30,7 @@ ParsedScript parseScript(std::string_view keys) {
 
 void runStep(Device& device, const ScriptStep& step) {
   if (const auto* key = std::get_if<KeyStep>(&step)) {
-    device.pressKey(key->code, kKeyPress);
+    device.pressKey(key->code, kKeyPressed);
   } else {
     device.relaunch();
   }

@@ -213,7 +213,7 @@ Input handleInput(Device& device, const std::string& bytes) {
         i = j;
       }
     }
-    if (code) device.pressKey(*code, kKeyPress);
+    if (code) device.pressKey(*code, kKeyPressed);
   }
   return Input::None;
 }

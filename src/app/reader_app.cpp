@@ -9,17 +9,10 @@
 namespace vexo {
 namespace {
 
-struct DispatchEntry {
-  std::int16_t delta;
-  std::uint16_t index;
-  HostWord handler;
-};
-constexpr std::uint32_t kHandlerFieldOffset = 4;
-
 struct ListenerTable {
   HostWord listenerOffset;
   HostWord reserved;
-  DispatchEntry slots[2];
+  DispatchEntry slots[kListenerSlots];
 };
 static_assert(sizeof(ListenerTable) == kListenerTableSize);
 
@@ -32,8 +25,7 @@ std::uint8_t* appTable() { return handlerBlock + kTableCopySize; }
 
 // Table copies are host bytes; their words are read and written as little-endian bytes.
 std::uint8_t* handlerFieldOf(std::uint8_t* table, int slot) {
-  return table + kDispatchHeaderSize + static_cast<std::uint32_t>(slot) * kDispatchEntrySize +
-         kHandlerFieldOffset;
+  return table + dispatchEntryOffset(slot) + kDispatchHandlerOffset;
 }
 
 void setHandler(std::uint8_t* table, int slot, HandlerFunction handler) {
@@ -65,8 +57,8 @@ void fillListenerTable() {
   listenerTable.listenerOffset = kListenerOffset;
   listenerTable.reserved = 0;
   const auto delta = static_cast<std::int16_t>(-static_cast<std::int32_t>(kListenerOffset));
-  listenerTable.slots[0] = DispatchEntry{delta, 0, handlerWord(onTick)};
-  listenerTable.slots[1] = DispatchEntry{delta, 0, handlerWord(onDestroy)};
+  listenerTable.slots[kListenerTickSlot] = DispatchEntry{delta, 0, handlerWord(onTick)};
+  listenerTable.slots[kListenerDestroySlot] = DispatchEntry{delta, 0, handlerWord(onDestroy)};
 }
 
 // The slot's delta is not applied: the host handler gets the object exactly as we got it.
@@ -84,7 +76,7 @@ UiMode uiMode() { return activeMode; }
 HostWord appEntry(HostWord launchContext) {
   // One context for start-up and the view: without one from the firmware, its default.
   const HostWord context =
-      launchContext != 0 ? launchContext : defaultLaunchContext(kDefaultLaunchContextSize);
+      launchContext != 0 ? launchContext : defaultLaunchContext(kLaunchContextSize);
   startUp(context);
   const HostWord parent = currentParent();
   const HostWord app = addressOf(memAlloc(kReaderAppSize));

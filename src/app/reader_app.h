@@ -3,32 +3,20 @@
 
 #include <cstdint>
 
+#include "host/firmware_layout.h"
 #include "host/host_word.h"
 
 namespace vexo {
 
-// ReaderApp, as the firmware lays it out: the host view, the listener word, the timer storage.
-inline constexpr std::uint32_t kReaderAppSize = 112;
-inline constexpr std::uint32_t kViewTableOffset = 16;
-inline constexpr std::uint32_t kListenerOffset = 76;
-inline constexpr std::uint32_t kTimerOffset = 80;
-inline constexpr std::uint32_t kLaunchContextFileIdOffset = 104;
-inline constexpr std::uint32_t kKeyEventTypeOffset = 12;
-inline constexpr std::uint32_t kKeyEventCodeOffset = 14;
-
-// Dispatch tables: an 8-byte header, then 8-byte slots {delta, index, handler}.
-inline constexpr std::uint32_t kDispatchHeaderSize = 8;
-inline constexpr std::uint32_t kDispatchEntrySize = 8;
-inline constexpr std::uint32_t kCopiedSlots = 40;
-inline constexpr std::uint32_t kTableCopySize =
-    kDispatchHeaderSize + kCopiedSlots * kDispatchEntrySize;
+// The applet's copies of the view's dispatch table: slots 0 to 39 of the host's table, then the
+// same with the paint, key and destroy handlers replaced, in one block from the firmware's heap.
+inline constexpr int kCopiedSlots = 40;
+inline constexpr std::uint32_t kTableCopySize = dispatchTableSize(kCopiedSlots);
 inline constexpr std::uint32_t kHandlerBlockSize = 664;
-inline constexpr int kPaintSlot = 19;
-inline constexpr int kKeySlot = 21;
-inline constexpr int kDestroySlot = 26;
-inline constexpr std::uint32_t kListenerTableSize = 24;
+static_assert(2 * kTableCopySize <= kHandlerBlockSize);
+inline constexpr int kListenerSlots = 2;
+inline constexpr std::uint32_t kListenerTableSize = dispatchTableSize(kListenerSlots);
 
-inline constexpr std::int32_t kDefaultLaunchContextSize = 2000;
 inline constexpr std::int32_t kTimerPeriod = 30;
 inline constexpr std::int32_t kTimerRepeat = 1;
 

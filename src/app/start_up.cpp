@@ -1,7 +1,7 @@
 #include "app/start_up.h"
 
-#include "app/reader_app.h"
 #include "app/ui_mode.h"
+#include "host/firmware_layout.h"
 #include "screens/library_screen.h"
 #include "storage/position_restore.h"
 #include "storage/saved_state.h"

@@ -1,10 +1,13 @@
-// The firmware services the applet uses, with the firmware's argument order. Each is a stub that
-// resolves its entry number and calls the firmware's code with the arguments as words.
+// The firmware services the applet uses, with the firmware's argument order: memSet, memAlloc and
+// the rest of host/service_list.h, each a stub that resolves its entry number and calls the
+// firmware's code with the arguments as words.
 #pragma once
 
 #include <cstdint>
 
 #include "host/host_word.h"
+#include "host/service_entries.h"
+#include "host/service_list.h"
 
 namespace vexo {
 
@@ -15,34 +18,18 @@ inline constexpr std::int32_t kFileModeUpdate = 8;  // keeps the contents, creat
 inline constexpr std::int32_t kSeekFromStart = 0;
 inline constexpr std::int32_t kTimerStop = 2;
 
-void memSet(void* dst, std::int32_t value, std::uint32_t count);
-void* memAlloc(std::uint32_t size);
-void memFree(void* block);
-// Correct for overlapping ranges in both directions; returns dst.
-void* memCopy(void* dst, const void* src, std::uint32_t count);
+// The stub of one service; services.cpp defines one for every service of the list.
+template <std::uint32_t Entry, class Signature>
+struct FirmwareService;
 
-HostWord fileOpen(std::int32_t fileId, std::int32_t mode);
-// The number of bytes actually delivered: fewer than count at the end of the file.
-std::int32_t fileRead(HostWord handle, std::int32_t count, void* buffer);
-void fileWrite(HostWord handle, std::int32_t count, const void* buffer);
-void fileClose(HostWord handle);
-void fileSeek(HostWord handle, std::uint32_t offset, std::int32_t origin);
-// 0 for a missing file.
-std::uint32_t fileSize(std::int32_t fileId);
+template <std::uint32_t Entry, class Result, class... Parameters>
+struct FirmwareService<Entry, Result(Parameters...)> {
+  static Result call(Parameters... arguments);
+};
 
-// Only horizontal or vertical lines; both end points are set.
-void drawLine(HostWord ctx, std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-              Colour colour);
-void setPixel(HostWord ctx, std::int32_t x, std::int32_t y, Colour colour);
-
-HostWord currentParent();
-HostWord defaultLaunchContext(std::int32_t size);
-void viewConstruct(HostWord object, HostWord launchContext, HostWord parent);
-void viewInvalidate(HostWord object);
-
-void timerInit(HostWord timer, HostWord listener);
-void timerStart(HostWord timer, std::int32_t period, std::int32_t repeat);
-void timerRestart(HostWord timer);
-void timerControl(HostWord timer, std::int32_t code);
+#define VEXO_DECLARE_SERVICE(name, constant, number, signature) \
+  inline constexpr auto* name = &FirmwareService<entry::constant, signature>::call;
+VEXO_FIRMWARE_SERVICES(VEXO_DECLARE_SERVICE)
+#undef VEXO_DECLARE_SERVICE
 
 }  // namespace vexo

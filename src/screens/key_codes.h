@@ -1,7 +1,9 @@
-// Key codes and event types of the handheld's keypad, as the firmware reports them.
+// Key codes of the handheld's keypad, as the firmware reports them.
 #pragma once
 
 #include <cstdint>
+
+#include "host/firmware_layout.h"
 
 namespace vexo {
 
@@ -16,9 +18,6 @@ inline constexpr std::uint16_t KEY_1 = 0x31;
 inline constexpr std::uint16_t KEY_9 = 0x39;
 
 // The screens act on presses and repeats only.
-inline constexpr std::uint16_t kKeyPressed = 0x101;
-inline constexpr std::uint16_t kKeyRepeated = 0x106;
-
 inline constexpr bool isScreenKeyType(std::uint16_t type) {
   return type == kKeyPressed || type == kKeyRepeated;
 }
