@@ -6,7 +6,6 @@
 
 #include "host/host_word.h"
 #include "sim/memory.h"
-#include "sim/screen_contents.h"
 
 namespace vexo::sim {
 
@@ -25,7 +24,9 @@ class AppletCpu {
   virtual HostWord call(HostWord code, const CallArguments& arguments) = 0;
   // Whether a code address belongs to the applet.
   virtual bool ownsCode(HostWord code) const = 0;
-  virtual ScreenContents screenContents() const = 0;
+  // The firmware address of the applet's seam record (app/applet_seam.h). Throws
+  // std::runtime_error when it cannot be told.
+  virtual HostWord seamAddress() const = 0;
 };
 
 }  // namespace vexo::sim

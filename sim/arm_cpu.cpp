@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "app/applet_seam.h"
 #include "sim/device.h"
 #include "sim/device_image.h"
-#include "storage/library_scan.h"
-#include "text/page_window.h"
 
 namespace vexo::sim {
 namespace {
@@ -68,7 +67,6 @@ struct ArmCpu::Emulator {
   [[noreturn]] void crash(const std::string& what, std::uint64_t address) const;
   void serveFirmwareCall(std::uint64_t address);
   HostWord call(HostWord code, const CallArguments& arguments);
-  const std::uint8_t* stateBytes(const char* name, std::uint32_t size) const;
 
   static void onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
   static void onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t, void* emulator);
@@ -262,22 +260,6 @@ HostWord ArmCpu::Emulator::call(HostWord code, const CallArguments& arguments) {
   return reg(UC_ARM_REG_R0);
 }
 
-const std::uint8_t* ArmCpu::Emulator::stateBytes(const char* name, std::uint32_t size) const {
-  if (!image.symbols) {
-    throw std::runtime_error(
-        "reading the screen of a device image needs its symbol file (vexobook.syms beside it)");
-  }
-  const auto symbol = image.symbols->find(name);
-  if (!symbol || (symbol->size != 0 && symbol->size != size) ||
-      symbol->address < image.loadAddress ||
-      symbol->address - image.loadAddress + size > memory.size()) {
-    throw std::runtime_error(std::string("the image's symbol file has no ") + std::to_string(size) +
-                             "-byte object " + name +
-                             ": rebuild the image and the simulator together");
-  }
-  return memory.data() + (symbol->address - image.loadAddress);
-}
-
 ArmCpu::ArmCpu(const std::filesystem::path& imagePath)
     : emulator_(std::make_unique<Emulator>(imagePath)) {}
 
@@ -324,34 +306,18 @@ bool ArmCpu::ownsCode(HostWord code) const {
          address < emulator_->image.codeEnd;
 }
 
-ScreenContents ArmCpu::screenContents() const {
-  const Emulator& e = *emulator_;
-  const auto word = [](const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) |
-           static_cast<std::uint32_t>(b[3]) << 24;
-  };
-  const auto text = [](const std::uint8_t* bytes, std::size_t limit) {
-    const auto* end = std::find(bytes, bytes + limit, std::uint8_t{0});
-    return std::string(bytes, end);
-  };
-  ScreenContents contents;
-  contents.uiMode = word(e.stateBytes("vexo::(anonymous namespace)::activeMode", 4));
-  contents.promptMode = word(e.stateBytes("vexo::(anonymous namespace)::activePromptMode", 4));
-  const std::uint8_t* slots =
-      e.stateBytes("vexo::(anonymous namespace)::lineSlots", kPageLines * kLineSlotSize);
-  for (std::size_t slot = 0; slot < contents.pageLines.size(); ++slot) {
-    contents.pageLines[slot] = text(slots + slot * kLineSlotSize, kLineSlotSize);
+HostWord ArmCpu::seamAddress() const {
+  const DeviceImage& image = emulator_->image;
+  if (!image.symbols) {
+    throw std::runtime_error(
+        "reading the screen of a device image needs its symbol file (vexobook.syms beside it)");
   }
-  contents.hasBook =
-      word(e.stateBytes("vexo::currentBookIndex", 4)) != static_cast<std::uint32_t>(-1);
-  const std::uint8_t* book = e.stateBytes("vexo::currentBook", sizeof(CurrentBook));
-  // The header is the book's base, at its start, on both ABIs.
-  const std::size_t lineOffsets[] = {offsetof(BookHeader, line1), offsetof(BookHeader, line2),
-                                     offsetof(BookHeader, line3), offsetof(BookHeader, line4)};
-  for (std::size_t i = 0; i < contents.bookLines.size(); ++i) {
-    contents.bookLines[i] = text(book + lineOffsets[i], kBookLineSize);
+  const auto symbol = image.symbols->find(kAppletSeamSymbol);
+  if (!symbol) {
+    throw std::runtime_error(std::string("the image's symbol file has no ") + kAppletSeamSymbol +
+                             ": rebuild the image");
   }
-  return contents;
+  return symbol->address;
 }
 
 HostWord ArmCpu::loadAddress() const { return emulator_->image.loadAddress; }

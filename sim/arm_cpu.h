@@ -37,8 +37,8 @@ class ArmCpu final : public AppletCpu {
   HostWord enter(HostWord launchContext) override;
   HostWord call(HostWord code, const CallArguments& arguments) override;
   bool ownsCode(HostWord code) const override;
-  // Read from the image's memory through the symbol file; throws std::runtime_error without one.
-  ScreenContents screenContents() const override;
+  // Found through the symbol file; throws std::runtime_error without one.
+  HostWord seamAddress() const override;
 
   HostWord loadAddress() const;
 

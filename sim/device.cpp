@@ -6,6 +6,7 @@
 
 #include "host/service_entries.h"
 #include "sim/native_applet.h"
+#include "sim/seam_reader.h"
 
 namespace vexo::sim {
 namespace {
@@ -115,6 +116,10 @@ void Device::destroy() {
 void Device::relaunch() {
   destroy();
   launch();
+}
+
+ScreenContents Device::screenContents() const {
+  return readScreenContents(memory_, cpu_->seamAddress());
 }
 
 HostWord Device::callSlot(HostWord object, HostWord table, int slot, HostWord a1, HostWord a2,

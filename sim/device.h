@@ -18,6 +18,7 @@
 #include "sim/file_store.h"
 #include "sim/heap.h"
 #include "sim/memory.h"
+#include "sim/screen_contents.h"
 
 namespace vexo::sim {
 
@@ -63,8 +64,8 @@ class Device {
   void relaunch();
   bool running() const { return app_ != 0; }
   HostWord app() const { return app_; }
-  // What the applet shows, read from its state.
-  ScreenContents screenContents() const { return cpu_->screenContents(); }
+  // What the applet shows, read from its state through its seam (sim/seam_reader.h).
+  ScreenContents screenContents() const;
 
   // Calls view slot `slot` of the application object with the slot's delta applied.
   HostWord callViewSlot(int slot, HostWord a1 = 0, HostWord a2 = 0, HostWord a3 = 0);

@@ -1,15 +1,11 @@
 #include "sim/native_applet.h"
 
-#include <cstring>
 #include <vector>
 
+#include "app/applet_seam.h"
 #include "app/reader_app.h"
-#include "app/ui_mode.h"
 #include "host/applet_state.h"
-#include "screens/bookmark_prompt.h"
 #include "sim/native_platform.h"
-#include "storage/library_scan.h"
-#include "text/page_window.h"
 
 extern "C" {
 extern std::uint8_t __start_vexobook_state[];
@@ -59,22 +55,9 @@ HostWord NativeApplet::call(HostWord code, const CallArguments& arguments) {
 
 bool NativeApplet::ownsCode(HostWord code) const { return nativeHandlerAt(code) != nullptr; }
 
-ScreenContents NativeApplet::screenContents() const {
-  ScreenContents contents;
-  contents.uiMode = static_cast<std::uint32_t>(uiMode());
-  for (std::size_t slot = 0; slot < contents.pageLines.size(); ++slot) {
-    const auto* text = reinterpret_cast<const char*>(lineSlot(static_cast<std::int32_t>(slot)));
-    contents.pageLines[slot].assign(text, strnlen(text, kLineSlotSize));
-  }
-  contents.promptMode = static_cast<std::uint32_t>(promptMode());
-  contents.hasBook = currentBookIndex != -1;
-  const std::uint8_t* lines[] = {currentBook.line1, currentBook.line2, currentBook.line3,
-                                 currentBook.line4};
-  for (std::size_t i = 0; i < contents.bookLines.size(); ++i) {
-    const auto* text = reinterpret_cast<const char*>(lines[i]);
-    contents.bookLines[i].assign(text, strnlen(text, kBookLineSize));
-  }
-  return contents;
+HostWord NativeApplet::seamAddress() const {
+  const auto* record = reinterpret_cast<const std::uint8_t*>(&vexobookAppletSeam);
+  return kAppletStateBase + static_cast<HostWord>(record - __start_vexobook_state);
 }
 
 }  // namespace vexo::sim

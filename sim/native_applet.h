@@ -16,7 +16,7 @@ class NativeApplet final : public AppletCpu {
   HostWord enter(HostWord launchContext) override;
   HostWord call(HostWord code, const CallArguments& arguments) override;
   bool ownsCode(HostWord code) const override;
-  ScreenContents screenContents() const override;
+  HostWord seamAddress() const override;
 };
 
 }  // namespace vexo::sim

@@ -74,4 +74,15 @@ std::optional<ImageSymbol> SymbolTable::find(std::string_view name) const {
   return it->second.symbol;
 }
 
+std::optional<ImageSymbol> SymbolTable::objectAt(HostWord address) const {
+  std::optional<ImageSymbol> found;
+  for (const auto& [name, entry] : symbols_) {
+    const ImageSymbol& symbol = entry.symbol;
+    if (entry.ambiguous || symbol.address != address || symbol.size == 0) continue;
+    if (found && found->size != symbol.size) return std::nullopt;
+    found = symbol;
+  }
+  return found;
+}
+
 }  // namespace vexo::sim

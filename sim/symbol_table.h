@@ -1,6 +1,6 @@
 // The device image's symbols, as the image build writes them next to vexobook.bin
 // (vexobook.syms: `arm-none-eabi-nm --demangle --print-size --numeric-sort` of the ELF). The
-// emulated handheld reads the applet's state through them.
+// emulated handheld finds the applet's seam record (app/applet_seam.h) through them.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,12 @@ class SymbolTable {
   // One line of nm output: "address [size] type name"; false when the line is not one.
   bool addLine(std::string_view line);
 
-  // By demangled name, e.g. "vexo::currentBook" or "vexo::(anonymous namespace)::activeMode".
-  // Empty when there is none, or more than one (two files' anonymous namespaces).
+  // By demangled name, e.g. "vexobookAppletSeam" or "vexo::currentBook". Empty when there is
+  // none, or more than one (two files' anonymous namespaces).
   std::optional<ImageSymbol> find(std::string_view name) const;
+  // The object that begins at address: the symbol there with a size. Empty when there is none, or
+  // several of different sizes.
+  std::optional<ImageSymbol> objectAt(HostWord address) const;
   std::size_t size() const { return symbols_.size(); }
 
  private:

@@ -1,5 +1,6 @@
 #include "app/reader_app.h"
 
+#include "app/applet_seam.h"
 #include "app/routing.h"
 #include "app/start_up.h"
 #include "app/ui_mode.h"
@@ -72,8 +73,10 @@ void releaseHandlerTables() { memFree(handlerBlock); }
 
 void setUiMode(UiMode mode) { activeMode = mode; }
 UiMode uiMode() { return activeMode; }
+const UiMode* uiModeLocation() { return &activeMode; }
 
 HostWord appEntry(HostWord launchContext) {
+  publishAppletSeam();
   // One context for start-up and the view: without one from the firmware, its default.
   const HostWord context =
       launchContext != 0 ? launchContext : defaultLaunchContext(kLaunchContextSize);

@@ -21,6 +21,7 @@ void drawScreenText(HostWord ctx, std::int32_t x, std::int32_t y, const ScreenTe
 
 void setPromptMode(PromptMode mode) { activePromptMode = mode; }
 PromptMode promptMode() { return activePromptMode; }
+const PromptMode* promptModeLocation() { return &activePromptMode; }
 
 void drawPromptOverlay(HostWord ctx) {
   if (activePromptMode == PromptMode::None) return;

@@ -12,6 +12,8 @@ enum class PromptMode : std::uint32_t { None = 0, Save = 1, Restore = 2 };
 
 void setPromptMode(PromptMode mode);
 PromptMode promptMode();
+// Where the mode is kept, for the applet's seam.
+const PromptMode* promptModeLocation();
 // Drawn last by each screen's paint; nothing while the prompt is closed.
 void drawPromptOverlay(HostWord ctx);
 // True when the key was consumed: while the prompt is open, it takes every key.

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "device/image_runs.h"
+#include "host/firmware_layout.h"
 #include "sim/device_image.h"
 
 namespace vexo {
@@ -13,31 +14,31 @@ namespace {
 
 struct CrashCase {
   const char* name;
-  // The address to call with a bogus event word, given the image.
-  std::function<HostWord(const sim::DeviceImage&)> target;
+  // The address to call with a bogus event word, given the image and the device it runs on.
+  std::function<HostWord(const sim::DeviceImage&, sim::Device&)> target;
   const char* report;
 };
 
-HostWord symbolCode(const sim::DeviceImage& image, const char* name) {
-  const auto symbol = image.symbols->find(name);
-  return symbol ? symbol->address | 1u : 0;
+// The applet's key handler, as the firmware finds it: in the view's dispatch table.
+HostWord keyHandler(sim::Device& device) {
+  const HostWord table = device.memory().read32(device.app() + kViewTableOffset);
+  return device.memory().read32(table + dispatchEntryOffset(kKeySlot) + kDispatchHandlerOffset);
 }
 
 const CrashCase kCrashes[] = {
     {"ReadOutsideMappedMemory",
-     [](const sim::DeviceImage& image) {
-       return symbolCode(image,
-                         "vexo::onKey(unsigned long, unsigned long, unsigned long, unsigned long)");
-     },
+     [](const sim::DeviceImage&, sim::Device& device) { return keyHandler(device); },
      "read of [0-9]+ bytes outside the memory the firmware mapped \\(0x0000011[C-F]\\)"},
-    {"JumpToUnmappedAddress", [](const sim::DeviceImage&) { return HostWord{0x00001001}; },
+    {"JumpToUnmappedAddress",
+     [](const sim::DeviceImage&, sim::Device&) { return HostWord{0x00001001}; },
      "jump to an address that is neither image code nor a firmware service \\(0x00001000\\)"},
-    {"JumpIntoTheHeap", [](const sim::DeviceImage&) { return sim::kHeapBase | 1u; },
+    {"JumpIntoTheHeap", [](const sim::DeviceImage&, sim::Device&) { return sim::kHeapBase | 1u; },
      "jump to an address that is neither image code nor a firmware service \\(0x11000000\\)"},
     {"JumpIntoFirmwareDataThatIsNoService",
-     [](const sim::DeviceImage&) { return sim::kFirmwareData + 0x8001; },
+     [](const sim::DeviceImage&, sim::Device&) { return sim::kFirmwareData + 0x8001; },
      "jump to an address that is neither image code nor a firmware service \\(0x10008001\\)"},
-    {"JumpIntoTheImageData", [](const sim::DeviceImage& image) { return image.codeEnd | 1u; },
+    {"JumpIntoTheImageData",
+     [](const sim::DeviceImage& image, sim::Device&) { return image.codeEnd | 1u; },
      "jump into the image's header or data, which is no code"},
 };
 
@@ -49,14 +50,14 @@ TEST_P(CrashTest, StopsWithAddressAndRegisters) {
   if (!test::deviceImageBuilt()) GTEST_SKIP() << "no device image at " << test::deviceImagePath();
   const sim::DeviceImage image = sim::readDeviceImage(test::deviceImagePath());
   ASSERT_TRUE(image.symbols.has_value());
-  const HostWord target = GetParam().target(image);
-  ASSERT_NE(target, 0u);
 
   test::TempFolder library;
   auto cpu = std::make_unique<sim::ArmCpu>(test::deviceImagePath());
   sim::ArmCpu& arm = *cpu;
   sim::Device device(library.path(), std::move(cpu));
   device.launch();
+  const HostWord target = GetParam().target(image, device);
+  ASSERT_NE(target, 0u);
   const std::string report =
       std::string("the device image crashed: ") + GetParam().report +
       ".*\n  r0 .*\n.*pc +0x[0-9A-F]{8}\n  cpsr 0x[0-9A-F]{8} \\((Thumb|ARM)\\)";

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
+#include "app/applet_seam.h"
 #include "device/image_library.h"
 #include "device/image_runs.h"
 #include "device/loader_header.h"
 #include "sim/device_image.h"
+#include "storage/library_scan.h"
 #include "text/page_window.h"
 
 namespace vexo {
@@ -27,8 +30,18 @@ class ImageTest : public ::testing::Test {
     if (!found) throw std::runtime_error(std::string("no symbol ") + name);
     return *found;
   }
-  const std::uint8_t* bytesOf(const sim::ImageSymbol& s) const {
-    return image.bytes.data() + (s.address - image.loadAddress);
+  // The image's seam record as the applet fills it in at launch.
+  AppletSeam launchedSeam() const {
+    test::TempFolder library;
+    auto cpu = std::make_unique<sim::ArmCpu>(test::deviceImagePath());
+    const sim::ArmCpu& arm = *cpu;
+    sim::Device device(library.path(), std::move(cpu));
+    device.launch();
+    AppletSeam seam{};
+    const std::uint8_t* record = device.memory().span(arm.seamAddress(), sizeof seam);
+    if (!record) throw std::runtime_error("the seam record lies outside the image");
+    std::memcpy(&seam, record, sizeof seam);
+    return seam;
   }
 
   sim::DeviceImage image;
@@ -53,36 +66,50 @@ TEST_F(ImageTest, CarriesAllItsRamSoAFreshLoadIsAFreshStart) {
   EXPECT_LE(image.codeEnd, stateStart);
   EXPECT_LT(stateStart, stateEnd);
 
+  // What the simulator reads of the applet, where the applet's seam says it lies.
+  const AppletSeam seam = launchedSeam();
   struct LaunchValue {
     const char* name;
+    HostWord address;
     std::uint32_t size;
     std::int64_t value;  // of every byte, or of the word for 4-byte objects
   };
   const LaunchValue values[] = {
-      {"vexo::(anonymous namespace)::activeMode", 4, 0},
-      {"vexo::(anonymous namespace)::activePromptMode", 4, 0},
-      {"vexo::currentBookIndex", 4, 1},
-      {"vexo::(anonymous namespace)::lineSlots", kPageLines * kLineSlotSize, 0},
-      {"vexo::currentBook", 0, 0},
+      {"uiMode", seam.uiMode, 4, 0},
+      {"promptMode", seam.promptMode, 4, 0},
+      {"currentBookIndex", seam.currentBookIndex, 4, 1},
+      {"pageLines", seam.pageLines, kPageLines * kLineSlotSize, 0},
+      {"currentBook", seam.currentBook, sizeof(CurrentBook), 0},
   };
   for (const LaunchValue& expected : values) {
     SCOPED_TRACE(expected.name);
-    const sim::ImageSymbol s = symbol(expected.name);
-    EXPECT_GE(s.address, stateStart);
-    EXPECT_LE(s.address + s.size, stateEnd);
-    if (expected.size != 0) {
-      EXPECT_EQ(s.size, expected.size);
-    }
-    const std::uint8_t* bytes = bytesOf(s);
-    if (s.size == 4) {
+    EXPECT_GE(expected.address, stateStart);
+    EXPECT_LE(expected.address + expected.size, stateEnd);
+    const auto object = image.symbols->objectAt(expected.address);
+    ASSERT_TRUE(object.has_value()) << "the seam names no object's start";
+    EXPECT_EQ(object->size, expected.size);
+    const std::uint8_t* bytes = image.bytes.data() + (expected.address - image.loadAddress);
+    if (expected.size == 4) {
       const std::int32_t word = static_cast<std::int32_t>(
           static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
           static_cast<std::uint32_t>(bytes[3]) << 24);
       EXPECT_EQ(word, expected.value);
     } else {
-      EXPECT_TRUE(std::all_of(bytes, bytes + s.size, [](std::uint8_t b) { return b == 0; }));
+      EXPECT_TRUE(std::all_of(bytes, bytes + expected.size, [](std::uint8_t b) { return b == 0; }));
     }
   }
+}
+
+TEST_F(ImageTest, CarriesTheSeamRecordThisSimulatorReads) {
+  const sim::ImageSymbol record = symbol(kAppletSeamSymbol);
+  EXPECT_EQ(record.size, sizeof(AppletSeam)) << "the record is laid out alike on both builds";
+  EXPECT_GE(record.address, symbol("__vexobook_state_start").address);
+  EXPECT_LE(record.address + record.size, symbol("__vexobook_state_end").address);
+  AppletSeam loaded{};
+  std::memcpy(&loaded, image.bytes.data() + (record.address - image.loadAddress), sizeof loaded);
+  EXPECT_EQ(loaded.version, kAppletSeamVersion);
+  EXPECT_EQ(loaded.currentBook, 0u) << "the addresses are filled in at launch";
+  EXPECT_NE(launchedSeam().currentBook, 0u);
 }
 
 TEST_F(ImageTest, EveryLaunchStartsFromTheImageBytes) {
@@ -116,14 +143,13 @@ TEST_F(ImageTest, RunsWithoutItsSymbolFileAtTheDefaultAddress) {
 
   const test::ScriptRun native = test::runOnCopy(library.path(), nullptr, steps);
   auto cpu = std::make_unique<sim::ArmCpu>(lone / "vexobook.bin");
-  const sim::ArmCpu& arm = *cpu;
   sim::Device device(library.path(), std::move(cpu));
   device.launch();
   for (const sim::ScriptStep& step : steps) sim::runStep(device, step);
   const std::uint8_t* pixels = device.display().pixels();
   EXPECT_TRUE(std::equal(pixels, pixels + sim::kDisplayWidth * sim::kDisplayHeight,
                          native.steps.back().pixels.begin()));
-  EXPECT_THROW(arm.screenContents(), std::runtime_error);
+  EXPECT_THROW(device.screenContents(), std::runtime_error);
 }
 
 }  // namespace

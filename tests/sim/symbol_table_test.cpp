@@ -39,6 +39,19 @@ TEST(SymbolTableTest, ReadsNmLinesWithAndWithoutSizes) {
   EXPECT_FALSE(table.find("vexo::onKey").has_value());
 }
 
+TEST(SymbolTableTest, FindsTheObjectThatBeginsAtAnAddress) {
+  sim::SymbolTable table;
+  for (const char* line : {"00202000 D __vexobook_state_start", "00202000 00000004 d first",
+                           "00202004 0000015e d second", "00202164 00000004 d third",
+                           "00202164 00000008 d overlapping"}) {
+    ASSERT_TRUE(table.addLine(line)) << line;
+  }
+  EXPECT_EQ(table.objectAt(0x00202000)->size, 4u);
+  EXPECT_EQ(table.objectAt(0x00202004)->size, 0x15Eu);
+  EXPECT_FALSE(table.objectAt(0x00202008).has_value());
+  EXPECT_FALSE(table.objectAt(0x00202164).has_value()) << "two objects of different sizes";
+}
+
 TEST(SymbolTableTest, ANameAtTwoAddressesIsFoundNowhere) {
   sim::SymbolTable table;
   ASSERT_TRUE(table.addLine("00202000 00000004 d vexo::(anonymous namespace)::count"));
