@@ -6,9 +6,9 @@
 #include <array>
 #include <cstring>
 
-#include "app/ui_mode.h"
 #include "fuzz/fuzz_support.h"
 #include "screens/key_codes.h"
+#include "screens/ui_mode.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
 

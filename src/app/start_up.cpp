@@ -1,8 +1,8 @@
 #include "app/start_up.h"
 
 #include "app/reader_app.h"
-#include "app/ui_mode.h"
 #include "screens/library_screen.h"
+#include "screens/ui_mode.h"
 #include "storage/position_restore.h"
 #include "storage/saved_state.h"
 

@@ -1,13 +1,5 @@
-// The active screen; also the screen codes of the saved state.
+// The active screen belongs to the screens; this header only forwards to it for code outside
+// the applet that still includes it here.
 #pragma once
 
-#include <cstdint>
-
-namespace vexo {
-
-enum class UiMode : std::uint32_t { None = 0, Library = 4, Reading = 5 };
-
-void setUiMode(UiMode mode);
-UiMode uiMode();
-
-}  // namespace vexo
+#include "screens/ui_mode.h"

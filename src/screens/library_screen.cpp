@@ -1,12 +1,12 @@
 #include "screens/library_screen.h"
 
-#include "app/ui_mode.h"
 #include "render/boxes.h"
 #include "render/font.h"
 #include "screens/bookmark_prompt.h"
 #include "screens/key_codes.h"
 #include "screens/reading_screen.h"
 #include "screens/screen_texts.h"
+#include "screens/ui_mode.h"
 #include "storage/library_scan.h"
 #include "storage/saved_state.h"
 

@@ -1,12 +1,12 @@
 #include "screens/reading_screen.h"
 
-#include "app/ui_mode.h"
 #include "render/font.h"
 #include "screens/bookmark_prompt.h"
 #include "screens/key_codes.h"
 #include "screens/library_screen.h"
 #include "screens/line_arithmetic.h"
 #include "screens/reading_position.h"
+#include "screens/ui_mode.h"
 #include "storage/saved_state.h"
 #include "text/book_stream.h"
 #include "text/page_window.h"

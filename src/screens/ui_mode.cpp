@@ -1,0 +1,15 @@
+#include "screens/ui_mode.h"
+
+#include "host/applet_state.h"
+
+namespace vexo {
+namespace {
+
+VEXO_STATE UiMode activeMode;
+
+}  // namespace
+
+void setUiMode(UiMode mode) { activeMode = mode; }
+UiMode uiMode() { return activeMode; }
+
+}  // namespace vexo
