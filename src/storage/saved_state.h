@@ -25,8 +25,11 @@ static_assert(offsetof(PositionRecord, topLine) == 12);
 
 inline constexpr std::int32_t kBookmarkSlotCount = 9;
 
+// The screen to resume, as SavedState::state stores it; any other value resumes none.
+enum class SavedScreen : std::uint32_t { Library = 4, Reading = 5 };
+
 struct SavedState {
-  std::uint32_t state;  // the UiMode to resume: Library (4) or Reading (5)
+  std::uint32_t state;  // a SavedScreen
   std::uint8_t selectedBookId[kBookIdSize];
   std::uint8_t spare[2];
   PositionRecord position;
@@ -78,9 +81,5 @@ bool loadSavedState();
 void storeSavedState();
 // Saves the library screen: state Library, the selected book's id.
 void saveStateLibrary();
-// Saves the reading screen: state Reading, the position filled from the open book.
-void saveStateReading();
-// The current top line and the current book's id; the spare bytes are not touched.
-void fillPositionRecord(PositionRecord& record);
 
 }  // namespace vexo
