@@ -53,9 +53,8 @@ constexpr KeyBinding kLibraryKeys[] = {
 bool restoreLibrarySelection() {
   const std::int32_t k = findBookById(savedState.selectedBookId);
   if (k == 0) return false;
-  currentBookIndex = k;
   setUiMode(UiMode::Library);
-  validateCurrentBook();
+  selectBook(k);
   saveStateLibrary();
   return true;
 }
@@ -63,28 +62,23 @@ bool restoreLibrarySelection() {
 void enterLibrary(bool resetToFirst) {
   if (restoreLibrarySelection()) return;
   setUiMode(UiMode::Library);
-  if (resetToFirst) currentBookIndex = 1;
-  validateCurrentBook();
+  if (resetToFirst) {
+    selectBook(1);
+  } else {
+    validateCurrentBook();
+  }
   saveStateLibrary();
 }
 
 void nextBook() {
   if (currentBookIndex == -1) return;
-  if (findBookByIndex(currentBookIndex + 1, true)) {
-    currentBookIndex += 1;
-  } else {
-    validateCurrentBook();
-  }
+  moveSelection(1);
   saveStateLibrary();
 }
 
 void previousBook() {
   if (currentBookIndex == -1 || currentBookIndex == 1) return;
-  if (findBookByIndex(currentBookIndex - 1, true)) {
-    currentBookIndex -= 1;
-  } else {
-    validateCurrentBook();
-  }
+  moveSelection(-1);
   saveStateLibrary();
 }
 
