@@ -37,12 +37,12 @@ constexpr KeyBinding kReadingKeys[] = {
     {KEY_BACK, leaveReading},
     {KEY_HASH, openRestorePrompt},
     {KEY_STAR, openSavePrompt},
-    {0x31, lineUp},
-    {0x32, pageUp},
-    {0x33, gotoStart},
-    {0x34, lineDown},
-    {0x35, pageDown},
-    {0x36, gotoEnd},
+    {KEY_1, lineUp},
+    {KEY_2, pageUp},
+    {KEY_3, gotoStart},
+    {KEY_4, lineDown},
+    {KEY_5, pageDown},
+    {KEY_6, gotoEnd},
 };
 
 }  // namespace
