@@ -1,5 +1,5 @@
 cmake_policy(VERSION 3.25)
-# Fails when a folder of the applet includes a header of a folder in its own layer or above it.
+# Fails when a folder of the applet includes a header of another folder in its layer or above.
 # Run as: cmake -DSOURCE_DIR=src -P CheckAppletLayers.cmake
 #
 # The layers, from the bottom. A folder includes its own headers and those of the layers below;

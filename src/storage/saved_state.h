@@ -79,7 +79,8 @@ bool loadSavedState();
 // only ever written behind an existing record 0, and is put in place (slot 9 maybe empty) before
 // the first bookmark reaches record 0, so that the store never grows while it holds bookmarks.
 void storeSavedState();
-// Saves the library screen: state Library, the selected book's id.
+// Saves the library screen: state Library, the selected book's id. The reading screen saves its
+// own position (saveStateReading, with the screens).
 void saveStateLibrary();
 
 }  // namespace vexo
