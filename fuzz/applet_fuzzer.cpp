@@ -6,9 +6,9 @@
 #include <array>
 #include <cstring>
 
-#include "app/ui_mode.h"
 #include "fuzz/fuzz_support.h"
 #include "screens/key_codes.h"
+#include "screens/ui_mode.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
 
@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::size_t kMaxSteps = 48;
 constexpr std::array<std::uint16_t, 16> kKeys = {
-    '0', '1', '2',      '3',      '4',      '5',      '6',        '7',
-    '8', '9', KEY_STAR, KEY_HASH, KEY_NEXT, KEY_PREV, KEY_SELECT, KEY_BACK};
+    KEY_0, KEY_1, KEY_2,    KEY_3,    KEY_4,    KEY_5,    KEY_6,      KEY_7,
+    KEY_8, KEY_9, KEY_STAR, KEY_HASH, KEY_NEXT, KEY_PREV, KEY_SELECT, KEY_BACK};
 constexpr std::uint16_t kKeyReleased = 0x102;
 // A step saves a handful of times, each with a few record walks: far below this many passes over
 // the state file.

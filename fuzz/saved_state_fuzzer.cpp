@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
+#include "screens/position_records.h"
 #include "screens/reading_position.h"
 #include "sim/native_applet.h"
 #include "storage/library_scan.h"

@@ -1,8 +1,8 @@
 #include "app/applet_seam.h"
 
-#include "app/ui_mode.h"
 #include "host/applet_state.h"
 #include "screens/bookmark_prompt.h"
+#include "screens/ui_mode.h"
 #include "storage/library_scan.h"
 #include "text/page_window.h"
 

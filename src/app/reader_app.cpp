@@ -3,7 +3,6 @@
 #include "app/applet_seam.h"
 #include "app/routing.h"
 #include "app/start_up.h"
-#include "app/ui_mode.h"
 #include "host/applet_state.h"
 #include "host/services.h"
 
@@ -17,7 +16,6 @@ struct ListenerTable {
 };
 static_assert(sizeof(ListenerTable) == kListenerTableSize);
 
-VEXO_STATE UiMode activeMode;
 VEXO_STATE std::uint8_t* handlerBlock;
 VEXO_STATE ListenerTable listenerTable;
 
@@ -70,10 +68,6 @@ HostWord callHostHandler(int slot, HostWord a0, HostWord a1, HostWord a2, HostWo
 void releaseHandlerTables() { memFree(handlerBlock); }
 
 }  // namespace
-
-void setUiMode(UiMode mode) { activeMode = mode; }
-UiMode uiMode() { return activeMode; }
-const UiMode* uiModeLocation() { return &activeMode; }
 
 HostWord appEntry(HostWord launchContext) {
   publishAppletSeam();

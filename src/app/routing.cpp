@@ -1,8 +1,8 @@
 #include "app/routing.h"
 
-#include "app/ui_mode.h"
 #include "screens/library_screen.h"
 #include "screens/reading_screen.h"
+#include "screens/ui_mode.h"
 
 namespace vexo {
 

@@ -1,9 +1,8 @@
 #include "app/start_up.h"
 
-#include "app/ui_mode.h"
 #include "host/firmware_layout.h"
 #include "screens/library_screen.h"
-#include "storage/position_restore.h"
+#include "screens/position_records.h"
 #include "storage/saved_state.h"
 
 namespace vexo {
@@ -11,13 +10,11 @@ namespace {
 
 bool resumeSavedState() {
   if (!loadSavedState()) return false;
-  switch (static_cast<UiMode>(savedState.state)) {
-    case UiMode::Library:
+  switch (static_cast<SavedScreen>(savedState.state)) {
+    case SavedScreen::Library:
       return restoreLibrarySelection();
-    case UiMode::Reading:
+    case SavedScreen::Reading:
       return resumeReading();
-    case UiMode::None:
-      break;
   }
   return false;
 }

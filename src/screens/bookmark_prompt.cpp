@@ -4,9 +4,8 @@
 #include "render/boxes.h"
 #include "render/font.h"
 #include "screens/key_codes.h"
+#include "screens/position_records.h"
 #include "screens/screen_texts.h"
-#include "storage/position_restore.h"
-#include "storage/saved_state.h"
 
 namespace vexo {
 namespace {

@@ -13,8 +13,16 @@ inline constexpr std::uint16_t KEY_BACK = 0x0B;
 inline constexpr std::uint16_t KEY_HASH = 0x23;
 inline constexpr std::uint16_t KEY_STAR = 0x2A;
 inline constexpr std::uint16_t KEY_SELECT = 0x56;
+// The digits are their ASCII codes.
 inline constexpr std::uint16_t KEY_0 = 0x30;
 inline constexpr std::uint16_t KEY_1 = 0x31;
+inline constexpr std::uint16_t KEY_2 = 0x32;
+inline constexpr std::uint16_t KEY_3 = 0x33;
+inline constexpr std::uint16_t KEY_4 = 0x34;
+inline constexpr std::uint16_t KEY_5 = 0x35;
+inline constexpr std::uint16_t KEY_6 = 0x36;
+inline constexpr std::uint16_t KEY_7 = 0x37;
+inline constexpr std::uint16_t KEY_8 = 0x38;
 inline constexpr std::uint16_t KEY_9 = 0x39;
 
 // The screens act on presses and repeats only.

@@ -1,12 +1,12 @@
 #include "screens/library_screen.h"
 
-#include "app/ui_mode.h"
 #include "render/boxes.h"
 #include "render/font.h"
 #include "screens/bookmark_prompt.h"
 #include "screens/key_codes.h"
 #include "screens/reading_screen.h"
 #include "screens/screen_texts.h"
+#include "screens/ui_mode.h"
 #include "storage/library_scan.h"
 #include "storage/saved_state.h"
 
@@ -53,9 +53,8 @@ constexpr KeyBinding kLibraryKeys[] = {
 bool restoreLibrarySelection() {
   const std::int32_t k = findBookById(savedState.selectedBookId);
   if (k == 0) return false;
-  currentBookIndex = k;
   setUiMode(UiMode::Library);
-  validateCurrentBook();
+  selectBook(k);
   saveStateLibrary();
   return true;
 }
@@ -63,28 +62,23 @@ bool restoreLibrarySelection() {
 void enterLibrary(bool resetToFirst) {
   if (restoreLibrarySelection()) return;
   setUiMode(UiMode::Library);
-  if (resetToFirst) currentBookIndex = 1;
-  validateCurrentBook();
+  if (resetToFirst) {
+    selectBook(1);
+  } else {
+    validateCurrentBook();
+  }
   saveStateLibrary();
 }
 
 void nextBook() {
   if (currentBookIndex == -1) return;
-  if (findBookByIndex(currentBookIndex + 1, true)) {
-    currentBookIndex += 1;
-  } else {
-    validateCurrentBook();
-  }
+  moveSelection(1);
   saveStateLibrary();
 }
 
 void previousBook() {
   if (currentBookIndex == -1 || currentBookIndex == 1) return;
-  if (findBookByIndex(currentBookIndex - 1, true)) {
-    currentBookIndex -= 1;
-  } else {
-    validateCurrentBook();
-  }
+  moveSelection(-1);
   saveStateLibrary();
 }
 

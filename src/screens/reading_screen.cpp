@@ -1,13 +1,13 @@
 #include "screens/reading_screen.h"
 
-#include "app/ui_mode.h"
 #include "render/font.h"
 #include "screens/bookmark_prompt.h"
 #include "screens/key_codes.h"
 #include "screens/library_screen.h"
 #include "screens/line_arithmetic.h"
+#include "screens/position_records.h"
 #include "screens/reading_position.h"
-#include "storage/saved_state.h"
+#include "screens/ui_mode.h"
 #include "text/book_stream.h"
 #include "text/page_window.h"
 #include "text/text_source.h"
@@ -37,12 +37,12 @@ constexpr KeyBinding kReadingKeys[] = {
     {KEY_BACK, leaveReading},
     {KEY_HASH, openRestorePrompt},
     {KEY_STAR, openSavePrompt},
-    {0x31, lineUp},
-    {0x32, pageUp},
-    {0x33, gotoStart},
-    {0x34, lineDown},
-    {0x35, pageDown},
-    {0x36, gotoEnd},
+    {KEY_1, lineUp},
+    {KEY_2, pageUp},
+    {KEY_3, gotoStart},
+    {KEY_4, lineDown},
+    {KEY_5, pageDown},
+    {KEY_6, gotoEnd},
 };
 
 }  // namespace

@@ -140,4 +140,21 @@ void validateCurrentBook() {
   for (std::uint8_t& byte : currentBook.id) byte = 0;
 }
 
+void selectBook(std::int32_t k) {
+  currentBookIndex = k;
+  validateCurrentBook();
+}
+
+void moveSelection(std::int32_t offset) {
+  // Past the 32-bit range there is no book, and the number must not wrap around.
+  const std::int64_t k = static_cast<std::int64_t>(currentBookIndex) + offset;
+  const bool representable = k >= std::numeric_limits<std::int32_t>::min() &&
+                             k <= std::numeric_limits<std::int32_t>::max();
+  if (representable && findBookByIndex(static_cast<std::int32_t>(k), true)) {
+    currentBookIndex = static_cast<std::int32_t>(k);
+  } else {
+    validateCurrentBook();
+  }
+}
+
 }  // namespace vexo

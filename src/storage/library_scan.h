@@ -42,6 +42,11 @@ std::int32_t findBookById(const std::uint8_t* id);
 // Commits the selected book again if it still exists, else book 1; with no book at all,
 // currentBookIndex becomes -1 and currentBook.id ten zero bytes.
 void validateCurrentBook();
+// Selects book k, then validates the selection: book k when it exists, else as above.
+void selectBook(std::int32_t k);
+// Selects the book `offset` numbers from the selected one when it exists; otherwise validates
+// the selection, so it stays on the last book and falls back only when its own book is gone.
+void moveSelection(std::int32_t offset);
 bool isBookContainer(std::int32_t fileId);
 // True when the first n bytes agree; true for n of 0 or less.
 bool bytesEqual(const std::uint8_t* a, const std::uint8_t* b, std::int32_t n);

@@ -1,8 +1,6 @@
 #include "storage/saved_state.h"
 
-#include "app/ui_mode.h"
 #include "host/applet_state.h"
-#include "screens/reading_position.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
 
@@ -93,20 +91,9 @@ void storeSavedState() {
 }
 
 void saveStateLibrary() {
-  savedState.state = static_cast<std::uint32_t>(UiMode::Library);
+  savedState.state = static_cast<std::uint32_t>(SavedScreen::Library);
   for (std::int32_t i = 0; i < kBookIdSize; ++i) savedState.selectedBookId[i] = currentBook.id[i];
   storeSavedState();
-}
-
-void saveStateReading() {
-  savedState.state = static_cast<std::uint32_t>(UiMode::Reading);
-  fillPositionRecord(savedState.position);
-  storeSavedState();
-}
-
-void fillPositionRecord(PositionRecord& record) {
-  record.topLine = readingPosition.topLine;
-  for (std::int32_t i = 0; i < kBookIdSize; ++i) record.bookId[i] = currentBook.id[i];
 }
 
 }  // namespace vexo

@@ -25,8 +25,11 @@ static_assert(offsetof(PositionRecord, topLine) == 12);
 
 inline constexpr std::int32_t kBookmarkSlotCount = 9;
 
+// The screen to resume, as SavedState::state stores it; any other value resumes none.
+enum class SavedScreen : std::uint32_t { Library = 4, Reading = 5 };
+
 struct SavedState {
-  std::uint32_t state;  // the UiMode to resume: Library (4) or Reading (5)
+  std::uint32_t state;  // a SavedScreen
   std::uint8_t selectedBookId[kBookIdSize];
   std::uint8_t spare[2];
   PositionRecord position;
@@ -76,11 +79,8 @@ bool loadSavedState();
 // only ever written behind an existing record 0, and is put in place (slot 9 maybe empty) before
 // the first bookmark reaches record 0, so that the store never grows while it holds bookmarks.
 void storeSavedState();
-// Saves the library screen: state Library, the selected book's id.
+// Saves the library screen: state Library, the selected book's id. The reading screen saves its
+// own position (saveStateReading, with the screens).
 void saveStateLibrary();
-// Saves the reading screen: state Reading, the position filled from the open book.
-void saveStateReading();
-// The current top line and the current book's id; the spare bytes are not touched.
-void fillPositionRecord(PositionRecord& record);
 
 }  // namespace vexo

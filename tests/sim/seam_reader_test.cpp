@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/applet_seam.h"
-#include "app/ui_mode.h"
 #include "screens/bookmark_prompt.h"
+#include "screens/ui_mode.h"
 #include "sim/device.h"
 #include "storage/library_scan.h"
 #include "support/library_builder.h"

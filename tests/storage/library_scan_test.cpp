@@ -252,6 +252,50 @@ TEST_F(LibraryScanTest, ValidateKeepsTheSelectionOrFallsBackToTheFirstBook) {
   EXPECT_EQ(text(currentBook.line1, kBookLineSize), "L1 a");  // the lines keep their text
 }
 
+TEST_F(LibraryScanTest, SelectingABookCommitsItOrFallsBackAsValidateDoes) {
+  put(kFirst, container({record("a"), record("b"), record("c")}));
+  struct Case {
+    std::int32_t k;
+    std::int32_t expectedIndex;
+    const char* expectedId;
+  };
+  const Case cases[] = {{2, 2, "b"}, {3, 3, "c"}, {4, 1, "a"}, {0, 1, "a"}, {-1, 1, "a"}};
+  for (const Case& c : cases) {
+    selectBook(c.k);
+    EXPECT_EQ(currentBookIndex, c.expectedIndex) << c.k;
+    EXPECT_EQ(text(currentBook.id, kBookIdSize), c.expectedId) << c.k;
+  }
+  std::filesystem::remove(test::containerPath(folder.path(), kFirst));
+  selectBook(2);
+  EXPECT_EQ(currentBookIndex, -1);
+}
+
+TEST_F(LibraryScanTest, MovingTheSelectionStopsAtTheEndsAndFallsBackWhenItsBookIsGone) {
+  put(kFirst, container({record("a"), record("b"), record("c")}));
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    std::int32_t from;
+    std::int32_t offset;
+    std::int32_t expectedIndex;
+    const char* expectedId;
+  };
+  const Case cases[] = {
+      {1, 1, 2, "b"},  {2, 1, 3, "c"},    {3, 1, 3, "c"},  // forward; the last book stays selected
+      {3, -1, 2, "b"}, {2, -1, 1, "a"},                    // back
+      {7, 1, 1, "a"},  {kMax, 1, 1, "a"},                  // the selected book is gone: book 1
+  };
+  for (const Case& c : cases) {
+    currentBookIndex = c.from;
+    moveSelection(c.offset);
+    EXPECT_EQ(currentBookIndex, c.expectedIndex) << c.from << " " << c.offset;
+    EXPECT_EQ(text(currentBook.id, kBookIdSize), c.expectedId) << c.from << " " << c.offset;
+  }
+  std::filesystem::remove(test::containerPath(folder.path(), kFirst));
+  currentBookIndex = 1;
+  moveSelection(1);
+  EXPECT_EQ(currentBookIndex, -1);
+}
+
 TEST_F(LibraryScanTest, ALoadStartsWithBookOneAndNothingCommitted) {
   EXPECT_EQ(currentBookIndex, 1);
   EXPECT_EQ(Bytes(currentBook.id, currentBook.id + kBookIdSize), Bytes(kBookIdSize, 0));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/applet_state.h"
+#include "screens/position_records.h"
 #include "screens/reading_position.h"
 #include "sim/device.h"
 #include "sim/native_applet.h"

@@ -1,4 +1,5 @@
-// The active screen; also the screen codes of the saved state.
+// The active screen: each screen sets it when it takes over, and the application routes paint
+// and key events by it.
 #pragma once
 
 #include <cstdint>
