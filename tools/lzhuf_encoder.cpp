@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
@@ -21,10 +22,13 @@ constexpr std::array<std::uint32_t, kPositionUpperCount> makePositionCodes() {
 
 constexpr std::array<std::uint32_t, kPositionUpperCount> kPositionCodes = makePositionCodes();
 
+void moveBytes(void* dst, const void* src, std::uint32_t count) { std::memmove(dst, src, count); }
+
 }  // namespace
 
 LzhufEncoder::LzhufEncoder(std::uint32_t uncompressedLength, ByteSink sink)
     : sink_(std::move(sink)), announcedLength_(uncompressedLength) {
+  initHuffmanTree(tree());
   for (int shift = 0; shift < 32; shift += 8) {
     output_.push_back(static_cast<std::uint8_t>(uncompressedLength >> shift));
   }
@@ -81,9 +85,10 @@ void LzhufEncoder::encodeStep() {
 }
 
 void LzhufEncoder::putSymbol(std::int32_t symbol) {
-  const HuffmanCode code = tree_.codeOf(symbol);
+  const HuffmanCode code = huffmanCodeOf(tree(), symbol);
+  if (code.length == 0) throw std::logic_error("Huffman code longer than 64 bits");
   putBits(code.bits, code.length);
-  tree_.update(symbol);
+  if (updateHuffmanTree(tree(), symbol, moveBytes)) ++treeRebuildCount_;
 }
 
 void LzhufEncoder::putPosition(std::uint32_t distance) {

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "tools/adaptive_huffman_tree.h"
+#include "text/adaptive_huffman_tree.h"
 #include "tools/lzss_match_finder.h"
 
 namespace vexo::tools {
@@ -30,7 +30,8 @@ class LzhufEncoder {
 
   // Coded bits so far, without the header and the final padding.
   std::uint64_t codedBitCount() const { return codedBitCount_; }
-  const AdaptiveHuffmanTree& tree() const { return tree_; }
+  // How often the Huffman tree was rebuilt because its root's count reached kMaxFreq.
+  std::uint32_t treeRebuildCount() const { return treeRebuildCount_; }
 
  private:
   void encodeAvailable(bool atEnd);
@@ -39,6 +40,7 @@ class LzhufEncoder {
   void putPosition(std::uint32_t distance);
   void putBits(std::uint64_t bits, int length);
   void flushOutput();
+  AdaptiveHuffmanTree tree() { return {freq_, child_, parent_}; }
 
   ByteSink sink_;
   std::uint32_t announcedLength_;
@@ -47,7 +49,10 @@ class LzhufEncoder {
 
   LzssMatchFinder matchFinder_;
   std::int64_t position_ = kRingStart;
-  AdaptiveHuffmanTree tree_;
+  HuffmanFreqs freq_{};
+  HuffmanChildren child_{};
+  HuffmanParents parent_{};
+  std::uint32_t treeRebuildCount_ = 0;
   std::uint64_t bitAccumulator_ = 0;
   int accumulatedBits_ = 0;
   std::uint64_t codedBitCount_ = 0;

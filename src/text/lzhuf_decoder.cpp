@@ -2,6 +2,7 @@
 
 #include "host/applet_state.h"
 #include "host/services.h"
+#include "text/adaptive_huffman_tree.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_format.h"
 
@@ -30,13 +31,16 @@ VEXO_STATE std::uint8_t bitCount;
 VEXO_STATE std::uint8_t undeliveredBitCount;
 VEXO_STATE bool inputExhausted;
 
-// Entry kNodeCount is a sentinel above every count, which ends the search in the update.
-VEXO_STATE std::uint32_t freq[kNodeCount + 1];
-// A value of kNodeCount or more marks a leaf of symbol value - kNodeCount; otherwise the node's
-// children stand at child[n] and child[n] + 1.
-VEXO_STATE std::int16_t child[kNodeCount];
-// Entries below kNodeCount: each position's parent; entry kNodeCount + s: the leaf of symbol s.
-VEXO_STATE std::int16_t parent[kNodeCount + kSymbolCount];
+// Codes the literals and match lengths; a rebuild moves its blocks with the host's memCopy.
+VEXO_STATE HuffmanFreqs freq;
+VEXO_STATE HuffmanChildren child;
+VEXO_STATE HuffmanParents parent;
+constexpr AdaptiveHuffmanTree tree{freq, child, parent};
+// A function object of this file's own rather than memCopy's address: then the compiler builds
+// the tree's rebuild into decodeNextByte, which spares the device an instruction per byte.
+constexpr auto moveWithHost = [](void* dst, const void* src, std::uint32_t count) {
+  memCopy(dst, src, count);
+};
 
 VEXO_STATE std::uint32_t uncompressedLength;
 VEXO_STATE std::uint32_t producedCount;
@@ -77,84 +81,9 @@ std::uint32_t getByte() {
   return byte;
 }
 
-void initHuffmanTree() {
-  for (std::int32_t s = 0; s < kSymbolCount; ++s) {
-    freq[s] = 1;
-    child[s] = static_cast<std::int16_t>(s + kNodeCount);
-    parent[s + kNodeCount] = static_cast<std::int16_t>(s);
-  }
-  std::int32_t i = 0;
-  for (std::int32_t j = kSymbolCount; j < kNodeCount; ++j) {
-    freq[j] = freq[i] + freq[i + 1];
-    child[j] = static_cast<std::int16_t>(i);
-    parent[i] = parent[i + 1] = static_cast<std::int16_t>(j);
-    i += 2;
-  }
-  freq[kNodeCount] = kFreqSentinel;
-  parent[kRoot] = 0;
-}
-
-void rebuildHuffmanTree() {
-  std::int32_t j = 0;
-  for (std::int32_t i = 0; i < kNodeCount; ++i) {
-    if (child[i] >= kNodeCount) {
-      freq[j] = (freq[i] + 1) / 2;
-      child[j] = child[i];
-      ++j;
-    }
-  }
-  std::int32_t i = 0;
-  for (j = kSymbolCount; j < kNodeCount; ++j) {
-    const std::uint32_t f = freq[i] + freq[i + 1];
-    freq[j] = f;
-    std::int32_t k = j - 1;
-    while (f < freq[k]) --k;
-    ++k;
-    const auto moved = static_cast<std::uint32_t>(j - k);
-    if (moved > 0) {
-      memCopy(&freq[k + 1], &freq[k], moved * sizeof freq[0]);
-      memCopy(&child[k + 1], &child[k], moved * sizeof child[0]);
-    }
-    freq[k] = f;
-    child[k] = static_cast<std::int16_t>(i);
-    i += 2;
-  }
-  for (i = 0; i < kNodeCount; ++i) {
-    const std::int32_t k = child[i];
-    parent[k] = static_cast<std::int16_t>(i);
-    if (k < kNodeCount) parent[k + 1] = static_cast<std::int16_t>(i);
-  }
-}
-
-void updateHuffmanTree(std::int32_t symbol) {
-  if (freq[kRoot] == kMaxFreq) rebuildHuffmanTree();
-  std::int32_t c = parent[kNodeCount + symbol];
-  do {
-    const std::uint32_t k = ++freq[c];
-    if (k > freq[c + 1]) {
-      std::int32_t l = c + 1;
-      while (k > freq[l + 1]) ++l;
-      freq[c] = freq[l];
-      freq[l] = k;
-      const std::int32_t i = child[c];
-      parent[i] = static_cast<std::int16_t>(l);
-      if (i < kNodeCount) parent[i + 1] = static_cast<std::int16_t>(l);
-      const std::int32_t j = child[l];
-      child[l] = static_cast<std::int16_t>(i);
-      parent[j] = static_cast<std::int16_t>(c);
-      if (j < kNodeCount) parent[j + 1] = static_cast<std::int16_t>(c);
-      child[c] = static_cast<std::int16_t>(j);
-      c = l;
-    }
-    c = parent[c];
-  } while (c != 0);
-}
-
 std::int32_t decodeChar() {
-  std::int32_t c = child[kRoot];
-  while (c < kNodeCount) c = child[c + getBit()];
-  const std::int32_t symbol = c - kNodeCount;
-  updateHuffmanTree(symbol);
+  const std::int32_t symbol = readHuffmanSymbol(tree, getBit);
+  updateHuffmanTree(tree, symbol, moveWithHost);
   return symbol;
 }
 
@@ -188,7 +117,7 @@ void decodeBegin() {
     length |= static_cast<std::uint32_t>(readStreamByte()) << shift;
   }
   uncompressedLength = length;
-  initHuffmanTree();
+  initHuffmanTree(tree);
   for (std::int32_t i = 0; i < kRingStart; ++i) ring[i] = kRingFill;
   ringPos = kRingStart;
   copying = false;

@@ -74,7 +74,7 @@ TEST_P(LzhufRoundTrip, DecoderGivesBackTheTextExactly) {
   encoder.feed(text);
   encoder.finish();
   EXPECT_LE(stream.size(), GetParam().maxStreamSize);
-  EXPECT_GE(encoder.tree().rebuildCount(), GetParam().minRebuilds);
+  EXPECT_GE(encoder.treeRebuildCount(), GetParam().minRebuilds);
 
   openFile(stream);
   const std::vector<std::uint8_t> decoded = decodeFromStart();
