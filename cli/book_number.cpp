@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "common/code_pages.h"
 #include "storage/book_container.h"
-#include "tools/cp1251.h"
 
 namespace vexo::cli {
 
@@ -21,7 +21,7 @@ int chooseBook(const OptionParser& parser, std::string_view command, const std::
                  message.c_str());
     return 1;
   };
-  const std::optional<std::string> bytes = tools::encodeCp1251(id);
+  const std::optional<std::string> bytes = common::encodeCp1251(id);
   if (!bytes) return fail("id must be valid UTF-8 of characters in code page 1251");
   if (bytes->size() >= static_cast<std::size_t>(kBookIdSize)) {
     return fail("id is " + std::to_string(bytes->size()) +

@@ -11,11 +11,11 @@
 #include "cli/library_access.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
+#include "common/utf8.h"
 #include "storage/book_container.h"
 #include "tools/book_import.h"
 #include "tools/book_metadata.h"
-#include "tools/cp1251.h"
 #include "tools/library_update.h"
 #include "tools/scratch_folder.h"
 
@@ -59,7 +59,7 @@ std::optional<std::uint64_t> byteCountOf(const std::string& text) {
 // printed, when it cannot be shown or does not fit.
 std::optional<std::string> deviceLine(const std::string& name, const std::string& utf8,
                                       bool quiet) {
-  const std::optional<std::u32string> characters = tools::decodeUtf8(utf8);
+  const std::optional<std::u32string> characters = common::decodeUtf8(utf8);
   if (!characters) {
     fail(name + " is not valid UTF-8");
     return std::nullopt;
@@ -89,7 +89,7 @@ std::string describeLines(const std::array<std::string, 4>& lines) {
   for (const std::string& line : lines) {
     if (line.empty()) continue;
     if (!text.empty()) text += " / ";
-    text += sim::utf8FromCp1251(line);
+    text += common::utf8FromCp1251(line);
   }
   return text;
 }
@@ -158,7 +158,7 @@ int runAdd(Arguments arguments) {
 
   std::string idBytes;
   if (!id->empty()) {
-    const std::optional<std::string> bytes = tools::encodeCp1251(*id);
+    const std::optional<std::string> bytes = common::encodeCp1251(*id);
     if (!bytes) return fail("id must be valid UTF-8 of characters in code page 1251");
     if (bytes->size() >= static_cast<std::size_t>(kBookIdSize)) {
       return fail("id is " + std::to_string(bytes->size()) +
@@ -217,7 +217,7 @@ int runAdd(Arguments arguments) {
         if (namesake && !*replace && sameBookStored(libraryPath, slug, prepared.entry.lines)) {
           throw std::runtime_error(
               "this book is already in the library as book " + std::to_string(namesake->number) +
-              " (id " + sim::utf8FromCp1251(slug) +
+              " (id " + common::utf8FromCp1251(slug) +
               "); add --replace to replace it, or --id ID to add another copy");
         }
         prepared.entry.id =
@@ -240,7 +240,7 @@ int runAdd(Arguments arguments) {
     if (!*quiet) {
       for (std::size_t i = 0; i < places.size() && i < added.size(); ++i) {
         std::printf("added \"%s\" to %s as book %d: %s; %llu bytes of text, %u compressed\n",
-                    sim::utf8FromCp1251(places[i].id).c_str(),
+                    common::utf8FromCp1251(places[i].id).c_str(),
                     places[i].container.filename().string().c_str(), places[i].number,
                     describeLines(added[i].lines).c_str(),
                     static_cast<unsigned long long>(added[i].textSize), added[i].streamSize);

@@ -9,7 +9,7 @@
 #include "cli/book_number.h"
 #include "cli/library_access.h"
 #include "cli/options.h"
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
 #include "tools/atomic_file.h"
 
 namespace vexo::cli {
@@ -22,7 +22,7 @@ int fail(const std::string& message) {
 
 // Desktop text: UTF-8 with LF line ends.
 std::string utf8Text(const std::string& deviceText) {
-  std::string text = sim::utf8FromCp1251(deviceText);
+  std::string text = common::utf8FromCp1251(deviceText);
   std::replace(text.begin(), text.end(), '\r', '\n');
   return text;
 }

@@ -8,7 +8,7 @@
 #include "cli/library_access.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
 
 namespace vexo::cli {
 namespace {
@@ -56,13 +56,13 @@ int runList(Arguments arguments) {
       const PageCount pages = textSize ? library.pageCount(*book) : PageCount{0, false};
       Row row{std::to_string(k),
               book->container.filename().string(),
-              sim::utf8FromCp1251(book->id),
+              common::utf8FromCp1251(book->id),
               std::to_string(book->dataSize),
               textSize ? std::to_string(*textSize) : "?",
               textSize ? std::to_string(pages.pages) : "?",
               ""};
       for (std::size_t i = 0; i < book->lines.size(); ++i) {
-        row.lines += (i == 0 ? "" : " | ") + sim::utf8FromCp1251(book->lines[i]);
+        row.lines += (i == 0 ? "" : " | ") + common::utf8FromCp1251(book->lines[i]);
       }
       if (library.dataCutOff(*book)) {
         row.lines += "  (data cut off by the end of the file)";

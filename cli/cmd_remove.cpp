@@ -7,7 +7,7 @@
 #include "cli/book_commands.h"
 #include "cli/book_number.h"
 #include "cli/options.h"
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
 #include "tools/library_update.h"
 
 namespace vexo::cli {
@@ -53,7 +53,7 @@ int runRemove(Arguments arguments) {
     library.remove(*book);
     library.commit();
     if (!*quiet) {
-      std::printf("removed \"%s\" (book %d) from %s\n", sim::utf8FromCp1251(book->id).c_str(),
+      std::printf("removed \"%s\" (book %d) from %s\n", common::utf8FromCp1251(book->id).c_str(),
                   book->number, book->container.filename().string().c_str());
       if (const std::optional<tools::BookPlace> other = library.find(book->id)) {
         std::printf("another book has the same id: book %d, in %s\n", other->number,

@@ -8,7 +8,7 @@
 #include "cli/library_access.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
 #include "storage/book_container.h"
 #include "tools/container_index.h"
 
@@ -79,7 +79,7 @@ int runVerify(Arguments arguments) {
       const std::int32_t local = ++numberInContainer[book->fileId];
       const std::string where = book->container.filename().string() + " book " +
                                 std::to_string(local) + " (number " + std::to_string(k) + ", id '" +
-                                sim::utf8FromCp1251(book->id) + "')";
+                                common::utf8FromCp1251(book->id) + "')";
       progress.update("book " + std::to_string(k), "verifying", 0, 0);
       if (library.dataCutOff(*book)) {
         problems.push_back(where + ": its data is cut off by the end of the file");

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <optional>
 
+#include "common/utf8.h"
 #include "render/font.h"
 #include "storage/book_container.h"
 #include "tools/ascii_case.h"
-#include "tools/cp1251.h"
 #include "tools/device_text.h"
 
 namespace vexo::tools {
@@ -46,7 +46,7 @@ std::size_t fittingLength(std::string_view text, std::string_view suffix) {
 }
 
 std::string deviceTextOfUtf8(std::string_view utf8) {
-  const std::optional<std::u32string> characters = decodeUtf8(utf8);
+  const std::optional<std::u32string> characters = common::decodeUtf8(utf8);
   if (!characters) return {};
   return deviceLineOf(*characters).bytes;
 }

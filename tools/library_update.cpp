@@ -9,7 +9,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
 #include "storage/book_container.h"
 #include "tools/atomic_file.h"
 
@@ -24,7 +24,7 @@ std::string containerName(std::int32_t fileId) {
   return name;
 }
 
-std::string quotedId(const std::string& id) { return "'" + sim::utf8FromCp1251(id) + "'"; }
+std::string quotedId(const std::string& id) { return "'" + common::utf8FromCp1251(id) + "'"; }
 
 std::string mebibytes(std::uint64_t bytes) {
   char text[32];

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
 #include "sim/device.h"
 #include "sim/png.h"
 #include "sim/script.h"
@@ -419,9 +419,9 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
 TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
   const std::vector<std::uint8_t> prose = tools::generateRussianProse(3000, 6);
   ASSERT_EQ(add("", "Первая книга", "--id one -q").status, 0);
-  ASSERT_EQ(
-      add("", sim::utf8FromCp1251(std::string(prose.begin(), prose.end())), "--id two -q").status,
-      0);
+  ASSERT_EQ(add("", common::utf8FromCp1251(std::string(prose.begin(), prose.end())), "--id two -q")
+                .status,
+            0);
   const CommandRun run =
       vexobook("preview " + quoted(library) + " --number 2 --page 3 --scale 2 --png " +
                quoted(folder / "page.png"));

@@ -104,7 +104,7 @@ const std::string kBodyText =
 
 TEST(Fb2Import, BlocksBecomeParagraphsSetApartByEmptyLines) {
   const Parsed book = parsed(kDeclaration + kOpen + kBody);
-  EXPECT_EQ(sim::utf8FromCp1251(book.text), kBodyText);
+  EXPECT_EQ(common::utf8FromCp1251(book.text), kBodyText);
 }
 
 TEST(Fb2Import, TheTitleInfoDescribesTheBook) {
@@ -143,7 +143,7 @@ TEST(Fb2Import, ReadsEveryDeclaredEncoding) {
   };
   for (const auto& c : cases) {
     const Parsed book = parsed(c.document);
-    EXPECT_EQ(sim::utf8FromCp1251(book.text), "Привет, мир!") << c.name;
+    EXPECT_EQ(common::utf8FromCp1251(book.text), "Привет, мир!") << c.name;
     EXPECT_EQ(book.description.title, "Ёлка") << c.name;
   }
 }
@@ -229,7 +229,7 @@ class ZippedFb2 : public ::testing::Test {
     try {
       tools::importBook(path, {}, folder / "text", nullptr);
       const std::vector<std::uint8_t> text = test::readBytes(folder / "text");
-      return sim::utf8FromCp1251(std::string(text.begin(), text.end()));
+      return common::utf8FromCp1251(std::string(text.begin(), text.end()));
     } catch (const tools::ImportError& error) {
       return std::string("error: ") + error.what();
     }

@@ -1,0 +1,18 @@
+// The names of a library folder's files on the desktop: each numbered file of the handheld is
+// its id in four lowercase hex digits with ".vbd" (the book containers 1209.vbd to 121d.vbd), and
+// the application data file is state.rms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vexo::common {
+
+inline constexpr std::string_view kContainerExtension = ".vbd";
+inline constexpr std::string_view kStateFileName = "state.rms";
+
+// "1209.vbd" for 0x1209. The id must not be negative.
+std::string numberedFileName(std::int32_t fileId);
+
+}  // namespace vexo::common
