@@ -88,9 +88,7 @@ std::optional<std::uint8_t> byteOf(const std::array<std::uint8_t, Size>& bytes,
 }  // namespace
 
 char32_t unicodeOfCp1251(std::uint8_t byte) { return unicodeOf(kCp1251UpperHalf, byte); }
-std::optional<std::uint8_t> cp1251Of(char32_t character) {
-  return byteOf(kCp1251Bytes, character);
-}
+std::optional<std::uint8_t> cp1251Of(char32_t character) { return byteOf(kCp1251Bytes, character); }
 
 char32_t unicodeOfKoi8r(std::uint8_t byte) { return unicodeOf(kKoi8rUpperHalf, byte); }
 std::optional<std::uint8_t> koi8rOf(char32_t character) { return byteOf(kKoi8rBytes, character); }

@@ -52,8 +52,8 @@ class Utf8Decoder {
     least_ = least;
   }
   std::optional<char32_t> completed() const {
-    const bool valid = partial_ >= least_ && partial_ <= 0x10FFFF &&
-                       !(partial_ >= 0xD800 && partial_ <= 0xDFFF);
+    const bool valid =
+        partial_ >= least_ && partial_ <= 0x10FFFF && !(partial_ >= 0xD800 && partial_ <= 0xDFFF);
     return valid ? std::optional<char32_t>(partial_) : std::nullopt;
   }
 

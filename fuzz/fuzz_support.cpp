@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "host/applet_state.h"
 #include "render/font.h"
 #include "sim/native_applet.h"
@@ -20,13 +21,11 @@ namespace {
 VEXO_STATE std::uint8_t recordScratch[kStateRecordSize];
 
 std::uint32_t word32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  return common::loadLe32(bytes.subspan(at, 4).data());
 }
 
 std::uint16_t word16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+  return common::loadLe16(bytes.subspan(at, 2).data());
 }
 
 // One NUL-terminated field of at most `limit` bytes at `position`; false when no NUL comes in

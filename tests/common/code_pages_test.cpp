@@ -33,16 +33,18 @@ TEST(CodePages, EveryAssignedByteComesBackFromItsCharacter) {
 
 TEST(CodePages, CharactersTheyLackHaveNoByte) {
   for (const CodePage& page : kCodePages) {
-    for (const char32_t character : {char32_t{0x80}, char32_t{0x0100}, char32_t{0x0452 + 0x100},
-                                     char32_t{0x2601}, char32_t{0xFFFD}, char32_t{0x1F600},
-                                     char32_t{0x10FFFF}}) {
-      EXPECT_FALSE(page.byteOf(character)) << page.name << " U+" << std::hex << static_cast<std::uint32_t>(character);
+    for (const char32_t character :
+         {char32_t{0x80}, char32_t{0x0100}, char32_t{0x0452 + 0x100}, char32_t{0x2601},
+          char32_t{0xFFFD}, char32_t{0x1F600}, char32_t{0x10FFFF}}) {
+      EXPECT_FALSE(page.byteOf(character))
+          << page.name << " U+" << std::hex << static_cast<std::uint32_t>(character);
     }
   }
 }
 
 TEST(CodePages, TheRussianAlphabetLiesWhereEachPagePutsIt) {
-  const std::u32string alphabet = U"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
+  const std::u32string alphabet =
+      U"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
   for (std::size_t i = 0; i < 64; ++i) {
     EXPECT_EQ(common::cp1251Of(alphabet[i]), 0xC0 + i);
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "support/cp1251_literal.h"
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
@@ -238,10 +239,7 @@ class ZippedFb2 : public ::testing::Test {
   // Sets the uncompressed size of the archive's only entry in both its headers.
   static void declareUnpackedSize(const std::filesystem::path& path, std::uint32_t size) {
     std::vector<std::uint8_t> bytes = test::readBytes(path);
-    const auto put = [&bytes, size](std::size_t at) {
-      for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
-    };
+    const auto put = [&bytes, size](std::size_t at) { common::storeLe32(bytes.data() + at, size); };
     for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
       if (bytes[at] != 'P' || bytes[at + 1] != 'K') continue;
       if (bytes[at + 2] == 3 && bytes[at + 3] == 4) put(at + 22);  // local header
