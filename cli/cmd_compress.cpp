@@ -7,6 +7,7 @@
 
 #include "cli/codec_commands.h"
 #include "cli/options.h"
+#include "common/command_report.h"
 #include "tools/lzhuf_encoder.h"
 
 namespace vexo::cli {
@@ -37,10 +38,9 @@ int runCompress(Arguments arguments) {
   } catch (const std::exception& error) {
     std::error_code ignored;
     std::filesystem::remove(partial, ignored);
-    std::fprintf(stderr, "vexobook compress: %s\n", error.what());
-    return 1;
+    return common::CommandReport("vexobook compress").fail(error.what());
   }
-  return 0;
+  return common::kExitSuccess;
 }
 
 }  // namespace vexo::cli

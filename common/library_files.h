@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -14,5 +15,11 @@ inline constexpr std::string_view kStateFileName = "state.rms";
 
 // "1209.vbd" for 0x1209. The id must not be negative.
 std::string numberedFileName(std::int32_t fileId);
+
+// A file of a library and the id the handheld knows it by.
+struct NumberedFile {
+  std::int32_t fileId;
+  std::filesystem::path path;
+};
 
 }  // namespace vexo::common

@@ -7,7 +7,7 @@
 
 #include "common/code_pages.h"
 #include "common/utf8.h"
-#include "render/font.h"
+#include "tools/device_font.h"
 
 namespace vexo::tools {
 namespace {
@@ -200,7 +200,7 @@ constexpr std::string_view kLatinExtendedAdditionalBases =
 // The byte of a character the font has.
 std::optional<std::uint8_t> glyphByteOf(char32_t character) {
   const std::optional<std::uint8_t> byte = common::cp1251Of(character);
-  if (byte && hasGlyph(*byte)) return byte;
+  if (byte && deviceHasGlyph(*byte)) return byte;
   return std::nullopt;
 }
 
