@@ -13,6 +13,7 @@
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
 #include "text/page_window.h"
+#include "tools/library_books.h"
 
 namespace vexo::fuzz {
 namespace {
@@ -26,20 +27,6 @@ std::uint32_t word32(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 std::uint16_t word16(std::span<const std::uint8_t> bytes, std::size_t at) {
   return common::loadLe16(bytes.subspan(at, 2).data());
-}
-
-// One NUL-terminated field of at most `limit` bytes at `position`; false when no NUL comes in
-// time or the file ends first.
-bool readField(std::span<const std::uint8_t> file, std::uint64_t& position, std::size_t limit,
-               Bytes& text) {
-  text.clear();
-  for (std::size_t i = 0; i < limit; ++i) {
-    if (position >= file.size()) return false;
-    const std::uint8_t byte = file[position++];
-    if (byte == 0) return true;
-    text.push_back(byte);
-  }
-  return false;
 }
 
 }  // namespace
@@ -164,36 +151,23 @@ bool isEmptySlot(const PositionRecord& slot) {
 }
 
 std::vector<LibraryBook> readLibrary(const sim::FileStore& files) {
-  std::vector<LibraryBook> books;
+  std::vector<tools::LibraryContainer> containers;
   for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
-    const std::optional<Bytes> contents = files.contents(fileId);
-    if (!contents || contents->size() < kContainerMagicSize ||
-        !std::equal(std::begin(kContainerMagic), std::end(kContainerMagic), contents->begin())) {
-      continue;
+    if (const std::optional<Bytes> contents = files.contents(fileId)) {
+      containers.push_back({{fileId, files.pathOf(fileId)}, tools::containerIndexOf(*contents)});
     }
-    const Bytes& file = *contents;
-    std::uint64_t position = kContainerMagicSize;
-    for (;;) {
-      LibraryBook book;
-      Bytes text;
-      if (!readField(file, position, kBookIdSize, text)) break;
-      std::copy(text.begin(), text.end(), book.id.begin());
-      bool whole = true;
-      for (Bytes& line : book.lines) {
-        if (!readField(file, position, kBookLineSize, line)) {
-          whole = false;
-          break;
-        }
-      }
-      if (!whole || position > file.size() || file.size() - position < kDataSizeFieldSize) break;
-      book.dataSize = word32(file, position);
-      position += kDataSizeFieldSize;
-      book.dataOffset = static_cast<std::uint32_t>(position);
-      book.fileId = fileId;
-      books.push_back(book);
-      if (book.dataSize > 0xFFFFFFFFu - book.dataOffset) break;
-      position = std::uint64_t{book.dataOffset} + book.dataSize;
+  }
+  std::vector<LibraryBook> books;
+  for (const tools::LibraryBook& read : tools::numberBooks(containers)) {
+    LibraryBook book;
+    std::copy(read.id.begin(), read.id.end(), book.id.begin());
+    for (std::size_t i = 0; i < book.lines.size(); ++i) {
+      book.lines[i].assign(read.lines[i].begin(), read.lines[i].end());
     }
+    book.dataSize = read.dataSize;
+    book.dataOffset = static_cast<std::uint32_t>(read.dataOffset);
+    book.fileId = read.fileId;
+    books.push_back(book);
   }
   return books;
 }
