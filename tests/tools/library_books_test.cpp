@@ -44,7 +44,9 @@ class LibraryGenerator {
   }
 
  private:
-  unsigned below(unsigned bound) { return std::uniform_int_distribution<unsigned>(0, bound - 1)(random_); }
+  unsigned below(unsigned bound) {
+    return std::uniform_int_distribution<unsigned>(0, bound - 1)(random_);
+  }
   bool chance(unsigned percent) { return below(100) < percent; }
 
   Bytes noise(std::size_t size) {
@@ -72,10 +74,11 @@ class LibraryGenerator {
       // Few distinct ids, so that several books share one.
       const std::size_t idLength = chance(8) ? kBookIdSize : below(3);
       appendField(bytes, idLength, kBookIdSize);
-      for (int line = 0; line < 4; ++line) appendField(bytes, fieldLength(kBookLineSize), kBookLineSize);
+      for (int line = 0; line < 4; ++line)
+        appendField(bytes, fieldLength(kBookLineSize), kBookLineSize);
       const std::size_t data = below(40);
       std::uint32_t dataSize = static_cast<std::uint32_t>(data);
-      if (chance(6)) dataSize += 1 + below(100);  // past the end of the file
+      if (chance(6)) dataSize += 1 + below(100);          // past the end of the file
       if (chance(3)) dataSize = 0xFFFFFFF0u - below(16);  // past 4 GiB
       common::appendLe32(bytes, dataSize);
       const Bytes stream = noise(data);
@@ -113,12 +116,13 @@ struct ScannedBook {
 };
 
 ScannedBook committed() {
-  return {currentBook.fileId,
-          fieldText(currentBook.id, kBookIdSize),
-          {fieldText(currentBook.line1, kBookLineSize), fieldText(currentBook.line2, kBookLineSize),
-           fieldText(currentBook.line3, kBookLineSize), fieldText(currentBook.line4, kBookLineSize)},
-          currentBook.dataOffset,
-          currentBook.dataSize};
+  return {
+      currentBook.fileId,
+      fieldText(currentBook.id, kBookIdSize),
+      {fieldText(currentBook.line1, kBookLineSize), fieldText(currentBook.line2, kBookLineSize),
+       fieldText(currentBook.line3, kBookLineSize), fieldText(currentBook.line4, kBookLineSize)},
+      currentBook.dataOffset,
+      currentBook.dataSize};
 }
 
 ScannedBook readBy(const tools::LibraryBook& book) {
