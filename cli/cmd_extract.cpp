@@ -39,8 +39,8 @@ bool writeOut(const std::string& output, const std::string& bytes) {
 int runExtract(Arguments arguments) {
   OptionParser parser(
       "vexobook extract DIR|CONTAINER (--number N | --id ID) [-o FILE] [--utf8]",
-      "Writes the text of one book of a library folder or container, found by the\n"
-      "reader's own library scan and decoded by its own decoder: as stored (code page\n"
+      "Writes the text of one book of a library folder or container, found as the\n"
+      "reader's library scan finds it and decoded by its own decoder: as stored (code page\n"
       "1251, CR line ends) or, with --utf8, as UTF-8 with LF line ends. Book numbers\n"
       "are those `vexobook list` shows. A text cut short by a damaged stream is\n"
       "written as far as it goes and reported.");

@@ -36,11 +36,10 @@ int runList(Arguments arguments) {
   OptionParser parser(
       "vexobook list DIR|CONTAINER [-q]",
       "Lists the books of a library folder (its containers 1209.vbd to 121d.vbd) or\n"
-      "of one container file, numbered as the reader numbers them, found by the\n"
-      "reader's own library scan. For each book: its number, container file, id,\n"
-      "compressed size and text size in bytes, its length in pages of seven lines\n"
-      "(counted by the reader's own page window, as its page-down key goes), and its\n"
-      "four information lines.");
+      "of one container file, numbered as the reader's library scan numbers them. For\n"
+      "each book: its number, container file, id, compressed size and text size in\n"
+      "bytes, its length in pages of seven lines (counted by the reader's own page\n"
+      "window, as its page-down key goes), and its four information lines.");
   const bool* quiet = parser.flag("-q", "no progress on stderr");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;

@@ -55,7 +55,7 @@ int runVerify(Arguments arguments) {
   OptionParser parser(
       "vexobook verify DIR|CONTAINER [-q]",
       "Decodes every book of a library folder or a container file with the reader's own\n"
-      "scan and decoder, and reports the damaged ones by container and number: data cut\n"
+      "decoder, and reports the damaged ones by container and number: data cut\n"
       "off by the end of its file, a stream that runs out before its text is complete,\n"
       "and bytes of a container that the reader cannot read as books. The exit status is\n"
       "0 when all is well and 1 when anything is damaged.");

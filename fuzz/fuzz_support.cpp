@@ -41,8 +41,8 @@ std::vector<Chunk> splitChunks(const std::uint8_t* data, std::size_t size) {
   std::size_t at = 0;
   while (at + 3 <= size) {
     const std::uint8_t tag = data[at];
-    const std::size_t length = std::min<std::size_t>(
-        static_cast<std::size_t>(data[at + 1] | data[at + 2] << 8), size - at - 3);
+    const std::size_t length =
+        std::min<std::size_t>(common::loadLe16(data + at + 1), size - at - 3);
     chunks.push_back({tag, {data + at + 3, length}});
     at += 3 + length;
   }
@@ -52,8 +52,7 @@ std::vector<Chunk> splitChunks(const std::uint8_t* data, std::size_t size) {
 void appendChunk(Bytes& input, std::uint8_t tag, std::span<const std::uint8_t> bytes) {
   const std::size_t length = std::min<std::size_t>(bytes.size(), 0xFFFF);
   input.push_back(tag);
-  input.push_back(static_cast<std::uint8_t>(length));
-  input.push_back(static_cast<std::uint8_t>(length >> 8));
+  common::appendLe16(input, static_cast<std::uint16_t>(length));
   input.insert(input.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
