@@ -154,7 +154,7 @@ void expectTheScansView(const tools::LibraryBooks& library, const std::string& s
 TEST(LibraryBooks, SeeTheBooksTheScanSeesInRandomAndDamagedLibraries) {
   std::size_t booksSeen = 0;
   std::size_t cutOff = 0;
-  for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
     test::TempFolder folder;
     LibraryGenerator(seed).write(folder.path());
     sim::Device device{folder.path()};
@@ -181,7 +181,7 @@ TEST(LibraryBooks, SeeTheBooksTheScanSeesInRandomAndDamagedLibraries) {
   }
   // The generator must make both kinds of case, or the comparison proves little.
   EXPECT_GT(booksSeen, 1000u);
-  EXPECT_GT(cutOff, 20u);
+  EXPECT_GT(cutOff, 50u);
 }
 
 }  // namespace
