@@ -39,14 +39,14 @@ LibraryBooks::LibraryBooks(const std::filesystem::path& folderOrContainer) {
   if (!std::filesystem::exists(status)) {
     throw std::runtime_error(folderOrContainer.string() + " does not exist");
   }
-  folder_ = std::filesystem::is_directory(status);
+  const bool folder = std::filesystem::is_directory(status);
   const std::vector<common::NumberedFile> files =
-      folder_ ? containerFilesOf(folderOrContainer)
-              : std::vector<common::NumberedFile>{{kFirstContainerFileId, folderOrContainer}};
+      folder ? containerFilesOf(folderOrContainer)
+             : std::vector<common::NumberedFile>{{kFirstContainerFileId, folderOrContainer}};
   for (const common::NumberedFile& file : files) {
     containers_.push_back({file, readContainerIndex(file.path)});
   }
-  if (!folder_ && containers_.front().index.state != ContainerState::Container) {
+  if (!folder && containers_.front().index.state != ContainerState::Container) {
     throw std::runtime_error(folderOrContainer.string() +
                              " is not a book container: it does not begin with \"VBD1\"");
   }

@@ -48,7 +48,6 @@ class LibraryBooks {
   // container cannot be read.
   explicit LibraryBooks(const std::filesystem::path& folderOrContainer);
 
-  bool isFolder() const { return folder_; }
   const std::vector<LibraryContainer>& containers() const { return containers_; }
   std::vector<common::NumberedFile> containerFiles() const;
   const std::vector<LibraryBook>& books() const { return books_; }
@@ -58,7 +57,6 @@ class LibraryBooks {
   std::optional<LibraryBook> chosen(const BookChoice& choice) const;
 
  private:
-  bool folder_;
   std::vector<LibraryContainer> containers_;
   std::vector<LibraryBook> books_;
 };
