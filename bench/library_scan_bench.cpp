@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/library_files.h"
 #include "sim/device.h"
 #include "storage/library_scan.h"
 #include "tests/support/temp_folder.h"
@@ -36,10 +37,7 @@ class FullLibrary {
         const std::vector<std::uint8_t> record = tools::bookRecordBytes(entry, stream);
         bytes.insert(bytes.end(), record.begin(), record.end());
       }
-      char name[16];
-      std::snprintf(name, sizeof name, "%04x.vbd",
-                    static_cast<unsigned>(kFirstContainerFileId + c));
-      test::writeBytes(folder_ / name, bytes);
+      test::writeBytes(folder_ / common::numberedFileName(kFirstContainerFileId + c), bytes);
     }
   }
 

@@ -8,40 +8,24 @@
 #include <vector>
 
 #include "cli/book_commands.h"
-#include "cli/library_access.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "sim/cp1251.h"
-#include "storage/book_container.h"
-#include "tools/book_import.h"
+#include "common/code_pages.h"
+#include "common/command_report.h"
+#include "tools/book_addition.h"
+#include "tools/book_choice.h"
 #include "tools/book_metadata.h"
-#include "tools/cp1251.h"
-#include "tools/library_update.h"
-#include "tools/scratch_folder.h"
 
 namespace vexo::cli {
 namespace {
 
-// Whether the library already holds a book with this id and these information lines: the same
-// book added again, which is refused rather than stored twice under a second id.
-bool sameBookStored(const std::filesystem::path& libraryPath, const std::string& id,
-                    const std::array<std::string, 4>& lines) {
-  if (!std::filesystem::exists(libraryPath)) return false;
-  LibraryAccess access(libraryPath);
-  const std::optional<LibraryBook> stored = access.bookById(id);
-  return stored && stored->lines == lines;
-}
-
-constexpr const char* kCommand = "vexobook add";
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", kCommand, message.c_str());
-  return 1;
-}
-
-void warn(const std::string& message) {
-  std::fprintf(stderr, "%s: warning: %s\n", kCommand, message.c_str());
-}
+// What the command line asks for.
+struct AddRequest {
+  std::filesystem::path library;
+  std::vector<std::filesystem::path> books;
+  tools::AddSettings settings;
+  bool quiet = false;
+};
 
 // "4194304", "4096K" or "4M".
 std::optional<std::uint64_t> byteCountOf(const std::string& text) {
@@ -55,48 +39,9 @@ std::optional<std::uint64_t> byteCountOf(const std::string& text) {
   return std::nullopt;
 }
 
-// An information line given in UTF-8, as the device shows it; nullopt, with the reason
-// printed, when it cannot be shown or does not fit.
-std::optional<std::string> deviceLine(const std::string& name, const std::string& utf8,
-                                      bool quiet) {
-  const std::optional<std::u32string> characters = tools::decodeUtf8(utf8);
-  if (!characters) {
-    fail(name + " is not valid UTF-8");
-    return std::nullopt;
-  }
-  tools::DeviceLine line = tools::deviceLineOf(*characters);
-  if (!line.unmapped.empty()) {
-    fail(name +
-         " holds characters the reader cannot show: " + tools::describeUnmapped(line.unmapped));
-    return std::nullopt;
-  }
-  if (line.bytes.size() >= static_cast<std::size_t>(kBookLineSize)) {
-    fail(name + " is " + std::to_string(line.bytes.size()) +
-         " bytes long in code page 1251; at most " + std::to_string(kBookLineSize - 1) +
-         " bytes fit");
-    return std::nullopt;
-  }
-  if (!quiet && tools::deviceTextWidth(line.bytes) > tools::kInfoLineWidth) {
-    warn(name + " is " + std::to_string(tools::deviceTextWidth(line.bytes)) +
-         " pixels wide; the library screen shows " + std::to_string(tools::kInfoLineWidth) +
-         ", so its end will be cut off");
-  }
-  return std::move(line.bytes);
-}
-
-std::string describeLines(const std::array<std::string, 4>& lines) {
-  std::string text;
-  for (const std::string& line : lines) {
-    if (line.empty()) continue;
-    if (!text.empty()) text += " / ";
-    text += sim::utf8FromCp1251(line);
-  }
-  return text;
-}
-
-}  // namespace
-
-int runAdd(Arguments arguments) {
+// Fills the request from the arguments. Returns -1 when the books are to be added; otherwise the
+// exit status, the error printed.
+int parseAddRequest(Arguments arguments, const common::CommandReport& report, AddRequest& request) {
   OptionParser parser(
       "vexobook add DIR|CONTAINER BOOK... [--id ID] [--line1 T] ... [--line4 T] [--encoding E] "
       "[--reflow auto|on|off] [--replace] [-q]",
@@ -133,10 +78,10 @@ int runAdd(Arguments arguments) {
   if (!id->empty() && paths->size() > 2)
     return parser.usageError("--id names one book; give one BOOK with it");
 
-  tools::PlainTextOptions textOptions;
+  tools::AddSettings& settings = request.settings;
   if (!encoding->empty()) {
-    textOptions.encoding = tools::encodingNamed(*encoding);
-    if (!textOptions.encoding) {
+    settings.text.encoding = tools::encodingNamed(*encoding);
+    if (!settings.text.encoding) {
       return parser.usageError(
           "--encoding takes utf-8, utf-16, utf-16le, utf-16be, cp1251 or koi8-r, not '" +
           *encoding + "'");
@@ -145,113 +90,107 @@ int runAdd(Arguments arguments) {
   if (!reflow->empty()) {
     const std::optional<tools::ReflowMode> mode = tools::reflowModeNamed(*reflow);
     if (!mode) return parser.usageError("--reflow takes auto, on or off, not '" + *reflow + "'");
-    textOptions.reflow = *mode;
+    settings.text.reflow = *mode;
   }
-  std::uint64_t target = tools::kDefaultContainerTarget;
   if (!containerSize->empty()) {
     const std::optional<std::uint64_t> bytes = byteCountOf(*containerSize);
     if (!bytes)
       return parser.usageError("--container-size takes a byte count such as 4M, not '" +
                                *containerSize + "'");
-    target = *bytes;
+    settings.containerTarget = *bytes;
   }
-
-  std::string idBytes;
-  if (!id->empty()) {
-    const std::optional<std::string> bytes = tools::encodeCp1251(*id);
-    if (!bytes) return fail("id must be valid UTF-8 of characters in code page 1251");
-    if (bytes->size() >= static_cast<std::size_t>(kBookIdSize)) {
-      return fail("id is " + std::to_string(bytes->size()) +
-                  " bytes long in code page 1251; at most " + std::to_string(kBookIdSize - 1) +
-                  " bytes fit");
-    }
-    idBytes = *bytes;
-  }
-  std::optional<std::string> lineOverrides[4];
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (lines[i]->empty()) continue;
-    lineOverrides[i] = deviceLine("line" + std::to_string(i + 1), *lines[i], *quiet);
-    if (!lineOverrides[i]) return 1;
-  }
-
-  const std::filesystem::path libraryPath = (*paths)[0];
-  std::string current = libraryPath.string();
+  settings.replace = *replace;
+  request.quiet = *quiet;
   try {
-    tools::LibraryUpdate library = tools::LibraryUpdate::of(libraryPath, target);
-    tools::ScratchFolder scratch;
-    const std::filesystem::path textFile = scratch.file("text");
-    const std::filesystem::path streamsFile = scratch.file("streams");
-    Progress progress(kCommand, *quiet);
-    struct Added {
-      std::array<std::string, 4> lines;
-      std::uint64_t textSize;
-      std::uint32_t streamSize;
-    };
-    std::vector<Added> added;
-    for (std::size_t i = 1; i < paths->size(); ++i) {
-      const std::filesystem::path bookPath = (*paths)[i];
+    if (!id->empty()) settings.id = tools::storedIdOf(*id);
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (lines[i]->empty()) continue;
+      const std::string name = "line" + std::to_string(i + 1);
+      settings.lines[i] = tools::infoLineOf(name, *lines[i]);
+      if (const std::optional<std::string> cutOff = tools::infoLineCutOff(name, *settings.lines[i]);
+          cutOff && !*quiet) {
+        report.warn(*cutOff);
+      }
+    }
+  } catch (const std::invalid_argument& error) {
+    return report.fail(error.what());
+  }
+  request.library = (*paths)[0];
+  request.books.assign(paths->begin() + 1, paths->end());
+  return -1;
+}
+
+// What the book's import says on stderr: how it was read, and what it lost.
+void tellImported(const std::string& subject, const tools::ImportedBook& book,
+                  const common::CommandReport& report, Progress& progress, bool quiet) {
+  progress.note(subject + ": " + book.how + ", " + std::to_string(book.textSize) +
+                " bytes of text");
+  if (!book.unmapped.empty() && !quiet) {
+    progress.clear();
+    report.warn(subject + ": characters the reader cannot show were left out: " +
+                tools::describeUnmapped(book.unmapped));
+  }
+  if (book.textSize == 0 && !quiet) report.warn(subject + ": holds no text the reader can show");
+}
+
+std::string describeLines(const std::array<std::string, 4>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    if (!text.empty()) text += " / ";
+    text += common::utf8FromCp1251(line);
+  }
+  return text;
+}
+
+void printAdded(const std::vector<tools::BookPlace>& places,
+                const std::vector<tools::PlannedBook>& added) {
+  for (std::size_t i = 0; i < places.size() && i < added.size(); ++i) {
+    std::printf("added \"%s\" to %s as book %d: %s; %llu bytes of text, %u compressed\n",
+                common::utf8FromCp1251(places[i].id).c_str(),
+                places[i].container.filename().string().c_str(), places[i].number,
+                describeLines(added[i].lines).c_str(),
+                static_cast<unsigned long long>(added[i].textSize), added[i].streamSize);
+  }
+}
+
+// Imports, plans and writes every book of the request; on failure says which file failed.
+int addBooks(const AddRequest& request, const common::CommandReport& report) {
+  std::string current = request.library.string();
+  try {
+    tools::BookAddition addition(request.library, request.settings);
+    Progress progress(report.command(), request.quiet);
+    std::vector<tools::PlannedBook> added;
+    for (const std::filesystem::path& bookPath : request.books) {
       current = bookPath.string();
       const std::string subject = bookPath.filename().string();
-      const auto report = [&](std::string_view what, std::uint64_t done, std::uint64_t total) {
+      const auto onProgress = [&](std::string_view what, std::uint64_t done, std::uint64_t total) {
         progress.update(subject, what, done, total);
       };
-      const tools::ImportedBook book = tools::importBook(bookPath, textOptions, textFile, report);
-      progress.note(subject + ": " + book.how + ", " + std::to_string(book.textSize) +
-                    " bytes of text");
-      if (!book.unmapped.empty() && !*quiet) {
-        progress.clear();
-        warn(subject + ": characters the reader cannot show were left out: " +
-             tools::describeUnmapped(book.unmapped));
-      }
-      if (book.textSize == 0 && !*quiet) warn(subject + ": holds no text the reader can show");
-
-      tools::PreparedBook prepared;
-      std::array<std::string, 4> defaults = tools::defaultLines(book);
-      for (std::size_t k = 0; k < 4; ++k)
-        prepared.entry.lines[k] = lineOverrides[k] ? *lineOverrides[k] : defaults[k];
-      if (!idBytes.empty()) {
-        prepared.entry.id = idBytes;
-      } else {
-        const std::string slug = tools::idSlugOf(book.title);
-        const std::optional<tools::BookPlace> namesake = library.find(slug);
-        if (namesake && !*replace && sameBookStored(libraryPath, slug, prepared.entry.lines)) {
-          throw std::runtime_error(
-              "this book is already in the library as book " + std::to_string(namesake->number) +
-              " (id " + sim::utf8FromCp1251(slug) +
-              "); add --replace to replace it, or --id ID to add another copy");
-        }
-        prepared.entry.id =
-            *replace && namesake ? slug : tools::uniqueId(slug, [&](const std::string& candidate) {
-              return library.find(candidate).has_value();
-            });
-      }
-      const tools::StoredStream stream =
-          tools::appendCompressedStream(textFile, streamsFile, report);
-      prepared.streamFile = streamsFile;
-      prepared.streamOffset = stream.offset;
-      prepared.streamSize = stream.size;
-      added.push_back({prepared.entry.lines, book.textSize, stream.size});
-      library.add(std::move(prepared), *replace);
+      const tools::ImportedBook book = addition.import(bookPath, onProgress);
+      tellImported(subject, book, report, progress, request.quiet);
+      added.push_back(addition.plan(book, onProgress));
     }
-    current = libraryPath.string();
+    current = request.library.string();
     progress.update(current, "writing", 0, 0);
-    const std::vector<tools::BookPlace> places = library.commit();
+    const std::vector<tools::BookPlace> places = addition.commit();
     progress.clear();
-    if (!*quiet) {
-      for (std::size_t i = 0; i < places.size() && i < added.size(); ++i) {
-        std::printf("added \"%s\" to %s as book %d: %s; %llu bytes of text, %u compressed\n",
-                    sim::utf8FromCp1251(places[i].id).c_str(),
-                    places[i].container.filename().string().c_str(), places[i].number,
-                    describeLines(added[i].lines).c_str(),
-                    static_cast<unsigned long long>(added[i].textSize), added[i].streamSize);
-      }
-    }
+    if (!request.quiet) printAdded(places, added);
   } catch (const std::exception& error) {
     const std::string message = error.what();
     const bool named = message.find(current) != std::string::npos;
-    return fail((named ? "" : current + ": ") + message + "; nothing was added");
+    return report.fail((named ? "" : current + ": ") + message + "; nothing was added");
   }
-  return 0;
+  return common::kExitSuccess;
+}
+
+}  // namespace
+
+int runAdd(Arguments arguments) {
+  const common::CommandReport report("vexobook add");
+  AddRequest request;
+  if (const int status = parseAddRequest(arguments, report, request); status >= 0) return status;
+  return addBooks(request, report);
 }
 
 }  // namespace vexo::cli

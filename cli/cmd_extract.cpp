@@ -6,23 +6,20 @@
 #include <vector>
 
 #include "cli/book_commands.h"
-#include "cli/book_number.h"
-#include "cli/library_access.h"
+#include "cli/book_options.h"
 #include "cli/options.h"
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
+#include "common/command_report.h"
+#include "sim/handheld_books.h"
 #include "tools/atomic_file.h"
+#include "tools/library_books.h"
 
 namespace vexo::cli {
 namespace {
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "vexobook extract: %s\n", message.c_str());
-  return 1;
-}
-
 // Desktop text: UTF-8 with LF line ends.
 std::string utf8Text(const std::string& deviceText) {
-  std::string text = sim::utf8FromCp1251(deviceText);
+  std::string text = common::utf8FromCp1251(deviceText);
   std::replace(text.begin(), text.end(), '\r', '\n');
   return text;
 }
@@ -42,8 +39,8 @@ bool writeOut(const std::string& output, const std::string& bytes) {
 int runExtract(Arguments arguments) {
   OptionParser parser(
       "vexobook extract DIR|CONTAINER (--number N | --id ID) [-o FILE] [--utf8]",
-      "Writes the text of one book of a library folder or container, found by the\n"
-      "reader's own library scan and decoded by its own decoder: as stored (code page\n"
+      "Writes the text of one book of a library folder or container, found as the\n"
+      "reader's library scan finds it and decoded by its own decoder: as stored (code page\n"
       "1251, CR line ends) or, with --utf8, as UTF-8 with LF line ends. Book numbers\n"
       "are those `vexobook list` shows. A text cut short by a damaged stream is\n"
       "written as far as it goes and reported.");
@@ -55,34 +52,34 @@ int runExtract(Arguments arguments) {
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
-  BookChoice wanted;
-  if (const int status = chooseBook(parser, "extract", *number, *id, wanted); status >= 0)
+  const common::CommandReport report("vexobook extract");
+  tools::BookChoice wanted;
+  if (const int status = chooseBook(parser, report, *number, *id, wanted); status >= 0)
     return status;
 
   try {
-    LibraryAccess library{std::filesystem::path((*paths)[0])};
-    const std::optional<LibraryBook> book =
-        wanted.number ? library.bookByNumber(*wanted.number) : library.bookById(wanted.id);
-    if (!book) {
-      return fail(wanted.number ? "there is no book " + *number + " in " + (*paths)[0]
-                                : "no book has the id '" + *id + "' in " + (*paths)[0]);
-    }
+    const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
+    const std::optional<tools::LibraryBook> book = library.chosen(wanted);
+    if (!book) return report.fail(tools::missingBookMessage(wanted, (*paths)[0]));
     if (book->dataSize < 4) {
-      return fail("book " + std::to_string(book->number) + " holds no text stream (" +
-                  std::to_string(book->dataSize) + " data bytes)");
+      return report.fail("book " + std::to_string(book->number) + " holds no text stream (" +
+                         std::to_string(book->dataSize) + " data bytes)");
     }
-    const BookText text = library.text(*book);
-    if (!writeOut(*output, *utf8 ? utf8Text(text.bytes) : text.bytes))
-      return fail("cannot write the text");
-    if (!text.complete) {
-      return fail("the stream of book " + std::to_string(book->number) +
-                  " ends before its text does; wrote the " + std::to_string(text.bytes.size()) +
-                  " bytes decoded up to there");
+    std::string text;
+    sim::HandheldBooks handheld;
+    const sim::DecodedStream stream = handheld.decode(
+        book->container, book->dataOffset, [&text](std::string_view piece) { text += piece; });
+    if (!writeOut(*output, *utf8 ? utf8Text(text) : text))
+      return report.fail("cannot write the text");
+    if (!stream.complete) {
+      return report.fail("the stream of book " + std::to_string(book->number) +
+                         " ends before its text does; wrote the " + std::to_string(text.size()) +
+                         " bytes decoded up to there");
     }
   } catch (const std::exception& error) {
-    return fail(error.what());
+    return report.fail(error.what());
   }
-  return 0;
+  return common::kExitSuccess;
 }
 
 }  // namespace vexo::cli

@@ -1,9 +1,9 @@
-#include <cstdio>
 #include <exception>
 #include <string>
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "common/command_report.h"
 #include "sim/font_specimen.h"
 #include "sim/png.h"
 
@@ -19,10 +19,9 @@ int runFont(Arguments arguments) {
   try {
     sim::writePng(*png, sim::renderFontSpecimen());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "vexobook font: %s\n", error.what());
-    return 1;
+    return common::CommandReport("vexobook font").fail(error.what());
   }
-  return 0;
+  return common::kExitSuccess;
 }
 
 }  // namespace vexo::cli

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "cli/book_commands.h"
-#include "cli/library_access.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
+#include "common/command_report.h"
+#include "sim/handheld_books.h"
+#include "tools/library_books.h"
 
 namespace vexo::cli {
 namespace {
@@ -34,37 +36,37 @@ int runList(Arguments arguments) {
   OptionParser parser(
       "vexobook list DIR|CONTAINER [-q]",
       "Lists the books of a library folder (its containers 1209.vbd to 121d.vbd) or\n"
-      "of one container file, numbered as the reader numbers them, found by the\n"
-      "reader's own library scan. For each book: its number, container file, id,\n"
-      "compressed size and text size in bytes, its length in pages of seven lines\n"
-      "(counted by the reader's own page window, as its page-down key goes), and its\n"
-      "four information lines.");
+      "of one container file, numbered as the reader's library scan numbers them. For\n"
+      "each book: its number, container file, id, compressed size and text size in\n"
+      "bytes, its length in pages of seven lines (counted by the reader's own page\n"
+      "window, as its page-down key goes), and its four information lines.");
   const bool* quiet = parser.flag("-q", "no progress on stderr");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
 
+  const common::CommandReport report("vexobook list");
   std::vector<Row> rows = {{"No.", "Container", "Id", "Compressed", "Text", "Pages", "Lines"}};
   try {
-    LibraryAccess library{std::filesystem::path((*paths)[0])};
-    Progress progress("vexobook list", *quiet);
-    for (std::int32_t k = 1;; ++k) {
-      const std::optional<LibraryBook> book = library.bookByNumber(k);
-      if (!book) break;
-      progress.update("book " + std::to_string(k), "counting pages", 0, 0);
-      const std::optional<std::uint32_t> textSize = library.textSize(*book);
-      const PageCount pages = textSize ? library.pageCount(*book) : PageCount{0, false};
-      Row row{std::to_string(k),
-              book->container.filename().string(),
-              sim::utf8FromCp1251(book->id),
-              std::to_string(book->dataSize),
+    const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
+    sim::HandheldBooks handheld;
+    Progress progress(report.command(), *quiet);
+    for (const tools::LibraryBook& book : library.books()) {
+      progress.update("book " + std::to_string(book.number), "counting pages", 0, 0);
+      const std::optional<std::uint32_t> textSize = tools::announcedTextSize(book);
+      const sim::PageCount pages =
+          textSize ? handheld.pageCount(book.container, book.dataOffset) : sim::PageCount{0, false};
+      Row row{std::to_string(book.number),
+              book.container.filename().string(),
+              common::utf8FromCp1251(book.id),
+              std::to_string(book.dataSize),
               textSize ? std::to_string(*textSize) : "?",
               textSize ? std::to_string(pages.pages) : "?",
               ""};
-      for (std::size_t i = 0; i < book->lines.size(); ++i) {
-        row.lines += (i == 0 ? "" : " | ") + sim::utf8FromCp1251(book->lines[i]);
+      for (std::size_t i = 0; i < book.lines.size(); ++i) {
+        row.lines += (i == 0 ? "" : " | ") + common::utf8FromCp1251(book.lines[i]);
       }
-      if (library.dataCutOff(*book)) {
+      if (book.dataCutOff) {
         row.lines += "  (data cut off by the end of the file)";
       } else if (!pages.complete) {
         row.lines += "  (damaged stream: see vexobook verify)";
@@ -72,8 +74,7 @@ int runList(Arguments arguments) {
       rows.push_back(std::move(row));
     }
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "vexobook list: %s\n", error.what());
-    return 1;
+    return report.fail(error.what());
   }
 
   std::size_t widths[6] = {};
@@ -91,7 +92,7 @@ int runList(Arguments arguments) {
     std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
   }
   std::printf("%zu book%s\n", rows.size() - 1, rows.size() == 2 ? "" : "s");
-  return 0;
+  return common::kExitSuccess;
 }
 
 }  // namespace vexo::cli

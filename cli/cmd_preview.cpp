@@ -5,20 +5,14 @@
 #include <vector>
 
 #include "cli/book_commands.h"
-#include "cli/book_number.h"
-#include "cli/library_access.h"
 #include "cli/options.h"
+#include "common/command_report.h"
+#include "sim/handheld_books.h"
 #include "sim/png.h"
+#include "tools/book_choice.h"
+#include "tools/library_books.h"
 
 namespace vexo::cli {
-namespace {
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "vexobook preview: %s\n", message.c_str());
-  return 1;
-}
-
-}  // namespace
 
 int runPreview(Arguments arguments) {
   OptionParser parser(
@@ -38,36 +32,38 @@ int runPreview(Arguments arguments) {
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
   if (number->empty()) return parser.usageError("--number is required");
   if (png->empty()) return parser.usageError("--png is required");
-  const std::optional<std::int32_t> bookNumber = positiveNumberOf(*number);
+  const std::optional<std::int32_t> bookNumber = tools::positiveNumberOf(*number);
   if (!bookNumber)
     return parser.usageError("--number takes a book number from 1, not '" + *number + "'");
   const std::optional<std::int32_t> pageNumber =
-      page->empty() ? std::optional<std::int32_t>(1) : positiveNumberOf(*page);
+      page->empty() ? std::optional<std::int32_t>(1) : tools::positiveNumberOf(*page);
   if (!pageNumber)
     return parser.usageError("--page takes a page number from 1, not '" + *page + "'");
   const std::optional<std::int32_t> scale =
-      scaleText->empty() ? std::optional<std::int32_t>(1) : positiveNumberOf(*scaleText);
+      scaleText->empty() ? std::optional<std::int32_t>(1) : tools::positiveNumberOf(*scaleText);
   if (!scale || *scale > 8) return parser.usageError("--scale takes a whole number from 1 to 8");
 
+  const common::CommandReport report("vexobook preview");
   try {
-    LibraryAccess library{std::filesystem::path((*paths)[0])};
-    const std::optional<LibraryBook> book = library.bookByNumber(*bookNumber);
-    if (!book) return fail("there is no book " + *number + " in " + (*paths)[0]);
-    const PageCount pages = library.pageCount(*book);
+    const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
+    const std::optional<tools::LibraryBook> book = library.byNumber(*bookNumber);
+    if (!book) return report.fail("there is no book " + *number + " in " + (*paths)[0]);
+    sim::HandheldBooks handheld(library.containerFiles());
+    const sim::PageCount pages = handheld.pageCount(book->container, book->dataOffset);
     if (*pageNumber > pages.pages) {
-      return fail("book " + *number + " has " + std::to_string(pages.pages) + " page" +
-                  (pages.pages == 1 ? "" : "s") + "; --page " + std::to_string(*pageNumber) +
-                  " is past its end");
+      return report.fail("book " + *number + " has " + std::to_string(pages.pages) + " page" +
+                         (pages.pages == 1 ? "" : "s") + "; --page " + std::to_string(*pageNumber) +
+                         " is past its end");
     }
-    sim::writePng(*png, sim::imageOf(library.showPage(*bookNumber, *pageNumber), *scale));
+    sim::writePng(*png, sim::imageOf(handheld.showPage(*bookNumber, *pageNumber), *scale));
     if (!*quiet) {
       std::printf("wrote page %d of %d of book %d to %s\n", *pageNumber, pages.pages, *bookNumber,
                   png->c_str());
     }
   } catch (const std::exception& error) {
-    return fail(error.what());
+    return report.fail(error.what());
   }
-  return 0;
+  return common::kExitSuccess;
 }
 
 }  // namespace vexo::cli

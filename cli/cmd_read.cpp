@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/sample_library.h"
+#include "common/command_report.h"
 #include "sim/arm_cpu.h"
 #include "sim/device.h"
 #include "sim/png.h"
@@ -34,6 +35,7 @@ int runRead(Arguments arguments) {
   const std::string* scaleText =
       options.value("--scale", "N", "pixels per device pixel, 1 to 8 (default 1)");
   if (int status = options.parse(arguments); status >= 0) return status;
+  const common::CommandReport report("vexobook read");
   if (!options.positionals()->empty()) {
     return options.usageError("unexpected argument '" + options.positionals()->front() + "'");
   }
@@ -63,8 +65,7 @@ int runRead(Arguments arguments) {
     try {
       folder = prepareSampleLibrary();
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "vexobook read: %s\n", error.what());
-      return 1;
+      return report.fail(error.what());
     }
   }
 
@@ -72,8 +73,7 @@ int runRead(Arguments arguments) {
   try {
     if (!image->empty()) cpu = std::make_unique<sim::ArmCpu>(*image);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "vexobook read: %s\n", error.what());
-    return 1;
+    return report.fail(error.what());
   }
   sim::Device device(folder, std::move(cpu));
   device.launch();
@@ -85,19 +85,17 @@ int runRead(Arguments arguments) {
     try {
       sim::writePng(*screenshot, sim::imageOf(device.display(), scale));
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "vexobook read: %s\n", error.what());
-      return 1;
+      return report.fail(error.what());
     }
   }
   if (*printPage) {
     try {
       std::fputs(sim::describeScreen(device.screenContents()).c_str(), stdout);
     } catch (const std::exception& error) {
-      std::fprintf(stderr, "vexobook read: %s\n", error.what());
-      return 1;
+      return report.fail(error.what());
     }
   }
-  return 0;
+  return common::kExitSuccess;
 }
 
 }  // namespace vexo::cli

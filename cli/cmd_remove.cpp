@@ -5,20 +5,13 @@
 #include <vector>
 
 #include "cli/book_commands.h"
-#include "cli/book_number.h"
+#include "cli/book_options.h"
 #include "cli/options.h"
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
+#include "common/command_report.h"
 #include "tools/library_update.h"
 
 namespace vexo::cli {
-namespace {
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "vexobook remove: %s\n", message.c_str());
-  return 1;
-}
-
-}  // namespace
 
 int runRemove(Arguments arguments) {
   OptionParser parser(
@@ -34,26 +27,23 @@ int runRemove(Arguments arguments) {
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
-  BookChoice wanted;
-  if (const int status = chooseBook(parser, "remove", *number, *id, wanted); status >= 0)
+  const common::CommandReport report("vexobook remove");
+  tools::BookChoice wanted;
+  if (const int status = chooseBook(parser, report, *number, *id, wanted); status >= 0)
     return status;
 
   const std::filesystem::path libraryPath = (*paths)[0];
   try {
     std::error_code error;
     if (!std::filesystem::exists(libraryPath, error))
-      return fail(libraryPath.string() + " does not exist");
+      return report.fail(libraryPath.string() + " does not exist");
     tools::LibraryUpdate library = tools::LibraryUpdate::of(libraryPath);
-    const std::optional<tools::BookPlace> book =
-        wanted.number ? library.bookNumber(*wanted.number) : library.find(wanted.id);
-    if (!book) {
-      return fail(wanted.number ? "there is no book " + *number + " in " + libraryPath.string()
-                                : "no book has the id '" + *id + "' in " + libraryPath.string());
-    }
+    const std::optional<tools::BookPlace> book = library.chosen(wanted);
+    if (!book) return report.fail(tools::missingBookMessage(wanted, libraryPath.string()));
     library.remove(*book);
     library.commit();
     if (!*quiet) {
-      std::printf("removed \"%s\" (book %d) from %s\n", sim::utf8FromCp1251(book->id).c_str(),
+      std::printf("removed \"%s\" (book %d) from %s\n", common::utf8FromCp1251(book->id).c_str(),
                   book->number, book->container.filename().string().c_str());
       if (const std::optional<tools::BookPlace> other = library.find(book->id)) {
         std::printf("another book has the same id: book %d, in %s\n", other->number,
@@ -61,9 +51,9 @@ int runRemove(Arguments arguments) {
       }
     }
   } catch (const std::exception& error) {
-    return fail(std::string(error.what()) + "; nothing was removed");
+    return report.fail(std::string(error.what()) + "; nothing was removed");
   }
-  return 0;
+  return common::kExitSuccess;
 }
 
 }  // namespace vexo::cli

@@ -1,39 +1,25 @@
 #include <cstdio>
 #include <exception>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "cli/book_commands.h"
-#include "cli/library_access.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "sim/cp1251.h"
-#include "storage/book_container.h"
-#include "tools/container_index.h"
+#include "common/code_pages.h"
+#include "common/command_report.h"
+#include "sim/handheld_books.h"
+#include "tools/library_books.h"
 
 namespace vexo::cli {
 namespace {
 
-std::string containerName(std::int32_t fileId) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%04x.vbd", static_cast<unsigned>(fileId));
-  return name;
-}
-
 // The containers' own damage: files that are no containers, bytes the scan cannot read.
-std::vector<std::string> containerProblems(const std::filesystem::path& path, bool folder) {
-  std::vector<std::pair<std::string, std::filesystem::path>> files;
-  if (folder) {
-    for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
-      files.emplace_back(containerName(fileId), path / containerName(fileId));
-    }
-  } else {
-    files.emplace_back(path.filename().string(), path);
-  }
+std::vector<std::string> containerProblems(const tools::LibraryBooks& library) {
   std::vector<std::string> problems;
-  for (const auto& [name, file] : files) {
-    const tools::ContainerIndex index = tools::readContainerIndex(file);
+  for (const tools::LibraryContainer& container : library.containers()) {
+    const std::string name = container.file.path.filename().string();
+    const tools::ContainerIndex& index = container.index;
     if (index.state == tools::ContainerState::NotAContainer) {
       problems.push_back(
           name + ": not a book container (it does not begin with \"VBD1\"); the reader skips it");
@@ -49,13 +35,27 @@ std::vector<std::string> containerProblems(const std::filesystem::path& path, bo
   return problems;
 }
 
+// What is wrong with a book's data, if anything: cut off, no stream, or a stream that runs out.
+std::optional<std::string> bookProblem(const tools::LibraryBook& book,
+                                       sim::HandheldBooks& handheld) {
+  if (book.dataCutOff) return "its data is cut off by the end of the file";
+  if (book.dataSize < 4) {
+    return "it holds no text stream (" + std::to_string(book.dataSize) + " data bytes)";
+  }
+  const sim::DecodedStream stream =
+      handheld.decode(book.container, book.dataOffset, [](std::string_view) {});
+  if (stream.complete) return std::nullopt;
+  return "its stream runs out of input after " + std::to_string(stream.decoded) + " of " +
+         std::to_string(tools::announcedTextSize(book).value_or(0)) + " bytes of text";
+}
+
 }  // namespace
 
 int runVerify(Arguments arguments) {
   OptionParser parser(
       "vexobook verify DIR|CONTAINER [-q]",
       "Decodes every book of a library folder or a container file with the reader's own\n"
-      "scan and decoder, and reports the damaged ones by container and number: data cut\n"
+      "decoder, and reports the damaged ones by container and number: data cut\n"
       "off by the end of its file, a stream that runs out before its text is complete,\n"
       "and bytes of a container that the reader cannot read as books. The exit status is\n"
       "0 when all is well and 1 when anything is damaged.");
@@ -63,54 +63,37 @@ int runVerify(Arguments arguments) {
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
-  const std::filesystem::path path = (*paths)[0];
 
+  const common::CommandReport report("vexobook verify");
   std::vector<std::string> problems;
-  std::int32_t books = 0;
+  std::size_t books = 0;
   try {
-    LibraryAccess library{path};
-    const bool folder = std::filesystem::is_directory(path);
-    Progress progress("vexobook verify", *quiet);
-    std::map<std::int32_t, std::int32_t> numberInContainer;
-    for (std::int32_t k = 1;; ++k) {
-      const std::optional<LibraryBook> book = library.bookByNumber(k);
-      if (!book) break;
-      books = k;
-      const std::int32_t local = ++numberInContainer[book->fileId];
-      const std::string where = book->container.filename().string() + " book " +
-                                std::to_string(local) + " (number " + std::to_string(k) + ", id '" +
-                                sim::utf8FromCp1251(book->id) + "')";
-      progress.update("book " + std::to_string(k), "verifying", 0, 0);
-      if (library.dataCutOff(*book)) {
-        problems.push_back(where + ": its data is cut off by the end of the file");
-        continue;
-      }
-      if (book->dataSize < 4) {
-        problems.push_back(where + ": it holds no text stream (" + std::to_string(book->dataSize) +
-                           " data bytes)");
-        continue;
-      }
-      const StreamCheck check = library.checkStream(*book);
-      if (!check.complete) {
-        problems.push_back(where + ": its stream runs out of input after " +
-                           std::to_string(check.decoded) + " of " +
-                           std::to_string(library.textSize(*book).value_or(0)) + " bytes of text");
+    const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
+    sim::HandheldBooks handheld;
+    Progress progress(report.command(), *quiet);
+    for (const tools::LibraryBook& book : library.books()) {
+      progress.update("book " + std::to_string(book.number), "verifying", 0, 0);
+      if (const std::optional<std::string> problem = bookProblem(book, handheld)) {
+        problems.push_back(book.container.filename().string() + " book " +
+                           std::to_string(book.numberInContainer) + " (number " +
+                           std::to_string(book.number) + ", id '" +
+                           common::utf8FromCp1251(book.id) + "'): " + *problem);
       }
     }
+    books = library.books().size();
     progress.clear();
-    const std::vector<std::string> damage = containerProblems(path, folder);
+    const std::vector<std::string> damage = containerProblems(library);
     problems.insert(problems.end(), damage.begin(), damage.end());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "vexobook verify: %s\n", error.what());
-    return 1;
+    return report.fail(error.what());
   }
   for (const std::string& problem : problems) std::printf("%s\n", problem.c_str());
-  std::printf("%d book%s checked, %s\n", books, books == 1 ? "" : "s",
+  std::printf("%zu book%s checked, %s\n", books, books == 1 ? "" : "s",
               problems.empty() ? "no damage found"
                                : (std::to_string(problems.size()) +
                                   (problems.size() == 1 ? " problem" : " problems") + " found")
                                      .c_str());
-  return problems.empty() ? 0 : 1;
+  return problems.empty() ? common::kExitSuccess : common::kExitBadInput;
 }
 
 }  // namespace vexo::cli

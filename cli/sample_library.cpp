@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/library_files.h"
+
 namespace vexo::cli {
 namespace {
 
@@ -27,7 +29,7 @@ std::filesystem::path prepareSampleLibrary() {
   const std::filesystem::path copy = userDataFolder() / "sample-library";
   std::filesystem::create_directories(copy);
   for (const auto& entry : std::filesystem::directory_iterator(bundled)) {
-    if (entry.path().extension() != ".vbd") continue;
+    if (entry.path().extension() != common::kContainerExtension) continue;
     const std::filesystem::path target = copy / entry.path().filename();
     if (!std::filesystem::exists(target)) std::filesystem::copy_file(entry.path(), target);
   }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "host/applet_state.h"
 #include "render/font.h"
 #include "sim/native_applet.h"
@@ -12,6 +13,7 @@
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
 #include "text/page_window.h"
+#include "tools/library_books.h"
 
 namespace vexo::fuzz {
 namespace {
@@ -20,27 +22,11 @@ namespace {
 VEXO_STATE std::uint8_t recordScratch[kStateRecordSize];
 
 std::uint32_t word32(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-         static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  return common::loadLe32(bytes.subspan(at, 4).data());
 }
 
 std::uint16_t word16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-// One NUL-terminated field of at most `limit` bytes at `position`; false when no NUL comes in
-// time or the file ends first.
-bool readField(std::span<const std::uint8_t> file, std::uint64_t& position, std::size_t limit,
-               Bytes& text) {
-  text.clear();
-  for (std::size_t i = 0; i < limit; ++i) {
-    if (position >= file.size()) return false;
-    const std::uint8_t byte = file[position++];
-    if (byte == 0) return true;
-    text.push_back(byte);
-  }
-  return false;
+  return common::loadLe16(bytes.subspan(at, 2).data());
 }
 
 }  // namespace
@@ -55,8 +41,8 @@ std::vector<Chunk> splitChunks(const std::uint8_t* data, std::size_t size) {
   std::size_t at = 0;
   while (at + 3 <= size) {
     const std::uint8_t tag = data[at];
-    const std::size_t length = std::min<std::size_t>(
-        static_cast<std::size_t>(data[at + 1] | data[at + 2] << 8), size - at - 3);
+    const std::size_t length =
+        std::min<std::size_t>(common::loadLe16(data + at + 1), size - at - 3);
     chunks.push_back({tag, {data + at + 3, length}});
     at += 3 + length;
   }
@@ -66,8 +52,7 @@ std::vector<Chunk> splitChunks(const std::uint8_t* data, std::size_t size) {
 void appendChunk(Bytes& input, std::uint8_t tag, std::span<const std::uint8_t> bytes) {
   const std::size_t length = std::min<std::size_t>(bytes.size(), 0xFFFF);
   input.push_back(tag);
-  input.push_back(static_cast<std::uint8_t>(length));
-  input.push_back(static_cast<std::uint8_t>(length >> 8));
+  common::appendLe16(input, static_cast<std::uint16_t>(length));
   input.insert(input.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
@@ -165,36 +150,23 @@ bool isEmptySlot(const PositionRecord& slot) {
 }
 
 std::vector<LibraryBook> readLibrary(const sim::FileStore& files) {
-  std::vector<LibraryBook> books;
+  std::vector<tools::LibraryContainer> containers;
   for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
-    const std::optional<Bytes> contents = files.contents(fileId);
-    if (!contents || contents->size() < kContainerMagicSize ||
-        !std::equal(std::begin(kContainerMagic), std::end(kContainerMagic), contents->begin())) {
-      continue;
+    if (const std::optional<Bytes> contents = files.contents(fileId)) {
+      containers.push_back({{fileId, files.pathOf(fileId)}, tools::containerIndexOf(*contents)});
     }
-    const Bytes& file = *contents;
-    std::uint64_t position = kContainerMagicSize;
-    for (;;) {
-      LibraryBook book;
-      Bytes text;
-      if (!readField(file, position, kBookIdSize, text)) break;
-      std::copy(text.begin(), text.end(), book.id.begin());
-      bool whole = true;
-      for (Bytes& line : book.lines) {
-        if (!readField(file, position, kBookLineSize, line)) {
-          whole = false;
-          break;
-        }
-      }
-      if (!whole || position > file.size() || file.size() - position < kDataSizeFieldSize) break;
-      book.dataSize = word32(file, position);
-      position += kDataSizeFieldSize;
-      book.dataOffset = static_cast<std::uint32_t>(position);
-      book.fileId = fileId;
-      books.push_back(book);
-      if (book.dataSize > 0xFFFFFFFFu - book.dataOffset) break;
-      position = std::uint64_t{book.dataOffset} + book.dataSize;
+  }
+  std::vector<LibraryBook> books;
+  for (const tools::LibraryBook& read : tools::numberBooks(containers)) {
+    LibraryBook book;
+    std::copy(read.id.begin(), read.id.end(), book.id.begin());
+    for (std::size_t i = 0; i < book.lines.size(); ++i) {
+      book.lines[i].assign(read.lines[i].begin(), read.lines[i].end());
     }
+    book.dataSize = read.dataSize;
+    book.dataOffset = static_cast<std::uint32_t>(read.dataOffset);
+    book.fileId = read.fileId;
+    books.push_back(book);
   }
   return books;
 }

@@ -1,6 +1,6 @@
 // Shared by the fuzz targets: the framing of a fuzz input, the one simulated handheld of the
-// process with its files in memory, readers of the container and record store formats written
-// apart from the applet's own, and the invariants every target checks.
+// process with its files in memory, readers of the container format (the book tool's) and of the
+// record store written apart from the applet's own, and the invariants every target checks.
 #pragma once
 
 #include <array>
@@ -82,7 +82,8 @@ struct LoadedState {
 LoadedState expectedLoad(std::span<const std::uint8_t> file);
 bool isEmptySlot(const PositionRecord& slot);
 
-// The books of the containers, numbered as the library scan numbers them.
+// The books of the containers as the book tool's reader of containers sees them, which the
+// applet's scan must agree with.
 struct LibraryBook {
   std::array<std::uint8_t, 10> id{};
   std::array<Bytes, 4> lines;  // the text of each line, without its NUL

@@ -1,6 +1,6 @@
-// The library scan over any contents of the 21 container files. Every lookup must agree with a
-// reader of the container format written apart from the scan, leave no file open, and read no
-// more than the containers hold; a failed lookup changes nothing.
+// The library scan over any contents of the 21 container files. Every lookup must agree with the
+// book tool's reader of containers, leave no file open, and read no more than the containers
+// hold; a failed lookup changes nothing.
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"

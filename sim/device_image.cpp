@@ -4,15 +4,14 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/little_endian.h"
 #include "device/loader_header.h"
 
 namespace vexo::sim {
 namespace {
 
 std::uint32_t wordAt(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(bytes[offset] | bytes[offset + 1] << 8 |
-                                    bytes[offset + 2] << 16) |
-         static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+  return common::loadLe32(bytes.data() + offset);
 }
 
 bool hasLoaderHeader(const std::vector<std::uint8_t>& bytes) {

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "common/library_files.h"
+
 namespace vexo::sim {
 
 std::vector<std::uint8_t> replayWrites(std::span<const std::uint8_t> before,
@@ -35,10 +37,8 @@ FileStore::~FileStore() { closeAll(); }
 std::filesystem::path FileStore::pathOf(std::int32_t fileId) const {
   if (auto it = mapped_.find(fileId); it != mapped_.end()) return it->second;
   if (fileId < 0) return {};
-  if (fileId == kStateFileId) return folder_ / "state.rms";
-  char name[16];
-  std::snprintf(name, sizeof name, "%04x.vbd", static_cast<unsigned>(fileId));
-  return folder_ / name;
+  if (fileId == kStateFileId) return folder_ / common::kStateFileName;
+  return folder_ / common::numberedFileName(fileId);
 }
 
 void FileStore::mapFile(std::int32_t fileId, std::filesystem::path path) {

@@ -39,8 +39,7 @@ class FileStore {
   FileStore& operator=(const FileStore&) = delete;
 
   const std::filesystem::path& folder() const { return folder_; }
-  // Book containers and other numbered files are "%04x.vbd"; the application data file is
-  // "state.rms". A negative id names no file.
+  // Named as common/library_files.h names them, unless mapped. A negative id names no file.
   std::filesystem::path pathOf(std::int32_t fileId) const;
   void mapFile(std::int32_t fileId, std::filesystem::path path);
 

@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "common/code_pages.h"
+#include "common/utf8.h"
 #include "render/boxes.h"
 #include "render/font.h"
-#include "sim/cp1251.h"
 #include "sim/device.h"
 
 namespace vexo::sim {
@@ -40,20 +41,12 @@ constexpr std::string_view kEnglishText =
     "the lazy dog; \"Illinois\" 1l|I! 0O 5S 8B. Sphinx of black quartz, judge my vow "
     "(42% @ $7.50 #1).";
 
+// The specimen's texts are written in UTF-8; a character the code page lacks shows as '?'.
 std::vector<std::uint8_t> cp1251FromUtf8(std::string_view text) {
+  const std::u32string characters = common::decodeUtf8(text).value();
   std::vector<std::uint8_t> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<std::uint8_t>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t character = length == 1   ? lead
-                         : length == 2 ? lead & 0x1Fu
-                         : length == 3 ? lead & 0x0Fu
-                                       : lead & 0x07u;
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) {
-      character = (character << 6) | (static_cast<std::uint8_t>(text[i + k]) & 0x3Fu);
-    }
-    out.push_back(cp1251Of(character).value_or('?'));
-    i += length;
+  for (const char32_t character : characters) {
+    out.push_back(common::cp1251Of(character).value_or('?'));
   }
   return out;
 }

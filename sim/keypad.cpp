@@ -6,12 +6,10 @@ namespace vexo::sim {
 
 std::span<const KeypadKey> keypad() {
   static constexpr KeypadKey keys[] = {
-      {"0", 0x30},        {"1", 0x31},        {"2", 0x32},
-      {"3", 0x33},        {"4", 0x34},        {"5", 0x35},
-      {"6", 0x36},        {"7", 0x37},        {"8", 0x38},
-      {"9", 0x39},        {"*", KEY_STAR},    {"#", KEY_HASH},
-      {"next", KEY_NEXT}, {"prev", KEY_PREV}, {"select", KEY_SELECT},
-      {"back", KEY_BACK},
+      {"0", KEY_0},       {"1", KEY_1},       {"2", KEY_2},           {"3", KEY_3},
+      {"4", KEY_4},       {"5", KEY_5},       {"6", KEY_6},           {"7", KEY_7},
+      {"8", KEY_8},       {"9", KEY_9},       {"*", KEY_STAR},        {"#", KEY_HASH},
+      {"next", KEY_NEXT}, {"prev", KEY_PREV}, {"select", KEY_SELECT}, {"back", KEY_BACK},
   };
   return keys;
 }

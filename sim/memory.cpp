@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/little_endian.h"
+
 namespace vexo::sim {
 
 void Memory::addRegion(HostWord base, std::uint8_t* data, std::uint32_t size, std::string name) {
@@ -56,25 +58,21 @@ std::uint8_t* Memory::checkedSpan(HostWord address, std::uint32_t length, const 
 std::uint32_t Memory::read32(HostWord address) const {
   const std::uint8_t* b = span(address, 4);
   if (!b) fault("read of 4 bytes outside mapped memory", address);
-  return static_cast<std::uint32_t>(b[0] | b[1] << 8 | b[2] << 16) |
-         static_cast<std::uint32_t>(b[3]) << 24;
+  return common::loadLe32(b);
 }
 
 std::uint16_t Memory::read16(HostWord address) const {
   const std::uint8_t* b = span(address, 2);
   if (!b) fault("read of 2 bytes outside mapped memory", address);
-  return static_cast<std::uint16_t>(b[0] | b[1] << 8);
+  return common::loadLe16(b);
 }
 
 void Memory::write32(HostWord address, std::uint32_t value) {
-  std::uint8_t* b = checkedSpan(address, 4, "write");
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  common::storeLe32(checkedSpan(address, 4, "write"), value);
 }
 
 void Memory::write16(HostWord address, std::uint16_t value) {
-  std::uint8_t* b = checkedSpan(address, 2, "write");
-  b[0] = static_cast<std::uint8_t>(value);
-  b[1] = static_cast<std::uint8_t>(value >> 8);
+  common::storeLe16(checkedSpan(address, 2, "write"), value);
 }
 
 void fault(const std::string& what, HostWord address) {

@@ -1,13 +1,13 @@
 #include "sim/screen_contents.h"
 
+#include "common/code_pages.h"
 #include "screens/screen_texts.h"
-#include "sim/cp1251.h"
 
 namespace vexo::sim {
 namespace {
 
 void appendLine(std::string& out, std::string_view cp1251) {
-  out += utf8FromCp1251(cp1251);
+  out += common::utf8FromCp1251(cp1251);
   out += '\n';
 }
 

@@ -44,7 +44,7 @@ StagedFile::StagedFile(const std::filesystem::path& target) {
   descriptor_ = ::mkstemp(pattern.data());
   if (descriptor_ < 0) failWith("create a temporary file in", folderOf(target_), errno);
   path_ = pattern;
-  cleanup_ = std::make_unique<SignalCleanup>(path_);
+  cleanup_ = std::make_unique<common::SignalCleanup>(path_);
   if (::fchmod(descriptor_, modeFor(target_)) != 0) {
     const int cause = errno;
     ::close(descriptor_);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <span>
 
-#include "tools/signal_cleanup.h"
+#include "common/signal_cleanup.h"
 
 namespace vexo::tools {
 
@@ -39,7 +39,7 @@ class StagedFile {
  private:
   std::filesystem::path target_;
   std::filesystem::path path_;
-  std::unique_ptr<SignalCleanup> cleanup_;
+  std::unique_ptr<common::SignalCleanup> cleanup_;
   int descriptor_ = -1;
   std::uint64_t size_ = 0;
   bool committed_ = false;

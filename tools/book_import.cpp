@@ -8,10 +8,10 @@
 #include <optional>
 #include <stdexcept>
 
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
+#include "common/utf8.h"
 #include "tools/ascii_case.h"
 #include "tools/book_metadata.h"
-#include "tools/cp1251.h"
 #include "tools/fb2_import.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
@@ -71,16 +71,16 @@ bool endsWith(const std::string& text, std::string_view ending) {
 
 // Device text of a name that may be UTF-8 or, from an old system, code page 1251.
 std::string deviceTextOfName(const std::string& name) {
-  std::optional<std::u32string> characters = decodeUtf8(name);
+  std::optional<std::u32string> characters = common::decodeUtf8(name);
   if (!characters) {
     characters.emplace();
-    for (const char c : name) *characters += sim::unicodeOfCp1251(static_cast<std::uint8_t>(c));
+    for (const char c : name) *characters += common::unicodeOfCp1251(static_cast<std::uint8_t>(c));
   }
   return deviceLineOf(*characters).bytes;
 }
 
 std::string deviceTextOfUtf8(const std::string& utf8) {
-  const std::optional<std::u32string> characters = decodeUtf8(utf8);
+  const std::optional<std::u32string> characters = common::decodeUtf8(utf8);
   return characters ? deviceLineOf(*characters).bytes : std::string();
 }
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <stdexcept>
 
-#include "render/font.h"
+#include "common/utf8.h"
 #include "storage/book_container.h"
 #include "tools/ascii_case.h"
-#include "tools/cp1251.h"
+#include "tools/device_font.h"
 #include "tools/device_text.h"
 
 namespace vexo::tools {
@@ -46,7 +47,7 @@ std::size_t fittingLength(std::string_view text, std::string_view suffix) {
 }
 
 std::string deviceTextOfUtf8(std::string_view utf8) {
-  const std::optional<std::u32string> characters = decodeUtf8(utf8);
+  const std::optional<std::u32string> characters = common::decodeUtf8(utf8);
   if (!characters) return {};
   return deviceLineOf(*characters).bytes;
 }
@@ -55,12 +56,35 @@ std::string deviceTextOfUtf8(std::string_view utf8) {
 
 std::int32_t deviceTextWidth(std::string_view deviceText) {
   std::int32_t width = 0;
-  for (const char c : deviceText) width += charAdvance(static_cast<std::uint8_t>(c));
+  for (const char c : deviceText) width += deviceCharAdvance(static_cast<std::uint8_t>(c));
   return width;
 }
 
 bool fitsInfoLine(std::string_view deviceText) {
   return deviceText.size() <= kLineBytes && deviceTextWidth(deviceText) <= kInfoLineWidth;
+}
+
+std::string infoLineOf(std::string_view name, std::string_view utf8) {
+  const std::optional<std::u32string> characters = common::decodeUtf8(utf8);
+  if (!characters) throw std::invalid_argument(std::string(name) + " is not valid UTF-8");
+  DeviceLine line = deviceLineOf(*characters);
+  if (!line.unmapped.empty()) {
+    throw std::invalid_argument(std::string(name) + " holds characters the reader cannot show: " +
+                                describeUnmapped(line.unmapped));
+  }
+  if (line.bytes.size() >= static_cast<std::size_t>(kBookLineSize)) {
+    throw std::invalid_argument(std::string(name) + " is " + std::to_string(line.bytes.size()) +
+                                " bytes long in code page 1251; at most " +
+                                std::to_string(kBookLineSize - 1) + " bytes fit");
+  }
+  return std::move(line.bytes);
+}
+
+std::optional<std::string> infoLineCutOff(std::string_view name, std::string_view deviceText) {
+  const std::int32_t width = deviceTextWidth(deviceText);
+  if (width <= kInfoLineWidth) return std::nullopt;
+  return std::string(name) + " is " + std::to_string(width) + " pixels wide; the library screen " +
+         "shows " + std::to_string(kInfoLineWidth) + ", so its end will be cut off";
 }
 
 std::string fittedLine(std::string_view deviceText) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,13 @@ inline constexpr std::int32_t kInfoLineWidth = 90;  // pixels the library screen
 // Pixels of device text in the reader's font.
 std::int32_t deviceTextWidth(std::string_view deviceText);
 bool fitsInfoLine(std::string_view deviceText);
+
+// An information line given in UTF-8, spelled for the device; `name` ("line1") is for messages.
+// Throws std::invalid_argument when it is not UTF-8, holds characters the reader cannot show, or
+// does not fit its field.
+std::string infoLineOf(std::string_view name, std::string_view utf8);
+// Why the library screen cuts the line off, when it does.
+std::optional<std::string> infoLineCutOff(std::string_view name, std::string_view deviceText);
 
 // The longest start of the text that fits a line, cut at a word where there is one and ended
 // with "..." when anything was cut.

@@ -1,11 +1,13 @@
-// The record list of a book container as the reader's library scan sees it: each record's
-// header and where its data lies, read header by header without loading the data, and what
-// follows the last record the scan can read.
+// The record list of a book container (storage/book_container.h) as the reader's library scan
+// sees it: each record's header and where its data lies, read header by header without loading
+// the data, and what follows the last record the scan can read. The one reader of containers on
+// the desktop; a property test holds it to the applet's own scan.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,5 +48,7 @@ struct ContainerIndex {
 
 // Throws std::runtime_error when the file exists but cannot be read.
 ContainerIndex readContainerIndex(const std::filesystem::path& path);
+// The same of a container's bytes in memory.
+ContainerIndex containerIndexOf(std::span<const std::uint8_t> bytes);
 
 }  // namespace vexo::tools

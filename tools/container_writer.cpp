@@ -7,6 +7,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/little_endian.h"
 #include "storage/book_container.h"
 #include "tools/atomic_file.h"
 #include "tools/lzhuf_encoder.h"
@@ -69,8 +70,7 @@ std::vector<std::uint8_t> recordHeaderBytes(const BookEntry& entry, std::uint32_
   std::vector<std::uint8_t> bytes;
   appendField(bytes, entry.id);
   for (const std::string& line : entry.lines) appendField(bytes, line);
-  for (std::uint32_t shift = 0; shift < 32; shift += 8)
-    bytes.push_back(static_cast<std::uint8_t>(dataSize >> shift));
+  common::appendLe32(bytes, dataSize);
   return bytes;
 }
 

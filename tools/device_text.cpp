@@ -5,8 +5,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "render/font.h"
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
+#include "common/utf8.h"
+#include "tools/device_font.h"
 
 namespace vexo::tools {
 namespace {
@@ -198,8 +199,8 @@ constexpr std::string_view kLatinExtendedAdditionalBases =
 
 // The byte of a character the font has.
 std::optional<std::uint8_t> glyphByteOf(char32_t character) {
-  const std::optional<std::uint8_t> byte = sim::cp1251Of(character);
-  if (byte && hasGlyph(*byte)) return byte;
+  const std::optional<std::uint8_t> byte = common::cp1251Of(character);
+  if (byte && deviceHasGlyph(*byte)) return byte;
   return std::nullopt;
 }
 
@@ -322,7 +323,7 @@ std::string describeUnmapped(const std::vector<UnmappedCharacter>& unmapped, std
                            entry.character != 0xFFFD;
     if (printable) {
       text += " '";
-      sim::appendUtf8(text, entry.character);
+      common::appendUtf8(text, entry.character);
       text += "'";
     }
     if (entry.character == 0xFFFD) text += " (bytes that did not decode)";

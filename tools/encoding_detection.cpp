@@ -127,34 +127,9 @@ void EncodingDetector::feed(std::span<const std::uint8_t> bytes) {
 
 void EncodingDetector::validateUtf8(std::uint8_t byte) {
   if (!utf8Valid_) return;
-  if (utf8Pending_ > 0) {
-    if ((byte & 0xC0) != 0x80) {
-      utf8Valid_ = false;
-      return;
-    }
-    utf8Partial_ = utf8Partial_ << 6 | (byte & 0x3Fu);
-    if (--utf8Pending_ == 0 && (utf8Partial_ < utf8Least_ || utf8Partial_ > 0x10FFFF ||
-                                (utf8Partial_ >= 0xD800 && utf8Partial_ <= 0xDFFF))) {
-      utf8Valid_ = false;
-    }
-    return;
-  }
-  if (byte < 0x80) return;
-  if ((byte & 0xE0) == 0xC0) {
-    utf8Pending_ = 1;
-    utf8Partial_ = byte & 0x1Fu;
-    utf8Least_ = 0x80;
-  } else if ((byte & 0xF0) == 0xE0) {
-    utf8Pending_ = 2;
-    utf8Partial_ = byte & 0x0Fu;
-    utf8Least_ = 0x800;
-  } else if ((byte & 0xF8) == 0xF0) {
-    utf8Pending_ = 3;
-    utf8Partial_ = byte & 0x07u;
-    utf8Least_ = 0x10000;
-  } else {
-    utf8Valid_ = false;
-  }
+  utf8_.feed(byte, [this](std::optional<char32_t> character) {
+    if (!character) utf8Valid_ = false;
+  });
 }
 
 void EncodingDetector::scoreCodePages(std::uint8_t byte) {
@@ -174,7 +149,7 @@ DetectedEncoding EncodingDetector::result() const {
   if (startsWith({0xEF, 0xBB, 0xBF})) return {TextEncoding::Utf8, true, sawNul_, false};
   if (startsWith({0xFF, 0xFE})) return {TextEncoding::Utf16Le, true, false, false};
   if (startsWith({0xFE, 0xFF})) return {TextEncoding::Utf16Be, true, false, false};
-  if (utf8Valid_ && utf8Pending_ == 0) return {TextEncoding::Utf8, false, sawNul_, false};
+  if (utf8Valid_ && !utf8_.pending()) return {TextEncoding::Utf8, false, sawNul_, false};
   const bool koi8r = koi8rScore_ > cp1251Score_;
   const bool sure = cyrillicLetters_ >= kLettersToBeSure &&
                     std::abs(koi8rScore_ - cp1251Score_) >= kMarginToBeSure;

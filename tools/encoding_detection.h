@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "common/utf8.h"
+
 namespace vexo::tools {
 
 enum class TextEncoding { Utf8, Utf16Le, Utf16Be, Cp1251, Koi8r };
@@ -44,9 +46,7 @@ class EncodingDetector {
   std::uint64_t byteCount_ = 0;
   bool sawNul_ = false;
   bool utf8Valid_ = true;
-  int utf8Pending_ = 0;  // continuation bytes still expected
-  std::uint32_t utf8Partial_ = 0;
-  std::uint32_t utf8Least_ = 0;  // the smallest value the current sequence may encode
+  common::Utf8Decoder utf8_;
   std::uint64_t cyrillicLetters_ = 0;
   // Log-likelihood scores of the text as Russian in each code page, and the previous byte.
   double cp1251Score_ = 0;

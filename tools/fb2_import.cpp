@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "tools/cp1251.h"
+#include "common/utf8.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
 
@@ -278,7 +278,7 @@ void Fb2Reader::end() {
 void Fb2Reader::characters(std::string_view utf8) {
   if (skipping_ > 0 || frames_.empty()) return;
   if (inside(Element::Body)) {
-    const std::optional<std::u32string> decoded = decodeUtf8(utf8);
+    const std::optional<std::u32string> decoded = common::decodeUtf8(utf8);
     if (decoded) writer_.text(*decoded);
     return;
   }

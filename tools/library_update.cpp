@@ -9,22 +9,18 @@
 #include <cstring>
 #include <system_error>
 
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
+#include "common/library_files.h"
 #include "storage/book_container.h"
 #include "tools/atomic_file.h"
+#include "tools/library_books.h"
 
 namespace vexo::tools {
 namespace {
 
 constexpr std::uint64_t kLargestContainer = 0xFFFFFFFFu;  // the reader's offsets are 32-bit
 
-std::string containerName(std::int32_t fileId) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%04x.vbd", static_cast<unsigned>(fileId));
-  return name;
-}
-
-std::string quotedId(const std::string& id) { return "'" + sim::utf8FromCp1251(id) + "'"; }
+std::string quotedId(const std::string& id) { return "'" + common::utf8FromCp1251(id) + "'"; }
 
 std::string mebibytes(std::uint64_t bytes) {
   char text[32];
@@ -83,9 +79,9 @@ LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder,
     throw LibraryError(folder.string() + " is not a folder");
   auto lock = std::make_unique<Lock>(folder);
   std::vector<Container> containers;
-  for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
+  for (const common::NumberedFile& file : containerFilesOf(folder)) {
     Container container;
-    container.path = folder / containerName(fileId);
+    container.path = file.path;
     container.index = readContainerIndex(container.path);
     containers.push_back(std::move(container));
   }
@@ -112,7 +108,8 @@ LibraryUpdate LibraryUpdate::of(const std::filesystem::path& path, std::uint64_t
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (std::filesystem::is_directory(status)) return ofFolder(path, containerTarget);
-  if (std::filesystem::exists(status) || path.extension() == ".vbd") return ofContainer(path);
+  if (std::filesystem::exists(status) || path.extension() == common::kContainerExtension)
+    return ofContainer(path);
   throw LibraryError(
       path.string() +
       " does not exist: create the library folder first (mkdir), or name a container "
@@ -155,6 +152,19 @@ std::optional<BookPlace> LibraryUpdate::bookNumber(std::int32_t number) const {
   for (const Container& container : containers_) {
     for (const Item& item : container.items) {
       if (++k == number) return BookPlace{itemId(container, item), container.path, number};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<BookPlace> LibraryUpdate::chosen(const BookChoice& choice) const {
+  return choice.number ? bookNumber(*choice.number) : find(choice.id);
+}
+
+std::optional<std::array<std::string, 4>> LibraryUpdate::storedLines(std::string_view id) const {
+  for (const Container& container : containers_) {
+    for (const ContainerRecord& record : container.index.records) {
+      if (record.id == id) return record.lines;
     }
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 // every container whole, old or new; only then can a replaced book be seen in neither or both.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/book_choice.h"
 #include "tools/container_index.h"
 #include "tools/container_writer.h"
 
@@ -65,7 +67,10 @@ class LibraryUpdate {
   // The first book with this id, as the library will be after the commit.
   std::optional<BookPlace> find(std::string_view id) const;
   std::optional<BookPlace> bookNumber(std::int32_t number) const;
+  std::optional<BookPlace> chosen(const BookChoice& choice) const;
   std::int32_t bookCount() const;
+  // The lines of the first book with this id in the library as it was read, before any change.
+  std::optional<std::array<std::string, 4>> storedLines(std::string_view id) const;
 
   // Plans a book. With `replace`, a book of the same id is replaced where it stands; without
   // it the id must be new. Throws LibraryError when the id is taken or no container has room.

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/code_pages.h"
+
 namespace vexo::tools {
 namespace {
 
@@ -43,25 +45,9 @@ struct Random {
   bool chance(std::size_t percent) { return below(100) < percent; }
 };
 
-// The Cyrillic letters А..я of UTF-8 are U+0410..U+044F, 0xC0..0xFF in code page 1251.
-std::string toCodePage1251(std::string_view utf8) {
-  std::string out;
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      continue;
-    }
-    const auto trail = static_cast<unsigned char>(utf8[++i]);
-    const unsigned codePoint = (lead & 0x1Fu) << 6 | (trail & 0x3Fu);
-    out.push_back(static_cast<char>(0xC0u + (codePoint - 0x410u)));
-  }
-  return out;
-}
-
 std::vector<std::string> wordList() {
   std::vector<std::string> words;
-  const std::string all = toCodePage1251(kWords);
+  const std::string all = common::encodeCp1251(kWords).value();
   std::size_t start = 0;
   while (start < all.size()) {
     std::size_t end = all.find(' ', start);

@@ -7,14 +7,10 @@
 #include <span>
 #include <string>
 
+#include "common/utf8.h"
 #include "tools/encoding_detection.h"
 
 namespace vexo::tools {
-
-inline constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-// The Unicode character of a KOI8-R byte.
-char32_t unicodeOfKoi8r(std::uint8_t byte);
 
 class TextDecoder {
  public:
@@ -32,10 +28,7 @@ class TextDecoder {
 
   TextEncoding encoding_;
   bool started_ = false;  // a character was put: a byte order mark from now on is text
-  // UTF-8: the sequence in progress.
-  int pending_ = 0;
-  char32_t partial_ = 0;
-  char32_t least_ = 0;
+  common::Utf8Decoder utf8_;
   // UTF-16: the first byte of a unit, and a high surrogate waiting for its pair.
   int unitBytes_ = 0;
   std::uint8_t firstByte_ = 0;

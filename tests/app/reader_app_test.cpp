@@ -5,6 +5,7 @@
 
 #include "app/reader_app.h"
 #include "app/reader_fixture.h"
+#include "common/little_endian.h"
 #include "render/font.h"
 #include "sim/png.h"
 
@@ -122,10 +123,8 @@ TEST_F(AppTest, ListenerTableTurnsTheListenerBackIntoTheApp) {
   EXPECT_EQ(table[17], 0xFF);
   EXPECT_EQ(table[18], 0);
   EXPECT_EQ(table[19], 0);
-  const HostWord tick =
-      static_cast<HostWord>(table[12] | table[13] << 8 | table[14] << 16 | table[15] << 24);
-  const HostWord destroy =
-      static_cast<HostWord>(table[20] | table[21] << 8 | table[22] << 16 | table[23] << 24);
+  const HostWord tick = common::loadLe32(table + 12);
+  const HostWord destroy = common::loadLe32(table + 20);
   EXPECT_EQ(tick, codeAddressOf(onTick));
   EXPECT_EQ(destroy, codeAddressOf(onDestroy));
   EXPECT_EQ(device.memory().read32(device.app() + 76), device.memory().addressOf(table).value());
@@ -174,8 +173,7 @@ TEST_F(AppTest, TheStateFileHoldsExactlyTheSavedStateAfterAFewMoves) {
     std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at));
   };
   const auto putWord = [&](std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i)
-      expected[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    common::storeLe32(expected.data() + at, value);
   };
   put(0, std::string("\xB0\x00\xB0\x00", 4));  // capacity and used: 176
   putWord(4 + 0, 5);                           // reading

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "sim/device.h"
 #include "sim/script.h"
 #include "support/library_builder.h"
@@ -36,8 +37,7 @@ class ReaderTest : public ::testing::Test {
     const std::vector<std::uint8_t> bytes = stateFile();
     const std::size_t at = 4 + offset;
     if (bytes.size() < at + 4) return 0xFFFFFFFF;
-    return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+    return common::loadLe32(bytes.data() + at);
   }
   std::string savedId(std::size_t offset) const {
     const std::vector<std::uint8_t> bytes = stateFile();

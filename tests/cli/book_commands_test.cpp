@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
+#include "common/little_endian.h"
 #include "sim/device.h"
 #include "sim/png.h"
 #include "sim/script.h"
@@ -390,9 +391,7 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
   shortened.insert(shortened.end(), second.begin(), second.end());
   const std::size_t dataSizeAt = start + 6 + 4;  // "short" and its NUL, four empty lines
   const std::uint32_t half = (static_cast<std::uint32_t>(second.size()) - 14) / 2;
-  for (int i = 0; i < 4; ++i)
-    shortened[dataSizeAt + static_cast<std::size_t>(i)] =
-        static_cast<std::uint8_t>(half >> (8 * i));
+  common::storeLe32(shortened.data() + dataSizeAt, half);
   shortened.resize(dataSizeAt + 4 + half);
   test::writeBytes(library / "120a.vbd", shortened);
   std::vector<std::uint8_t> cut = test::containerBytes({{"cut", "", "", "", "", proseText}});
@@ -419,9 +418,9 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
 TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
   const std::vector<std::uint8_t> prose = tools::generateRussianProse(3000, 6);
   ASSERT_EQ(add("", "Первая книга", "--id one -q").status, 0);
-  ASSERT_EQ(
-      add("", sim::utf8FromCp1251(std::string(prose.begin(), prose.end())), "--id two -q").status,
-      0);
+  ASSERT_EQ(add("", common::utf8FromCp1251(std::string(prose.begin(), prose.end())), "--id two -q")
+                .status,
+            0);
   const CommandRun run =
       vexobook("preview " + quoted(library) + " --number 2 --page 3 --scale 2 --png " +
                quoted(folder / "page.png"));
@@ -495,8 +494,7 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
   ASSERT_EQ(index.records.size(), 1u);
   const std::vector<std::uint8_t> container = test::readBytes(library / "1209.vbd");
   const auto at = static_cast<std::size_t>(index.records[0].dataOffset);
-  const std::uint64_t textSize = container[at] | container[at + 1] << 8 | container[at + 2] << 16 |
-                                 std::uint64_t{container[at + 3]} << 24;
+  const std::uint64_t textSize = common::loadLe32(container.data() + at);
   EXPECT_LE(textSize, kSize);
   EXPECT_GT(textSize, kSize - kSize / 100);
 #endif

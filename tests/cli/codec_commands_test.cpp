@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "support/command_run.h"
 #include "support/temp_folder.h"
 #include "tools/russian_prose.h"
@@ -31,8 +32,7 @@ TEST(CodecCommands, CompressThenDecompressGivesTheTextBack) {
       0);
   const std::vector<std::uint8_t> stream = test::readBytes(folder / "book.lzh");
   ASSERT_GE(stream.size(), 4u);
-  EXPECT_EQ(stream[0] | stream[1] << 8 | stream[2] << 16 | stream[3] << 24,
-            static_cast<int>(text.size()));
+  EXPECT_EQ(common::loadLe32(stream.data()), static_cast<std::uint32_t>(text.size()));
   EXPECT_LT(stream.size(), text.size() / 2);
 
   ASSERT_EQ(

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/applet_seam.h"
+#include "common/little_endian.h"
 #include "device/image_library.h"
 #include "device/image_runs.h"
 #include "device/loader_header.h"
@@ -90,9 +91,7 @@ TEST_F(ImageTest, CarriesAllItsRamSoAFreshLoadIsAFreshStart) {
     EXPECT_EQ(object->size, expected.size);
     const std::uint8_t* bytes = image.bytes.data() + (expected.address - image.loadAddress);
     if (expected.size == 4) {
-      const std::int32_t word = static_cast<std::int32_t>(
-          static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
-          static_cast<std::uint32_t>(bytes[3]) << 24);
+      const auto word = static_cast<std::int32_t>(common::loadLe32(bytes));
       EXPECT_EQ(word, expected.value);
     } else {
       EXPECT_TRUE(std::all_of(bytes, bytes + expected.size, [](std::uint8_t b) { return b == 0; }));

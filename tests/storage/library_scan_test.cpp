@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "sim/device.h"
 #include "sim/native_applet.h"
 #include "support/library_builder.h"
@@ -26,8 +27,7 @@ Bytes rawRecord(const std::vector<std::string>& fields, std::uint32_t dataSize,
                 std::size_t dataBytes) {
   Bytes bytes;
   for (const std::string& field : fields) bytes.insert(bytes.end(), field.begin(), field.end());
-  for (std::uint32_t shift = 0; shift < 32; shift += 8)
-    bytes.push_back(static_cast<std::uint8_t>(dataSize >> shift));
+  common::appendLe32(bytes, dataSize);
   bytes.insert(bytes.end(), dataBytes, 0x5A);
   return bytes;
 }

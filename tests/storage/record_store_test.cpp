@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "host/applet_state.h"
 #include "sim/device.h"
 #include "support/temp_folder.h"
@@ -26,18 +27,8 @@ struct Record {
   std::uint8_t fill;  // every data byte
 };
 
-void append16(Bytes& bytes, std::uint32_t value) {
-  bytes.push_back(static_cast<std::uint8_t>(value));
-  bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-void append32(Bytes& bytes, std::uint32_t value) {
-  append16(bytes, value & 0xFFFF);
-  append16(bytes, value >> 16);
-}
-
 void appendTrailer(Bytes& bytes, std::uint32_t directoryOffset) {
-  append32(bytes, directoryOffset);
+  common::appendLe32(bytes, directoryOffset);
   bytes.insert(bytes.end(), std::begin(kRecordStoreMagic), std::end(kRecordStoreMagic));
 }
 
@@ -45,8 +36,8 @@ void appendTrailer(Bytes& bytes, std::uint32_t directoryOffset) {
 Bytes storeOf(const Bytes& prefix, const std::vector<Record>& records) {
   Bytes bytes = prefix;
   for (const Record& record : records) {
-    append16(bytes, record.capacity);
-    append16(bytes, record.used);
+    common::appendLe16(bytes, record.capacity);
+    common::appendLe16(bytes, record.used);
     bytes.insert(bytes.end(), record.capacity, record.fill);
   }
   appendTrailer(bytes, static_cast<std::uint32_t>(prefix.size()));
@@ -229,17 +220,13 @@ TEST_F(RecordStoreTest, LengthsTheFieldsCannotHoldWriteNothing) {
 }
 
 Bytes withDirectory(Bytes bytes, std::uint32_t directoryOffset) {
-  const std::size_t at = bytes.size() - 8;
-  for (std::size_t i = 0; i < 4; ++i)
-    bytes[at + i] = static_cast<std::uint8_t>(directoryOffset >> (8 * i));
+  common::storeLe32(bytes.data() + bytes.size() - 8, directoryOffset);
   return bytes;
 }
 
 Bytes withRecordHeader(Bytes bytes, std::size_t at, std::uint16_t capacity, std::uint16_t used) {
-  bytes[at] = static_cast<std::uint8_t>(capacity);
-  bytes[at + 1] = static_cast<std::uint8_t>(capacity >> 8);
-  bytes[at + 2] = static_cast<std::uint8_t>(used);
-  bytes[at + 3] = static_cast<std::uint8_t>(used >> 8);
+  common::storeLe16(bytes.data() + at, capacity);
+  common::storeLe16(bytes.data() + at + 2, used);
   return bytes;
 }
 

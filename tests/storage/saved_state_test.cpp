@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "host/applet_state.h"
 #include "screens/position_records.h"
 #include "screens/reading_position.h"
@@ -26,8 +27,7 @@ using Bytes = std::vector<std::uint8_t>;
 VEXO_STATE std::uint8_t recordData[256];
 
 std::uint32_t wordAt(const Bytes& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) |
-         static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+  return common::loadLe32(bytes.data() + at);
 }
 
 void setId(std::uint8_t* field, const std::string& id) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/library_files.h"
+#include "common/little_endian.h"
 #include "support/temp_folder.h"
 #include "tools/lzhuf_encoder.h"
 
@@ -26,7 +28,7 @@ inline std::vector<std::uint8_t> bookRecord(const TestBook& book) {
   const std::vector<std::uint8_t> data = tools::compressBytes(
       {reinterpret_cast<const std::uint8_t*>(book.text.data()), book.text.size()});
   const auto size = static_cast<std::uint32_t>(data.size());
-  for (int i = 0; i < 4; ++i) record.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+  common::appendLe32(record, size);
   record.insert(record.end(), data.begin(), data.end());
   return record;
 }
@@ -42,9 +44,7 @@ inline std::vector<std::uint8_t> containerBytes(const std::vector<TestBook>& boo
 
 inline std::filesystem::path containerPath(const std::filesystem::path& folder,
                                            std::int32_t fileId) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%04x.vbd", static_cast<unsigned>(fileId));
-  return folder / name;
+  return folder / common::numberedFileName(fileId);
 }
 
 inline void writeContainer(const std::filesystem::path& folder, std::int32_t fileId,

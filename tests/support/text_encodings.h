@@ -2,27 +2,24 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "sim/cp1251.h"
-#include "tools/text_decoder.h"
+#include "common/code_pages.h"
+#include "common/utf8.h"
 
 namespace vexo::test {
 
 inline std::u32string unicodeOfCp1251Text(std::string_view cp1251) {
   std::u32string characters;
-  for (const char c : cp1251) characters += sim::unicodeOfCp1251(static_cast<std::uint8_t>(c));
+  for (const char c : cp1251) characters += common::unicodeOfCp1251(static_cast<std::uint8_t>(c));
   return characters;
 }
 
-inline std::string utf8Of(std::u32string_view characters) {
-  std::string out;
-  for (const char32_t c : characters) sim::appendUtf8(out, c);
-  return out;
-}
+inline std::string utf8Of(std::u32string_view characters) { return common::utf8Of(characters); }
 
 inline std::string utf16Of(std::u32string_view characters, bool bigEndian, bool byteOrderMark) {
   std::string out;
@@ -47,14 +44,9 @@ inline std::string utf16Of(std::u32string_view characters, bool bigEndian, bool 
 inline std::string koi8rOf(std::u32string_view characters) {
   std::string out;
   for (const char32_t c : characters) {
-    bool found = false;
-    for (unsigned byte = 0; byte < 256 && !found; ++byte) {
-      if (tools::unicodeOfKoi8r(static_cast<std::uint8_t>(byte)) == c) {
-        out += static_cast<char>(byte);
-        found = true;
-      }
-    }
-    if (!found) throw std::invalid_argument("no KOI8-R byte for a test character");
+    const std::optional<std::uint8_t> byte = common::koi8rOf(c);
+    if (!byte) throw std::invalid_argument("no KOI8-R byte for a test character");
+    out += static_cast<char>(*byte);
   }
   return out;
 }

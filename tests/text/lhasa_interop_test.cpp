@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "support/temp_folder.h"
 #include "tools/lzhuf_encoder.h"
 #include "tools/russian_prose.h"
@@ -26,10 +27,6 @@ std::uint16_t crc16Arc(const std::vector<std::uint8_t>& bytes) {
   return crc;
 }
 
-void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // A one-member level-0 archive whose member is stored with method -lh1-: the LZHUF bit stream
 // without its 4-byte length, which the header's original size takes over.
 std::vector<std::uint8_t> lh1Archive(const std::string& name,
@@ -37,14 +34,14 @@ std::vector<std::uint8_t> lh1Archive(const std::string& name,
   const std::vector<std::uint8_t> stream = tools::compressBytes(text);
   const std::size_t codedSize = stream.size() - 4;
   std::vector<std::uint8_t> header{0, 0, '-', 'l', 'h', '1', '-'};
-  appendLittleEndian(header, static_cast<std::uint32_t>(codedSize), 4);
-  appendLittleEndian(header, static_cast<std::uint32_t>(text.size()), 4);
-  appendLittleEndian(header, 0x5A210000, 4);  // MS-DOS time and date: 2025-01-01 00:00
-  header.push_back(0x20);                     // archive attribute
-  header.push_back(0);                        // header level
+  common::appendLe32(header, static_cast<std::uint32_t>(codedSize));
+  common::appendLe32(header, static_cast<std::uint32_t>(text.size()));
+  common::appendLe32(header, 0x5A210000);  // MS-DOS time and date: 2025-01-01 00:00
+  header.push_back(0x20);                  // archive attribute
+  header.push_back(0);                     // header level
   header.push_back(static_cast<std::uint8_t>(name.size()));
   header.insert(header.end(), name.begin(), name.end());
-  appendLittleEndian(header, crc16Arc(text), 2);
+  common::appendLe16(header, crc16Arc(text));
   header[0] = static_cast<std::uint8_t>(header.size() - 2);
   std::uint8_t checksum = 0;
   for (std::size_t i = 2; i < header.size(); ++i)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "stream_fixture.h"
 #include "tools/russian_prose.h"
 
@@ -12,8 +13,7 @@ namespace {
 using LzhufDecoder = test::StreamFixture;
 
 void setLengthHeader(std::vector<std::uint8_t>& stream, std::uint32_t length) {
-  for (int i = 0; i < 4; ++i)
-    stream[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
+  common::storeLe32(stream.data(), length);
 }
 
 TEST_F(LzhufDecoder, LengthZeroIsAtEndAfterReadingOnlyTheHeader) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/code_pages.h"
 #include "render/font.h"
-#include "sim/cp1251.h"
 #include "stream_fixture.h"
 #include "text/text_source.h"
 #include "tools/russian_prose.h"
@@ -18,7 +18,7 @@ namespace {
 std::string cp1251(std::u32string_view text) {
   std::string bytes;
   for (const char32_t character : text)
-    bytes.push_back(static_cast<char>(*sim::cp1251Of(character)));
+    bytes.push_back(static_cast<char>(*common::cp1251Of(character)));
   return bytes;
 }
 

@@ -5,13 +5,13 @@
 #include <set>
 #include <string>
 
-#include "sim/cp1251.h"
+#include "common/code_pages.h"
 #include "support/cp1251_literal.h"
 
 namespace vexo {
 namespace {
 
-std::string utf8(const std::string& device) { return sim::utf8FromCp1251(device); }
+std::string utf8(const std::string& device) { return common::utf8FromCp1251(device); }
 
 TEST(BookMetadata, LinesFitInBytesAndPixels) {
   EXPECT_TRUE(tools::fitsInfoLine(std::string(19, 'i')));   // 19 bytes, 38 pixels

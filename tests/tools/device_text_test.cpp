@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/code_pages.h"
 #include "render/font.h"
-#include "sim/cp1251.h"
 #include "support/cp1251_literal.h"
 #include "support/text_encodings.h"
 
@@ -32,7 +32,7 @@ Written written(std::u32string_view text) {
 // The device bytes of characters that are all in the code page.
 std::string deviceBytes(std::u32string_view characters) {
   std::string bytes;
-  for (const char32_t c : characters) bytes += static_cast<char>(*sim::cp1251Of(c));
+  for (const char32_t c : characters) bytes += static_cast<char>(*common::cp1251Of(c));
   return bytes;
 }
 
@@ -80,7 +80,7 @@ TEST(DeviceText, EveryByteOfTheCodePageReachesTheDeviceAsGlyphs) {
   for (unsigned byte = 0x20; byte < 0x100; ++byte) {
     if (byte == 0x7F || byte == 0x98)
       continue;  // DEL, and the byte the code page leaves unassigned
-    const char32_t character = sim::unicodeOfCp1251(static_cast<std::uint8_t>(byte));
+    const char32_t character = common::unicodeOfCp1251(static_cast<std::uint8_t>(byte));
     std::string out;
     if (tools::isSpaceCharacter(character)) continue;
     ASSERT_TRUE(tools::appendDeviceSpelling(character, out)) << std::hex << byte;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/little_endian.h"
 #include "support/cp1251_literal.h"
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
@@ -104,7 +105,7 @@ const std::string kBodyText =
 
 TEST(Fb2Import, BlocksBecomeParagraphsSetApartByEmptyLines) {
   const Parsed book = parsed(kDeclaration + kOpen + kBody);
-  EXPECT_EQ(sim::utf8FromCp1251(book.text), kBodyText);
+  EXPECT_EQ(common::utf8FromCp1251(book.text), kBodyText);
 }
 
 TEST(Fb2Import, TheTitleInfoDescribesTheBook) {
@@ -143,7 +144,7 @@ TEST(Fb2Import, ReadsEveryDeclaredEncoding) {
   };
   for (const auto& c : cases) {
     const Parsed book = parsed(c.document);
-    EXPECT_EQ(sim::utf8FromCp1251(book.text), "Привет, мир!") << c.name;
+    EXPECT_EQ(common::utf8FromCp1251(book.text), "Привет, мир!") << c.name;
     EXPECT_EQ(book.description.title, "Ёлка") << c.name;
   }
 }
@@ -229,7 +230,7 @@ class ZippedFb2 : public ::testing::Test {
     try {
       tools::importBook(path, {}, folder / "text", nullptr);
       const std::vector<std::uint8_t> text = test::readBytes(folder / "text");
-      return sim::utf8FromCp1251(std::string(text.begin(), text.end()));
+      return common::utf8FromCp1251(std::string(text.begin(), text.end()));
     } catch (const tools::ImportError& error) {
       return std::string("error: ") + error.what();
     }
@@ -238,10 +239,7 @@ class ZippedFb2 : public ::testing::Test {
   // Sets the uncompressed size of the archive's only entry in both its headers.
   static void declareUnpackedSize(const std::filesystem::path& path, std::uint32_t size) {
     std::vector<std::uint8_t> bytes = test::readBytes(path);
-    const auto put = [&bytes, size](std::size_t at) {
-      for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
-    };
+    const auto put = [&bytes, size](std::size_t at) { common::storeLe32(bytes.data() + at, size); };
     for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
       if (bytes[at] != 'P' || bytes[at + 1] != 'K') continue;
       if (bytes[at + 2] == 3 && bytes[at + 3] == 4) put(at + 22);  // local header

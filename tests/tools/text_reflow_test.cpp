@@ -21,7 +21,7 @@ std::vector<std::u32string> paragraphs(std::size_t size, std::uint64_t seed) {
     if (byte == '\r') {
       out.emplace_back();
     } else {
-      out.back() += sim::unicodeOfCp1251(byte);
+      out.back() += common::unicodeOfCp1251(byte);
     }
   }
   std::erase_if(out, [](const std::u32string& p) { return p.empty(); });
@@ -64,7 +64,7 @@ std::u32string joined(const std::vector<std::u32string>& text, std::u32string_vi
 
 std::string deviceBytes(std::u32string_view characters) {
   std::string bytes;
-  for (const char32_t c : characters) bytes += static_cast<char>(*sim::cp1251Of(c));
+  for (const char32_t c : characters) bytes += static_cast<char>(*common::cp1251Of(c));
   return bytes;
 }
 

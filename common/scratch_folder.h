@@ -1,6 +1,6 @@
 // A private folder for the intermediate files of one run (the device text of a book, the
-// compressed streams), under the system's temporary directory (TMPDIR), removed with its files
-// when the run ends, a step fails or a signal stops it.
+// compressed streams, a simulated handheld's state file), under the system's temporary directory
+// (TMPDIR), removed with its files when the run ends, a step fails or a signal stops it.
 #pragma once
 
 #include <filesystem>
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/signal_cleanup.h"
+#include "common/signal_cleanup.h"
 
-namespace vexo::tools {
+namespace vexo::common {
 
 class ScratchFolder {
  public:
@@ -30,4 +30,4 @@ class ScratchFolder {
   std::vector<std::unique_ptr<SignalCleanup>> fileCleanups_;
 };
 
-}  // namespace vexo::tools
+}  // namespace vexo::common

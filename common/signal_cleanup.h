@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-namespace vexo::tools {
+namespace vexo::common {
 
 // Registers a path for the lifetime of the object; folders are removed once empty, so register a
 // folder before the files in it.
@@ -22,4 +22,4 @@ class SignalCleanup {
   int slot_;  // -1 when every slot was taken: the path is then not cleaned up after a signal
 };
 
-}  // namespace vexo::tools
+}  // namespace vexo::common

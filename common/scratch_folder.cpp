@@ -1,10 +1,10 @@
-#include "tools/scratch_folder.h"
+#include "common/scratch_folder.h"
 
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
-namespace vexo::tools {
+namespace vexo::common {
 
 ScratchFolder::ScratchFolder() {
   std::error_code error;
@@ -29,4 +29,4 @@ std::filesystem::path ScratchFolder::file(const std::string& name) {
   return path;
 }
 
-}  // namespace vexo::tools
+}  // namespace vexo::common

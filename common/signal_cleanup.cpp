@@ -1,4 +1,4 @@
-#include "tools/signal_cleanup.h"
+#include "common/signal_cleanup.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace vexo::tools {
+namespace vexo::common {
 namespace {
 
 constexpr int kSlots = 64;
@@ -69,4 +69,4 @@ SignalCleanup::~SignalCleanup() {
   if (slot_ >= 0) slotInUse[static_cast<std::size_t>(slot_)].store(false);
 }
 
-}  // namespace vexo::tools
+}  // namespace vexo::common

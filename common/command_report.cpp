@@ -1,0 +1,18 @@
+#include "common/command_report.h"
+
+#include <cstdio>
+
+namespace vexo::common {
+
+int CommandReport::fail(std::string_view message) const {
+  std::fprintf(stderr, "%s: %.*s\n", command_.c_str(), static_cast<int>(message.size()),
+               message.data());
+  return kExitBadInput;
+}
+
+void CommandReport::warn(std::string_view message) const {
+  std::fprintf(stderr, "%s: warning: %.*s\n", command_.c_str(), static_cast<int>(message.size()),
+               message.data());
+}
+
+}  // namespace vexo::common

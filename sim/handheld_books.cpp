@@ -1,0 +1,85 @@
+#include "sim/handheld_books.h"
+
+#include <string>
+#include <system_error>
+
+#include "screens/key_codes.h"
+#include "sim/device.h"
+#include "text/book_stream.h"
+#include "text/lzhuf_decoder.h"
+#include "text/page_window.h"
+#include "text/text_source.h"
+
+namespace vexo::sim {
+namespace {
+
+// The numbered file a stream is decoded from: none of the containers, so they stay mapped.
+constexpr std::int32_t kStreamFileId = 0x1301;
+constexpr std::size_t kPieceSize = std::size_t{1} << 16;
+
+}  // namespace
+
+HandheldBooks::HandheldBooks(const std::vector<common::NumberedFile>& containers)
+    : device_(std::make_unique<Device>(scratch_.path())) {
+  // The state file is the only one the handheld makes.
+  scratch_.file(device_->files().pathOf(kStateFileId).filename().string());
+  for (const common::NumberedFile& container : containers) {
+    device_->mapFile(container.fileId, container.path);
+  }
+}
+
+HandheldBooks::~HandheldBooks() = default;
+
+DecodedStream HandheldBooks::decode(const std::filesystem::path& file, std::uint64_t offset,
+                                    const std::function<void(std::string_view)>& sink) {
+  device_->mapFile(kStreamFileId, file);
+  openStream(kStreamFileId, static_cast<std::uint32_t>(offset));
+  rewindText();
+  DecodedStream stream{0, true};
+  std::string piece;
+  while (!decodeAtEnd()) {
+    const std::uint8_t byte = decodeNextByte();
+    if (decodeInputExhausted()) break;
+    piece += static_cast<char>(byte);
+    ++stream.decoded;
+    if (piece.size() == kPieceSize) {
+      sink(piece);
+      piece.clear();
+    }
+  }
+  stream.complete = !decodeInputExhausted();
+  closeStream();
+  if (!piece.empty()) sink(piece);
+  return stream;
+}
+
+PageCount HandheldBooks::pageCount(const std::filesystem::path& file, std::uint64_t offset) {
+  device_->mapFile(kStreamFileId, file);
+  openStream(kStreamFileId, static_cast<std::uint32_t>(offset));
+  rewindText();
+  // The first page, then one page down at a time until the reader says the end is on the page.
+  PageCount count{1, true};
+  for (bool atEnd = advancePage(); !atEnd; atEnd = advancePage()) ++count.pages;
+  count.complete = !decodeInputExhausted();
+  closeStream();
+  return count;
+}
+
+const Display& HandheldBooks::showPage(std::int32_t number, std::int32_t page) {
+  if (device_->running()) device_->destroy();
+  std::error_code ignored;
+  std::filesystem::remove(device_->files().pathOf(kStateFileId), ignored);
+  device_->launch();
+  device_->tick();
+  const auto press = [this](std::uint16_t key) {
+    device_->pressKey(key, kKeyPressed);
+    device_->tick();
+  };
+  for (std::int32_t k = 1; k < number; ++k) press(KEY_NEXT);
+  press(KEY_SELECT);
+  for (std::int32_t p = 1; p < page; ++p) press(KEY_5);
+  device_->paint();
+  return device_->display();
+}
+
+}  // namespace vexo::sim
