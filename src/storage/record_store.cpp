@@ -11,9 +11,10 @@ namespace {
 // The host reads into and writes from this buffer, so it lives in module state.
 VEXO_STATE std::uint8_t fieldBytes[4];
 
-std::uint32_t readLittleEndian(HostWord handle, std::int32_t count) {
+// A read the host delivers short clears `whole`.
+std::uint32_t readLittleEndian(HostWord handle, std::int32_t count, bool& whole) {
   for (std::uint8_t& byte : fieldBytes) byte = 0;
-  fileRead(handle, count, fieldBytes);
+  if (fileRead(handle, count, fieldBytes) != count) whole = false;
   std::uint32_t value = 0;
   for (std::int32_t i = count - 1; i >= 0; --i) value = (value << 8) | fieldBytes[i];
   return value;
@@ -26,10 +27,13 @@ void writeLittleEndian(HostWord handle, std::uint32_t value, std::int32_t count)
   fileWrite(handle, count, fieldBytes);
 }
 
-bool magicAtEnd(HostWord handle, std::uint32_t size) {
+bool magicAtEnd(HostWord handle, std::uint32_t size, bool& whole) {
   for (std::uint8_t& byte : fieldBytes) byte = 0;
   fileSeek(handle, size - 4, kSeekFromStart);
-  if (fileRead(handle, 4, fieldBytes) != 4) return false;
+  if (fileRead(handle, 4, fieldBytes) != 4) {
+    whole = false;
+    return false;
+  }
   for (int i = 0; i < 4; ++i) {
     if (fieldBytes[i] != kRecordStoreMagic[i]) return false;
   }
@@ -53,16 +57,30 @@ void writeTrailer(HostWord handle, std::uint32_t directoryOffset) {
 // new trailer; only then do those 8 bytes go where the old trailer stood. Until then the old
 // trailer reads as the header of a junk record behind the others, which keep their place. The
 // final bytes are those of a write in file order.
-void appendBehindRecords(HostWord handle, std::uint32_t trailerAt, std::uint32_t length,
-                         const void* data, std::uint32_t directoryOffset) {
+// A full disk may take none or only part of the growth. The old trailer is then left alone, and
+// a part that landed is covered by a copy of it at the new end, over bytes the file has: the
+// records keep their place, with at most a junk record behind them. False when the growth did
+// not land whole; the record is then not written.
+bool appendBehindRecords(HostWord handle, std::int32_t fileId, std::uint32_t trailerAt,
+                         std::uint32_t length, const void* data, std::uint32_t directoryOffset) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   const std::uint32_t headLength = kRecordStoreTrailerSize - kRecordHeaderSize;
-  fileSeek(handle, trailerAt + kRecordStoreTrailerSize, kSeekFromStart);
+  const std::uint32_t oldSize = trailerAt + kRecordStoreTrailerSize;
+  fileSeek(handle, oldSize, kSeekFromStart);
   fileWrite(handle, static_cast<std::int32_t>(length - headLength), bytes + headLength);
   writeTrailer(handle, directoryOffset);
+  const std::uint32_t size = fileSize(fileId);
+  if (size != oldSize + (length - headLength) + kRecordStoreTrailerSize) {
+    if (size > oldSize) {
+      fileSeek(handle, size - kRecordStoreTrailerSize, kSeekFromStart);
+      writeTrailer(handle, directoryOffset);
+    }
+    return false;
+  }
   fileSeek(handle, trailerAt, kSeekFromStart);
   writeRecordHeader(handle, length, length);
   fileWrite(handle, static_cast<std::int32_t>(headLength), bytes);
+  return true;
 }
 
 struct Location {
@@ -75,17 +93,21 @@ struct Location {
   std::uint16_t used;
 };
 
+// Every read lies within the file, so one that the host delivers short makes the file
+// Unreadable: what it holds is not known, and it is neither read nor written.
 Location locate(std::int32_t fileId, std::int32_t n) {
   Location location{LocateResult::NotAStore, 0, 0, 0, 0};
   const std::uint32_t size = fileSize(fileId);
   if (size < kRecordStoreTrailerSize) return location;
   const HostWord handle = fileOpen(fileId, kFileModeRead);
-  if (!magicAtEnd(handle, size)) {
+  bool whole = true;
+  if (!magicAtEnd(handle, size, whole)) {
     fileClose(handle);
+    if (!whole) location.result = LocateResult::Unreadable;
     return location;
   }
   fileSeek(handle, size - kRecordStoreTrailerSize, kSeekFromStart);
-  location.directoryOffset = readLittleEndian(handle, 4);
+  location.directoryOffset = readLittleEndian(handle, 4, whole);
 
   const std::int32_t last = n < 0 ? std::numeric_limits<std::int32_t>::max() : n;
   const std::uint32_t listEnd = size - kRecordStoreTrailerSize;
@@ -95,16 +117,20 @@ Location locate(std::int32_t fileId, std::int32_t n) {
   // Every record consumed advances by at least 4 bytes below listEnd, so i stays far from
   // overflowing even when last is the largest int.
   std::int32_t i = 0;
-  while (i <= last && position < listEnd) {
+  while (whole && i <= last && position < listEnd) {
     if (listEnd - position < kRecordHeaderSize) break;  // header reaches into the trailer
     fileSeek(handle, position, kSeekFromStart);
-    capacity = readLittleEndian(handle, 2);
-    used = readLittleEndian(handle, 2);
+    capacity = readLittleEndian(handle, 2, whole);
+    used = readLittleEndian(handle, 2, whole);
     if (capacity > listEnd - position - kRecordHeaderSize) break;  // data does
     if (i < last) position += kRecordHeaderSize + capacity;
     ++i;
   }
   fileClose(handle);
+  if (!whole) {
+    location.result = LocateResult::Unreadable;
+    return location;
+  }
 
   location.position = position;
   if (i < last) {
@@ -125,7 +151,8 @@ LocateResult recordLocate(std::int32_t fileId, std::int32_t n, std::uint32_t* po
                           std::uint16_t* capacity, std::uint16_t* used,
                           std::uint32_t* directoryOffset) {
   const Location location = locate(fileId, n);
-  if (location.result == LocateResult::NotAStore) return location.result;
+  if (location.result == LocateResult::NotAStore || location.result == LocateResult::Unreadable)
+    return location.result;
   if (directoryOffset) *directoryOffset = location.directoryOffset;
   if (location.result == LocateResult::Found) {
     if (position) *position = location.position;
@@ -143,9 +170,9 @@ std::int32_t recordRead(std::int32_t fileId, std::int32_t n, std::int32_t maxLen
   if (len > valid) len = valid;
   const HostWord handle = fileOpen(fileId, kFileModeRead);
   fileSeek(handle, location.position + kRecordHeaderSize, kSeekFromStart);
-  fileRead(handle, len, buffer);
+  const std::int32_t delivered = fileRead(handle, len, buffer);
   fileClose(handle);
-  return len;
+  return delivered == len ? len : -1;
 }
 
 std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, const void* data) {
@@ -153,6 +180,9 @@ std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, 
   if (len < 0 || len > kMaxRecordLength) return -1;
   const std::uint32_t size = fileSize(fileId);
   const Location location = locate(fileId, n);
+  // A store that could not be read could be written only blindly: over its records, or with a
+  // new store behind it that would hide them.
+  if (location.result == LocateResult::Unreadable) return -1;
   const std::uint32_t trailerAt = size - kRecordStoreTrailerSize;
   const auto length = static_cast<std::uint32_t>(len);
   const HostWord handle = fileOpen(fileId, kFileModeUpdate);
@@ -172,8 +202,8 @@ std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, 
       // record follows only a list that ends at the trailer; behind a damaged record it would
       // be read as part of that record once the file grew.
       if (n > 0 && location.position == trailerAt && length >= kRecordHeaderSize) {
-        appendBehindRecords(handle, trailerAt, length, data, location.directoryOffset);
-        written = len;
+        if (appendBehindRecords(handle, fileId, trailerAt, length, data, location.directoryOffset))
+          written = len;
       } else if (n == 0 || location.position == trailerAt) {
         fileSeek(handle, trailerAt, kSeekFromStart);
         writeRecordHeader(handle, length, length);
