@@ -8,8 +8,9 @@
 namespace vexo {
 namespace {
 
-// The host reads into and writes from this buffer, so it lives in module state.
-VEXO_STATE std::uint8_t fieldBytes[4];
+// The host reads into and writes from this buffer, so it lives in module state. It holds a
+// record header or a trailer whole, so that each goes to the host in one write.
+VEXO_STATE std::uint8_t fieldBytes[kRecordStoreTrailerSize];
 
 // A read the host delivers short clears `whole`.
 std::uint32_t readLittleEndian(HostWord handle, std::int32_t count, bool& whole) {
@@ -20,11 +21,18 @@ std::uint32_t readLittleEndian(HostWord handle, std::int32_t count, bool& whole)
   return value;
 }
 
-void writeLittleEndian(HostWord handle, std::uint32_t value, std::int32_t count) {
+void putLittleEndian(std::uint32_t value, std::int32_t at, std::int32_t count) {
   for (std::int32_t i = 0; i < count; ++i) {
-    fieldBytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    fieldBytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
   }
-  fileWrite(handle, count, fieldBytes);
+}
+
+// The host does not say how much of a write it stored, and a write it failed moves the file's
+// position by less than its length. So a write over bytes worth keeping goes to a position of its
+// own, where a failure leaves the old bytes rather than shifting the writes after it.
+void writeAt(HostWord handle, std::uint32_t position, const void* bytes, std::uint32_t count) {
+  fileSeek(handle, position, kSeekFromStart);
+  fileWrite(handle, static_cast<std::int32_t>(count), bytes);
 }
 
 bool magicAtEnd(HostWord handle, std::uint32_t size, bool& whole) {
@@ -40,15 +48,29 @@ bool magicAtEnd(HostWord handle, std::uint32_t size, bool& whole) {
   return true;
 }
 
+void putRecordHeader(std::uint32_t capacity, std::uint32_t used) {
+  putLittleEndian(capacity, 0, 2);
+  putLittleEndian(used, 2, 2);
+}
+
+// A header and a trailer go to the host in one write each, whole or not at all when it fails.
 void writeRecordHeader(HostWord handle, std::uint32_t capacity, std::uint32_t used) {
-  writeLittleEndian(handle, capacity, 2);
-  writeLittleEndian(handle, used, 2);
+  putRecordHeader(capacity, used);
+  fileWrite(handle, kRecordHeaderSize, fieldBytes);
 }
 
 void writeTrailer(HostWord handle, std::uint32_t directoryOffset) {
-  writeLittleEndian(handle, directoryOffset, 4);
-  for (int i = 0; i < 4; ++i) fieldBytes[i] = kRecordStoreMagic[i];
-  fileWrite(handle, 4, fieldBytes);
+  putLittleEndian(directoryOffset, 0, 4);
+  for (int i = 0; i < 4; ++i) fieldBytes[4 + i] = kRecordStoreMagic[i];
+  fileWrite(handle, kRecordStoreTrailerSize, fieldBytes);
+}
+
+// At the file's position: a new record and the trailer, where no record is lost if they fail.
+void writeRecordAndTrailer(HostWord handle, std::uint32_t length, const void* data,
+                           std::uint32_t directoryOffset) {
+  writeRecordHeader(handle, length, length);
+  fileWrite(handle, static_cast<std::int32_t>(length), data);
+  writeTrailer(handle, directoryOffset);
 }
 
 // The records before the trailer hold data worth keeping, and a power cut in the middle of a write
@@ -77,9 +99,10 @@ bool appendBehindRecords(HostWord handle, std::int32_t fileId, std::uint32_t tra
     }
     return false;
   }
-  fileSeek(handle, trailerAt, kSeekFromStart);
-  writeRecordHeader(handle, length, length);
-  fileWrite(handle, static_cast<std::int32_t>(headLength), bytes);
+  // One write: it lands whole, or the old trailer stays a junk record of its own.
+  putRecordHeader(length, length);
+  for (std::uint32_t i = 0; i < headLength; ++i) fieldBytes[kRecordHeaderSize + i] = bytes[i];
+  writeAt(handle, trailerAt, fieldBytes, kRecordStoreTrailerSize);
   return true;
 }
 
@@ -190,9 +213,9 @@ std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, 
   switch (location.result) {
     case LocateResult::Found: {
       const std::uint32_t kept = length < location.capacity ? length : location.capacity;
-      fileSeek(handle, location.position, kSeekFromStart);
-      writeRecordHeader(handle, location.capacity, kept);
-      fileWrite(handle, static_cast<std::int32_t>(kept), data);
+      putRecordHeader(location.capacity, kept);
+      writeAt(handle, location.position, fieldBytes, kRecordHeaderSize);
+      writeAt(handle, location.position + kRecordHeaderSize, data, kept);
       written = static_cast<std::int32_t>(kept);
       break;
     }
@@ -206,18 +229,14 @@ std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, 
           written = len;
       } else if (n == 0 || location.position == trailerAt) {
         fileSeek(handle, trailerAt, kSeekFromStart);
-        writeRecordHeader(handle, length, length);
-        fileWrite(handle, len, data);
-        writeTrailer(handle, n == 0 ? trailerAt : location.directoryOffset);
+        writeRecordAndTrailer(handle, length, data, n == 0 ? trailerAt : location.directoryOffset);
         written = len;
       }
       break;
     case LocateResult::NotAStore:
       // Whatever the file held stays in front of the store.
       fileSeek(handle, size, kSeekFromStart);
-      writeRecordHeader(handle, length, length);
-      fileWrite(handle, len, data);
-      writeTrailer(handle, size);
+      writeRecordAndTrailer(handle, length, data, size);
       written = len;
       break;
     default:

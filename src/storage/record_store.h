@@ -50,8 +50,8 @@ std::int32_t recordRead(std::int32_t fileId, std::int32_t n, std::int32_t maxLen
 // Overwrites record n in place (cut to its capacity), appends it when it is the next free record,
 // or, when the file is no store yet, makes a store at its end with the data as record 0. Reports
 // the number of bytes written; -1 when nothing was written: n beyond the next free record (or
-// behind a damaged one), len outside 0 to 65535, a file that is Unreadable, or an append for
-// which the disk had no room. The data must be module state: the host reads from it.
+// behind a damaged one), len outside 0 to 65535, a file that is Unreadable, or an append the
+// disk had no room for. The data must be module state: the host reads from it.
 std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, const void* data);
 
 // The number of records; 0 when the file is not a store or is Unreadable.

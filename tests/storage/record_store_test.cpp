@@ -348,6 +348,29 @@ TEST_F(RecordStoreTest, AFileWhoseReadsComeBackShortIsUnreadableAndNotWritten) {
   EXPECT_EQ(recordRead(kStore, 1, 400, buffer), 2);
 }
 
+// The host does not report a failed write, and its position then moves by less than the write's
+// length: the writes of an overwrite must each land where they belong, or fail alone.
+TEST_F(RecordStoreTest, AFailedWriteOfAnOverwriteLeavesTheOthersInPlace) {
+  const Bytes store = storeOf({}, {{6, 6, 0x11}, {4, 4, 0x22}});
+  for (std::uint32_t failed : {1u, 2u}) {
+    setFile(store);
+    device.files().faults().failWrites(kStore, {failed, 1});
+    fillData(3);
+    recordWrite(kStore, 0, 5, data);
+    device.files().faults().clear();
+    std::uint16_t capacity = 0;
+    std::uint16_t used = 0;
+    EXPECT_EQ(recordLocate(kStore, 0, nullptr, &capacity, &used, nullptr), LocateResult::Found);
+    EXPECT_EQ(capacity, 6) << failed;
+    EXPECT_EQ(recordCount(kStore), 2) << failed;
+    EXPECT_EQ(recordRead(kStore, 1, 400, buffer), 4) << failed;
+    EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes(4, 0x22)) << failed;
+    EXPECT_EQ(recordRead(kStore, 0, 400, buffer), used) << failed;
+    const Bytes expected = failed == 1 ? Bytes(data, data + 5) : Bytes(5, 0x11);
+    EXPECT_EQ(Bytes(buffer, buffer + 5), expected) << failed;  // the data or the old bytes
+  }
+}
+
 // An append grows the file behind the trailer before it writes over it. A disk with no room, or
 // room for only part of the growth, must leave the records readable where they were.
 TEST_F(RecordStoreTest, AnAppendTheDiskHasNoRoomForKeepsTheRecords) {
