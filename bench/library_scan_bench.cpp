@@ -1,6 +1,7 @@
 // The library scan over a full library: 21 containers of 50 books each. Looking up the last book
-// reads every header once; looking up an id that no book has repeats that for every number, so
-// it grows with the square of the number of books.
+// reads every header once, and so does looking up an id that no book has. A container whose
+// tail is zero-filled reads as one empty book per 9 zero bytes: the lookup of a missing id at
+// start-up must grow with their number, not its square.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,6 +73,31 @@ void BM_FindMissingBookById(benchmark::State& state) {
                          benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_FindMissingBookById)->Unit(benchmark::kMillisecond);
+
+// One book, then state.range(0) records of 9 zero bytes: an empty id, four empty lines and a
+// dataSize of 0 each.
+void BM_FindMissingBookByIdBehindAZeroFilledTail(benchmark::State& state) {
+  test::TempFolder folder;
+  const std::string text = "The only book.\r";
+  const std::vector<std::uint8_t> stream =
+      tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  std::vector<std::uint8_t> bytes(std::begin(kContainerMagic), std::end(kContainerMagic));
+  const std::vector<std::uint8_t> record =
+      tools::bookRecordBytes(tools::BookEntry{"only", {"Only", "", "", ""}}, stream);
+  bytes.insert(bytes.end(), record.begin(), record.end());
+  bytes.resize(bytes.size() + 9 * static_cast<std::size_t>(state.range(0)), 0);
+  test::writeBytes(folder.path() / "1209.vbd", bytes);
+  sim::Device device{folder.path()};
+  const std::uint8_t missing[kBookIdSize] = {'g', 'o', 'n', 'e'};
+  for (auto _ : state) {
+    if (findBookById(missing) != 0) state.SkipWithError("a missing id was found");
+  }
+  state.counters["empty records"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_FindMissingBookByIdBehindAZeroFilledTail)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vexo

@@ -133,12 +133,14 @@ LoadedState expectedLoad(std::span<const std::uint8_t> file) {
   expected.loaded = true;
   const Bytes record0 = recordData(file, view.records[0], kStateRecordSize);
   std::copy(record0.begin(), record0.end(), reinterpret_cast<std::uint8_t*>(&expected.state));
+  PositionRecord& slot9 = expected.state.slots[kBookmarkSlotCount - 1];
+  // Slot 9 lives in record 1 when that holds version 1, else in record 0's spare block.
+  std::memcpy(&slot9, expected.state.spareBlock, sizeof slot9);
   if (view.records.size() >= 2) {
     const Bytes record1 = recordData(file, view.records[1], kExtensionRecordSize);
     if (record1.size() >= static_cast<std::size_t>(kExtensionVersion1Size) &&
         word16(record1, 0) == kExtensionVersion) {
-      std::memcpy(&expected.state.slots[kBookmarkSlotCount - 1],
-                  record1.data() + offsetof(SavedStateExtension, slot9), sizeof(PositionRecord));
+      std::memcpy(&slot9, record1.data() + offsetof(SavedStateExtension, slot9), sizeof slot9);
     }
   }
   return expected;

@@ -160,6 +160,20 @@ void writeSavedStateSeeds(const Corpus& corpus) {
       "saved_state", "bookmarks-without-record1",
       input({{kStateTag, storeOf({stateRecord(5, "first", "first", 12, 176)}, {1, 2, 3, 4, 5})},
              {kOperationsTag, {0x80, 'n', 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 8, 30, 0}}}));
+  // The first bookmark (slot 3) on a disk with room for 10 bytes; slot 9 while the third write
+  // fails; a save without faults. An id is taken as a byte with a nonzero remainder by 4 and the
+  // id byte, or a zero byte for a zero.
+  const Bytes zeros(9, 0);
+  Bytes faultySaves = {0x40, 10, 0x00, 1, 'f'};
+  faultySaves.insert(faultySaves.end(), zeros.begin(), zeros.end());
+  faultySaves.insert(faultySaves.end(), {8, 0, 0, 0, 2, 0x41, 2, 1, 0x00, 1, 'g'});
+  faultySaves.insert(faultySaves.end(), zeros.begin(), zeros.end());
+  faultySaves.insert(faultySaves.end(), {9, 0, 0, 0, 8, 0x43, 0x01, 1, 'h'});
+  faultySaves.insert(faultySaves.end(), zeros.begin(), zeros.end());
+  faultySaves.insert(faultySaves.end(), {4, 0, 0, 0});
+  corpus.write("saved_state", "full-disk-and-failed-writes",
+               input({{kStateTag, storeOf({stateRecord(4, "first", "", 0, 176)})},
+                      {kOperationsTag, faultySaves}}));
 }
 
 void writeAppletSeeds(const Corpus& corpus) {

@@ -1,7 +1,8 @@
 // The record store and the saved state over any state file: the state is loaded, changed and
-// saved a few times, relaunches load it again, and one save may be cut short by a power cut at
-// any byte of its writes. Loads must agree with a reader of the store format written apart from
-// the applet; after every save the file must be a store whose record 0 holds the state, with the
+// saved a few times, relaunches load it again, writes may fail or find the disk full, and one save
+// may be cut short by a power cut at any byte of its writes. Loads must agree with a reader of the
+// store format written apart from the applet; no save may lose a bookmark the store holds; after
+// every save without faults the file must be a store whose record 0 holds the state, with the
 // bytes in front of the store untouched; and a cut save must lose no bookmark it did not change.
 #include <cstring>
 
@@ -39,6 +40,42 @@ void takeId(ByteReader& input, std::uint8_t* id) {
   for (std::int32_t i = 0; i < kBookIdSize; ++i) id[i] = input.take() % 4 == 0 ? 0 : input.take();
 }
 
+// Writes that fail or find the disk full may keep a save from the store, but never cost it a
+// bookmark: each slot loads as the store held it or as the save wanted it.
+void checkNoBookmarkLost(std::span<const std::uint8_t> before,
+                         std::span<const std::uint8_t> after) {
+  const LoadedState old = expectedLoad(before);
+  const LoadedState now = expectedLoad(after);
+  for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) {
+    const PositionRecord& kept = old.state.slots[n - 1];
+    if (isEmptySlot(kept)) continue;
+    const PositionRecord& loaded = now.state.slots[n - 1];
+    check(std::memcmp(&loaded, &kept, sizeof kept) == 0 ||
+              std::memcmp(&loaded, &savedState.slots[n - 1], sizeof kept) == 0,
+          "a save lost a bookmark the store held");
+  }
+}
+
+// The faults a plan operation sets for the saves that follow.
+void planFaults(sim::FaultPlan& plan, std::uint8_t operation, ByteReader& input) {
+  switch (operation % 4) {
+    case 0:  // room for none or part of an append (68 bytes) or a new store (188)
+      plan.limitFreeSpace(input.take() % 200);
+      break;
+    case 1: {
+      const std::uint32_t first = input.take() % 16 + 1;
+      plan.failWrites(sim::kStateFileId, {first, input.take() % 4u});
+      break;
+    }
+    case 2:
+      plan.failWrites(sim::kStateFileId);
+      break;
+    default:
+      plan.clear();
+      break;
+  }
+}
+
 void checkAfterSave(const sim::Device& device, std::span<const std::uint8_t> before) {
   checkStateStore(device.files());
   const Bytes after = stateFile(device);
@@ -50,21 +87,21 @@ void checkAfterSave(const sim::Device& device, std::span<const std::uint8_t> bef
             std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept),
                        after.begin()),
         "a save changed bytes in front of the store");
-  // Slot 9 reaches record 1 whenever the store can take it.
+  // Slot 9 reaches record 1, or record 0 when record 1 cannot take it, whenever record 0 holds
+  // the spare block.
   const StoreView view = readStore(after);
   const PositionRecord& slot9 = savedState.slots[kBookmarkSlotCount - 1];
   const LoadedState reloaded = expectedLoad(after);
-  if (view.records.size() >= 2 && view.records[1].capacity >= kExtensionVersion1Size) {
+  const StoredRecord& record0 = view.records[0];
+  if (std::min(record0.used, record0.capacity) >= offsetof(SavedState, slots)) {
     check(std::memcmp(&reloaded.state.slots[kBookmarkSlotCount - 1], &slot9, sizeof slot9) == 0,
-          "record 1 does not hold slot 9");
-  } else if (view.records.size() == 1 && view.listEndsAtTrailer) {
-    check(isEmptySlot(slot9), "slot 9 was not appended as record 1");
+          "slot 9 does not load as it was saved");
   }
 }
 
 // Saves from a power cut in the middle of the last save: every bookmark the save did not change
-// loads as it was, unless the save had to grow a file that held bookmarks already, which no
-// order of writes survives (stores from before record 1 existed, when slot 9 is first saved).
+// loads as it was. No order of writes survives a cut while a file grows, so a store that holds
+// bookmarks never grows.
 void checkTornSave(sim::Device& device, std::span<const std::uint8_t> before, ByteReader& input) {
   const std::vector<sim::WriteRecord> log = device.files().writeLog();
   const std::size_t total = sim::loggedBytes(log);
@@ -74,15 +111,15 @@ void checkTornSave(sim::Device& device, std::span<const std::uint8_t> before, By
   const Bytes torn = sim::replayWrites(before, log, cut);
   const LoadedState old = expectedLoad(before);
   const SavedState wanted = savedState;
-  bool grewWithBookmarks = false;
+  bool heldBookmarks = false;
   for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) {
-    grewWithBookmarks |= !isEmptySlot(old.state.slots[n - 1]);
+    heldBookmarks |= !isEmptySlot(old.state.slots[n - 1]);
   }
-  grewWithBookmarks &= stateFile(device).size() > before.size();
+  check(!heldBookmarks || stateFile(device).size() == before.size(),
+        "a save grew a store that holds bookmarks");
 
   device.files().setContents(sim::kStateFileId, torn);
   relaunchAndLoad(device);
-  if (grewWithBookmarks) return;
   for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) {
     const PositionRecord& kept = old.state.slots[n - 1];
     if (isEmptySlot(kept) || std::memcmp(&kept, &wanted.slots[n - 1], sizeof kept) != 0) continue;
@@ -103,8 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkLoad(stateFile(device), loadSavedState());
 
   ByteReader input(chunkBytes(chunks, kOperationsTag));
+  bool faulty = false;
   for (std::size_t i = 0; i < kMaxOperations && !input.empty(); ++i) {
     const std::uint8_t operation = input.take();
+    if ((operation & 0xC0) == 0x40) {
+      planFaults(device.files().faults(), operation, input);
+      faulty = operation % 4 != 3;
+      continue;
+    }
     if (operation % 4 == 3) {
       relaunchAndLoad(device);
       continue;
@@ -127,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     device.files().recordWrites(false);
     check(device.files().openHandleCount() == 0, "a save left the state file open");
-    checkAfterSave(device, before);
+    checkNoBookmarkLost(before, stateFile(device));
+    if (!faulty) checkAfterSave(device, before);
     if (operation >= 0x80) {
       checkTornSave(device, before, input);
       break;

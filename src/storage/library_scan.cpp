@@ -18,10 +18,27 @@ VEXO_STATE std::uint8_t magicBytes[kContainerMagicSize];
 VEXO_STATE std::uint8_t fieldByte;
 VEXO_STATE std::uint8_t dataSizeBytes[kDataSizeFieldSize];
 
+// The id a lookup by id compares each header with; null while a lookup seeks a number.
+VEXO_STATE const std::uint8_t* soughtId;
+
 constexpr std::uint32_t kLastOffset = std::numeric_limits<std::uint32_t>::max();
 
 void copyBytes(std::uint8_t* dst, const std::uint8_t* src, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+bool isSoughtBook() {
+  if (soughtId) return bytesEqual(soughtId, scanState.header.id, kBookIdSize);
+  return scanState.count == scanState.target;
+}
+
+// Counts the books from the first container on; true when scanContainer met the one sought.
+bool scanLibrary() {
+  scanState.count = 0;
+  for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
+    if (isBookContainer(fileId) && scanContainer(fileId)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -84,7 +101,7 @@ bool scanContainer(std::int32_t fileId) {
     if (!readBookHeader(handle)) break;
     if (scanState.count == std::numeric_limits<std::int32_t>::max()) break;
     ++scanState.count;
-    if (scanState.count == scanState.target) {
+    if (isSoughtBook()) {
       found = true;
       break;
     }
@@ -98,26 +115,22 @@ bool scanContainer(std::int32_t fileId) {
 }
 
 bool findBookByIndex(std::int32_t k, bool commit) {
-  scanState.count = 0;
   scanState.target = k;
-  for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
-    if (isBookContainer(fileId) && scanContainer(fileId)) {
-      if (commit) commitCurrentBook();
-      return true;
-    }
-  }
-  return false;
+  if (!scanLibrary()) return false;
+  if (commit) commitCurrentBook();
+  return true;
 }
 
+// One pass over the containers, comparing every header's id: a scan from book 1 for each
+// candidate number would grow with the square of the number of books.
 std::int32_t findBookById(const std::uint8_t* id) {
-  for (std::int32_t k = 1;; ++k) {
-    if (!findBookByIndex(k, false)) return 0;
-    if (bytesEqual(id, scanState.header.id, kBookIdSize)) {
-      commitCurrentBook();
-      return k;
-    }
-    if (k == std::numeric_limits<std::int32_t>::max()) return 0;
-  }
+  soughtId = id;
+  scanState.target = 0;
+  const bool found = scanLibrary();
+  soughtId = nullptr;
+  if (!found) return 0;
+  commitCurrentBook();
+  return scanState.count;
 }
 
 void commitCurrentBook() {

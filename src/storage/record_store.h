@@ -24,8 +24,14 @@ inline constexpr std::uint32_t kRecordHeaderSize = 4;
 inline constexpr std::int32_t kMaxRecordLength = 65535;
 
 // The result of recordLocate for record n in a store of m records; a positive value is m + 1,
-// given when n > m.
-enum class LocateResult : std::int32_t { Found = 0, NotAStore = -1, NextFree = -2 };
+// given when n > m. Unreadable: a read of the file came back short, so whether and what it
+// stores is not known.
+enum class LocateResult : std::int32_t {
+  Found = 0,
+  NotAStore = -1,
+  NextFree = -2,
+  Unreadable = -3
+};
 
 // Walks the record headers up to record n. Each output may be null. `directoryOffset` is
 // delivered whenever the file is a store; `position` (the offset of the record's capacity field),
@@ -36,18 +42,19 @@ LocateResult recordLocate(std::int32_t fileId, std::int32_t n, std::uint32_t* po
                           std::uint32_t* directoryOffset);
 
 // Delivers min(maxLen, used) bytes of record n into buffer and reports that count; -1, with the
-// buffer untouched, when record n does not exist. A negative maxLen delivers nothing. The buffer
-// must be module state: the host writes into it.
+// buffer untouched, when record n does not exist or the file is Unreadable, and -1 too when the
+// host delivered the bytes short (the buffer may then hold some of them). A negative maxLen
+// delivers nothing. The buffer must be module state: the host writes into it.
 std::int32_t recordRead(std::int32_t fileId, std::int32_t n, std::int32_t maxLen, void* buffer);
 
 // Overwrites record n in place (cut to its capacity), appends it when it is the next free record,
 // or, when the file is no store yet, makes a store at its end with the data as record 0. Reports
 // the number of bytes written; -1 when nothing was written: n beyond the next free record (or
-// behind a damaged one), or len outside 0 to 65535. The data must be module state: the host
-// reads from it.
+// behind a damaged one), len outside 0 to 65535, a file that is Unreadable, or an append the
+// disk had no room for. The data must be module state: the host reads from it.
 std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, const void* data);
 
-// The number of records; 0 when the file is not a store.
+// The number of records; 0 when the file is not a store or is Unreadable.
 std::int32_t recordCount(std::int32_t fileId);
 
 }  // namespace vexo

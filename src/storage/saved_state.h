@@ -4,8 +4,13 @@
 //
 // Record 0 holds the first 176 bytes of SavedState (through slot 8), the format stores have
 // always had. Slot 9 lies beyond them and is kept in record 1, a SavedStateExtension of its own
-// with a version and reserved room. Numbers are little-endian in the file and the structs are
-// read and written as they lie in memory, so this layout holds on little-endian targets only.
+// with a version and reserved room. Record 1 is appended only with the first bookmark, while
+// record 0 holds none, since a power cut while a file grows leaves no store. In a store whose
+// record 1 cannot take slot 9 (a store from before record 1, a record 1 of another version or
+// too small for it, one that a full disk kept out) slot 9 lies in record 0's spare block instead,
+// which readers that do not know this keep as it is. Numbers are little-endian in the file and
+// the structs are read and written as they lie in memory, so this layout holds on little-endian
+// targets only.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +38,7 @@ struct SavedState {
   std::uint8_t selectedBookId[kBookIdSize];
   std::uint8_t spare[2];
   PositionRecord position;
-  std::uint8_t spareBlock[16];
+  std::uint8_t spareBlock[16];               // slot 9 when record 1 cannot take it, else as loaded
   PositionRecord slots[kBookmarkSlotCount];  // bookmark slot n at slots[n - 1]
 };
 static_assert(sizeof(SavedState) == 192);
@@ -72,12 +77,15 @@ extern std::int32_t stateFileId;
 PositionRecord* bookmarkSlot(std::int32_t n);
 
 // Reads record 0 over the start of savedState (a short record fills only the start) and slot 9
-// from record 1 when that holds a known version. False, with savedState untouched, when the
-// store holds no record.
+// from record 1 when that holds a known version, else from record 0's spare block. False, with
+// savedState untouched, when the store holds no record; false, with savedState all zero, when
+// a read of the store failed or came back short. Such a store is not written until a save can
+// read it: that save takes in its bookmarks but for the slots saved since.
 bool loadSavedState();
 // Rewrites record 0, and record 1 when slot 9 differs from what the store holds. Record 1 is
 // only ever written behind an existing record 0, and is put in place (slot 9 maybe empty) before
 // the first bookmark reaches record 0, so that the store never grows while it holds bookmarks.
+// Writes nothing while a read of the store fails.
 void storeSavedState();
 // Saves the library screen: state Library, the selected book's id. The reading screen saves its
 // own position (saveStateReading, with the screens).

@@ -23,6 +23,14 @@ class FaultTest : public ReaderTest {
   }
   sim::FaultPlan& faults() { return device.files().faults(); }
 
+  // Cuts the state file back to record 0 and the trailer, as stores were before record 1 existed.
+  void cutToRecord0() {
+    std::vector<std::uint8_t> record0Only = stateFile();
+    record0Only.resize(4 + kStateRecordSize);
+    record0Only.insert(record0Only.end(), {0, 0, 0, 0, 0x7F, 0x41, 0x5A, 0x53});
+    writeBytes(folder / "state.rms", record0Only);
+  }
+
   // A bookmark as the applet holds it now: after a relaunch, as the store gave it back.
   static std::string slotBook(int n) {
     const auto* id = reinterpret_cast<const char*>(bookmarkSlot(n)->bookId);

@@ -7,6 +7,7 @@
 
 #include "faults/fault_fixture.h"
 #include "screens/reading_position.h"
+#include "storage/record_store.h"
 
 namespace vexo::test {
 namespace {
@@ -125,6 +126,122 @@ TEST_F(FaultTest, AFullDiskWhenTheFirstBookmarkIsSavedLosesNoBookmarkSavedBefore
   EXPECT_EQ(slotBook(3), "alpha");
   EXPECT_EQ(slotLine(3), 8);
 }
+
+struct FullDiskAppend {
+  const char* name;
+  bool storeFromBeforeRecord1;
+  std::uint64_t freeSpace;
+};
+
+void PrintTo(const FullDiskAppend& fault, std::ostream* out) { *out << fault.name; }
+
+class FullDiskAppends : public FaultTest, public ::testing::WithParamInterface<FullDiskAppend> {};
+
+// The first bookmark puts record 1 in place, which grows the file; so does slot 9 in a store
+// from before record 1. A disk without room for that must not cost the store, even when the
+// reader is closed before any later move could write it again.
+TEST_P(FullDiskAppends, TheStoreSurvivesWithoutALaterMove) {
+  writeLibrary();
+  device.launch();
+  if (GetParam().storeFromBeforeRecord1) {
+    keys("select * 2 4 * 8 back");
+    cutToRecord0();
+    keys("relaunch select 5");
+  } else {
+    keys("select 5");
+  }
+  faults().limitFreeSpace(GetParam().freeSpace);
+  keys("* 3 4 * 9");
+  keys("relaunch");
+  const std::vector<std::uint8_t> file = stateFile();
+  EXPECT_TRUE(std::equal(file.end() - 4, file.end(), kRecordStoreMagic));
+  EXPECT_EQ(screen().uiMode, 5u);
+  EXPECT_EQ(readingPosition.topLine, 9);
+  EXPECT_EQ(slotBook(3), "alpha");
+  EXPECT_EQ(slotLine(3), 8);
+  EXPECT_EQ(slotBook(9), "alpha");
+  EXPECT_EQ(slotLine(9), 9);
+  if (GetParam().storeFromBeforeRecord1) {
+    EXPECT_EQ(slotBook(2), "alpha");
+    EXPECT_EQ(slotLine(2), 1);
+    EXPECT_EQ(slotLine(8), 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StateFile, FullDiskAppends,
+    ::testing::Values(FullDiskAppend{"FirstBookmarkNoRoom", false, 0},
+                      FullDiskAppend{"FirstBookmarkRoomForTenBytes", false, 10},
+                      FullDiskAppend{"FirstBookmarkRoomForAllButOneByte", false, 67},
+                      FullDiskAppend{"StoreFromBeforeRecord1NoRoom", true, 0},
+                      FullDiskAppend{"StoreFromBeforeRecord1RoomForTenBytes", true, 10}),
+    [](const ::testing::TestParamInfo<FullDiskAppend>& paramInfo) {
+      return std::string(paramInfo.param.name);
+    });
+
+struct LaunchReadFault {
+  const char* name;
+  std::function<void(sim::FaultPlan&)> plan;
+  bool lastsTheRun;  // cleared only before the next launch
+};
+
+void PrintTo(const LaunchReadFault& fault, std::ostream* out) { *out << fault.name; }
+
+class LaunchReadFaults : public FaultTest, public ::testing::WithParamInterface<LaunchReadFault> {};
+
+// The launch cannot read the store that holds the bookmarks. Until a save can read it, nothing is
+// written over it; once one can, the bookmarks it holds are kept.
+TEST_P(LaunchReadFaults, CostNoSavedBookmark) {
+  writeLibrary();
+  device.launch();
+  keys("select 5 * 2 4 * 9 back next");
+  const std::vector<std::uint8_t> before = stateFile();
+  GetParam().plan(faults());
+  keys("relaunch");
+  EXPECT_EQ(screen().uiMode, 4u);  // nothing to resume from
+  if (GetParam().lastsTheRun) {
+    keys("select 5 * 3 back");
+    EXPECT_EQ(stateFile(), before);
+  }
+  faults().clear();
+  keys("next select 5 5 * 4 4");
+  keys("relaunch");
+  EXPECT_EQ(screen().uiMode, 5u);
+  EXPECT_EQ(readingPosition.topLine, 16);
+  EXPECT_EQ(slotBook(2), "alpha");
+  EXPECT_EQ(slotLine(2), 8);
+  EXPECT_EQ(slotBook(9), "alpha");
+  EXPECT_EQ(slotLine(9), 9);
+  EXPECT_EQ(slotBook(4), "beta");
+  EXPECT_EQ(slotLine(4), 15);
+  // A slot saved while the store could not be read is kept over the store's.
+  EXPECT_EQ(slotBook(3), GetParam().lastsTheRun ? "alpha" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StateFile, LaunchReadFaults,
+    ::testing::Values(
+        LaunchReadFault{"TheFirstOpenFails",
+                        [](sim::FaultPlan& plan) {
+                          plan.failOpens(sim::kStateFileId, {1, 1});
+                        },
+                        false},
+        LaunchReadFault{"TheFirstReadDeliversNothing",
+                        [](sim::FaultPlan& plan) {
+                          plan.shortenReads(sim::kStateFileId, 0, {1, 1});
+                        },
+                        false},
+        LaunchReadFault{"OpensFailForTheRun",
+                        [](sim::FaultPlan& plan) { plan.failOpens(sim::kStateFileId); }, true},
+        LaunchReadFault{"ReadsDeliverNothingForTheRun",
+                        [](sim::FaultPlan& plan) { plan.shortenReads(sim::kStateFileId, 0); },
+                        true},
+        LaunchReadFault{"Record0ComesBackShortForTheRun",
+                        [](sim::FaultPlan& plan) { plan.shortenReads(sim::kStateFileId, 100); },
+                        true}),
+    [](const ::testing::TestParamInfo<LaunchReadFault>& paramInfo) {
+      return std::string(paramInfo.param.name);
+    });
 
 }  // namespace
 }  // namespace vexo::test

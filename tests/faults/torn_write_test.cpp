@@ -69,6 +69,11 @@ class TornWriteTest : public FaultTest {
     const std::vector<std::uint8_t> file = stateFile();
     EXPECT_TRUE(file.size() >= 8 && std::equal(file.end() - 4, file.end(), kRecordStoreMagic))
         << "cut " << cut;
+    // Whatever the cut left of record 1, slot 9 is saved somewhere from now on.
+    keys("select 4 * 9");
+    const PositionRecord slot9 = *bookmarkSlot(9);
+    keys("relaunch");
+    EXPECT_TRUE(samePosition(*bookmarkSlot(9), slot9)) << "slot 9 lost after cut " << cut;
     return survive;
   }
 
@@ -119,29 +124,22 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(paramInfo.param.name);
     });
 
-// A store written before record 1 existed holds bookmarks in record 0 alone, so saving slot 9
-// must grow it. While a write grows a file its end is not the store's magic, whatever the order
-// of the writes, so a cut there leaves no store; from the moment the file has grown, every cut
-// keeps the bookmarks.
-TEST_F(TornWriteTest, AStoreFromBeforeRecord1KeepsItsBookmarksOnceItHasGrown) {
+// A store written before record 1 existed holds bookmarks in record 0 alone. While a write grows
+// a file its end is not the store's magic, whatever the order of the writes, so a cut there would
+// leave no store: slot 9 goes into record 0 instead, and every cut keeps the bookmarks.
+TEST_F(TornWriteTest, AStoreFromBeforeRecord1KeepsItsBookmarksAtEveryCut) {
   writeLibrary();
   device.launch();
   keys("select * 2 5");
-  std::vector<std::uint8_t> record0Only = stateFile();
-  record0Only.resize(4 + kStateRecordSize);
-  record0Only.insert(record0Only.end(), {0, 0, 0, 0, 0x7F, 0x41, 0x5A, 0x53});
-  writeBytes(folder / "state.rms", record0Only);
+  cutToRecord0();
   keys("relaunch");
   ASSERT_EQ(slotBook(2), "alpha");
 
   recordMove("* 9");
-  const std::size_t grown = grownAt();
-  EXPECT_LT(grown, writtenBytes());
+  EXPECT_EQ(grownAt(), 0u);  // the file keeps its size
   for (std::size_t cut = 0; cut <= writtenBytes(); ++cut) {
-    const bool survive = bookmarksSurvive(cut);
-    if (cut >= grown) {
-      EXPECT_TRUE(survive) << "cut after " << cut << " of " << writtenBytes() << " bytes";
-    }
+    EXPECT_TRUE(bookmarksSurvive(cut))
+        << "cut after " << cut << " of " << writtenBytes() << " bytes";
   }
 }
 

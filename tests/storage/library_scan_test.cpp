@@ -225,6 +225,48 @@ TEST_F(LibraryScanTest, FindsTheLowestNumberedBookWithAnId) {
   }
 }
 
+// A saved id is ten bytes from a file, and any of them may differ, the one after a 9-byte text too.
+TEST_F(LibraryScanTest, IdsCompareOverAllTenBytes) {
+  put(kFirst, container({record("a"), record("abcdefghi")}));
+  struct Case {
+    const char* name;
+    std::size_t byte;
+    std::uint8_t value;
+    std::int32_t number;
+  };
+  const Case cases[] = {
+      {"the same ten bytes", 9, 0, 2},
+      {"byte 9 differs", 9, 'j', 0},
+      {"byte 8 differs", 8, 'x', 0},
+      {"byte 0 differs", 0, 'b', 0},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(findBookByIndex(1, true));
+    Bytes id = idBytes("abcdefghi");
+    id[c.byte] = c.value;
+    EXPECT_EQ(findBookById(id.data()), c.number) << c.name;
+    EXPECT_EQ(text(currentBook.id, kBookIdSize), c.number == 0 ? "a" : "abcdefghi") << c.name;
+  }
+}
+
+// Finding a book by id reads each header once, as finding it by its number does; a scan from
+// book 1 for every candidate would read the first headers over and over.
+TEST_F(LibraryScanTest, FindingAnIdReadsEveryHeaderUpToItOnce) {
+  put(kFirst, container({record("a"), record("b"), record("c")}));
+  put(kThird, container({record("d"), record("e")}));
+  const auto bytesReadBy = [this](const auto& lookup) {
+    const std::uint64_t before = device.bytesRead();
+    lookup();
+    return device.bytesRead() - before;
+  };
+  const std::uint64_t allHeaders = bytesReadBy([] { findBookByIndex(0, false); });
+  const Bytes missing = idBytes("missing");
+  EXPECT_EQ(bytesReadBy([&] { EXPECT_EQ(findBookById(missing.data()), 0); }), allHeaders);
+  const Bytes fourth = idBytes("d");
+  EXPECT_EQ(bytesReadBy([&] { EXPECT_EQ(findBookById(fourth.data()), 4); }),
+            bytesReadBy([] { findBookByIndex(4, false); }));
+}
+
 TEST_F(LibraryScanTest, TheZeroIdIsNotFoundWithoutAnEmptyIdField) {
   put(kFirst, container({record("a")}));
   const Bytes zero(kBookIdSize, 0);

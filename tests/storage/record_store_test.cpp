@@ -8,6 +8,7 @@
 #include "common/little_endian.h"
 #include "host/applet_state.h"
 #include "sim/device.h"
+#include "sim/fault_plan.h"
 #include "support/temp_folder.h"
 
 namespace vexo {
@@ -303,6 +304,76 @@ TEST_F(RecordStoreTest, AUsedLengthBeyondTheCapacityReadsAsTheCapacity) {
   setFile(withRecordHeader(storeOf({}, {{4, 4, 0x11}, {4, 4, 0x22}}), 0, 4, 9));
   EXPECT_EQ(recordRead(kStore, 0, 400, buffer), 4);
   EXPECT_EQ(buffer[3], 0x11);
+}
+
+// A read cut short leaves what the file holds unknown: neither a store nor a file to make one in.
+TEST_F(RecordStoreTest, AFileWhoseReadsComeBackShortIsUnreadableAndNotWritten) {
+  const Bytes store = storeOf({1, 2, 3}, {{6, 6, 0x11}, {4, 2, 0x22}});
+  struct Case {
+    const char* name;
+    std::uint32_t maxBytes;  // delivered by every read
+  };
+  // 3 bytes: the magic and directoryOffset are cut; 1 byte: the record headers too.
+  const Case cases[] = {{"nothing", 0}, {"three bytes", 3}, {"one byte", 1}};
+  for (const Case& c : cases) {
+    setFile(store);
+    device.files().faults().shortenReads(kStore, c.maxBytes);
+    EXPECT_EQ(recordLocate(kStore, 0, nullptr, nullptr, nullptr, nullptr), LocateResult::Unreadable)
+        << c.name;
+    EXPECT_EQ(recordCount(kStore), 0) << c.name;
+    EXPECT_EQ(recordRead(kStore, 0, 400, buffer), -1) << c.name;
+    fillData(9);
+    for (std::int32_t n : {0, 1, 2}) EXPECT_EQ(recordWrite(kStore, n, 6, data), -1) << c.name;
+    EXPECT_EQ(file(), store) << c.name;
+    device.files().faults().clear();
+  }
+  // Only the data comes back short: the record is located, and its read reports the failure.
+  setFile(store);
+  device.files().faults().shortenReads(kStore, 5);
+  EXPECT_EQ(recordCount(kStore), 2);
+  EXPECT_EQ(recordRead(kStore, 0, 400, buffer), -1);
+  EXPECT_EQ(recordRead(kStore, 1, 400, buffer), 2);
+}
+
+// The host does not report a failed write, and its position then moves by less than the write's
+// length: the writes of an overwrite must each land where they belong, or fail alone.
+TEST_F(RecordStoreTest, AFailedWriteOfAnOverwriteLeavesTheOthersInPlace) {
+  const Bytes store = storeOf({}, {{6, 6, 0x11}, {4, 4, 0x22}});
+  for (std::uint32_t failed : {1u, 2u}) {
+    setFile(store);
+    device.files().faults().failWrites(kStore, {failed, 1});
+    fillData(3);
+    recordWrite(kStore, 0, 5, data);
+    device.files().faults().clear();
+    std::uint16_t capacity = 0;
+    std::uint16_t used = 0;
+    EXPECT_EQ(recordLocate(kStore, 0, nullptr, &capacity, &used, nullptr), LocateResult::Found);
+    EXPECT_EQ(capacity, 6) << failed;
+    EXPECT_EQ(recordCount(kStore), 2) << failed;
+    EXPECT_EQ(recordRead(kStore, 1, 400, buffer), 4) << failed;
+    EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes(4, 0x22)) << failed;
+    EXPECT_EQ(recordRead(kStore, 0, 400, buffer), used) << failed;
+    const Bytes expected = failed == 1 ? Bytes(data, data + 5) : Bytes(5, 0x11);
+    EXPECT_EQ(Bytes(buffer, buffer + 5), expected) << failed;  // the data or the old bytes
+  }
+}
+
+// An append grows the file behind the trailer before it writes over it. A disk with no room, or
+// room for only part of the growth, must leave the records readable where they were.
+TEST_F(RecordStoreTest, AnAppendTheDiskHasNoRoomForKeepsTheRecords) {
+  const Bytes store = storeOf({}, {{6, 6, 0x11}});
+  for (const std::uint64_t room : {0u, 3u, 10u, 67u}) {
+    setFile(store);
+    device.files().faults().limitFreeSpace(room);
+    fillData(40);
+    EXPECT_EQ(recordWrite(kStore, 1, 64, data), -1) << room;
+    device.files().faults().clear();
+    EXPECT_EQ(file().size(), store.size() + room) << room;
+    EXPECT_GE(recordCount(kStore), 1) << room;
+    EXPECT_EQ(recordRead(kStore, 0, 400, buffer), 6) << room;
+    EXPECT_EQ(Bytes(buffer, buffer + 6), Bytes(6, 0x11)) << room;
+    EXPECT_EQ(recordWrite(kStore, 0, 6, data), 6) << room;  // and takes writes in place
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Records written by the tests themselves; the host reads from it.
-VEXO_STATE std::uint8_t recordData[256];
+VEXO_STATE std::uint8_t recordData[320];
 
 std::uint32_t wordAt(const Bytes& bytes, std::size_t at) {
   return common::loadLe32(bytes.data() + at);
@@ -237,6 +237,69 @@ TEST_F(SavedStateTest, ARecord1OfAnotherFormatIsIgnored) {
   }
 }
 
+// Readers take only the versions of record 1 they know, and its capacity was fixed when it was
+// appended: a record 1 that is not theirs or that cannot hold slot 9 stays as it is, and slot 9
+// goes into record 0.
+TEST_F(SavedStateTest, ARecord1ThatCannotTakeSlot9IsKeptAndSlot9GoesIntoRecord0) {
+  struct Case {
+    const char* name;
+    std::uint16_t version;
+    std::int32_t length;
+  };
+  const Case cases[] = {
+      {"unknown version", 2, 64}, {"version 0", 0, 64}, {"too small", 1, 19}, {"empty", 1, 0}};
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder / "state.rms");
+    relaunch();
+    writeStateRecord(176, 3);
+    SavedStateExtension extension{};
+    extension.version = c.version;
+    setId(extension.slot9.bookId, "other");
+    std::memset(extension.reserved, 0x5C, sizeof extension.reserved);
+    std::memcpy(recordData, &extension, sizeof extension);
+    ASSERT_EQ(recordWrite(stateFileId, 1, c.length, recordData), c.length);
+    const Bytes before = stateFile();
+    ASSERT_TRUE(loadSavedState());
+
+    setId(currentBook.id, "nine");
+    readingPosition.topLine = 99;
+    fillPositionRecord(*bookmarkSlot(9));
+    saveStateReading();
+    const Bytes after = stateFile();
+    ASSERT_EQ(after.size(), before.size()) << c.name;
+    EXPECT_TRUE(std::equal(before.begin() + 180, before.end(), after.begin() + 180)) << c.name;
+    EXPECT_EQ(idOf(&after[4 + 32]), "nine") << c.name;  // the spare block of record 0
+    EXPECT_EQ(wordAt(after, 4 + 44), 99u) << c.name;
+
+    relaunch();
+    ASSERT_TRUE(loadSavedState());
+    EXPECT_EQ(idOf(bookmarkSlot(9)->bookId), "nine") << c.name;
+    EXPECT_EQ(bookmarkSlot(9)->topLine, 99) << c.name;
+    EXPECT_EQ(idOf(bookmarkSlot(8)->bookId), "slot8") << c.name;
+  }
+}
+
+// Only the first 176 bytes of record 0 belong to the state, however large the record.
+TEST_F(SavedStateTest, Record0IsReadAs176BytesOfALargerRecord) {
+  SavedState state{};
+  state.state = 4;
+  setId(state.selectedBookId, "library");
+  std::memcpy(recordData, &state, 176);
+  for (std::size_t i = 176; i < 300; ++i) recordData[i] = 0xEE;
+  ASSERT_EQ(recordWrite(stateFileId, 0, 300, recordData), 300);
+  ASSERT_TRUE(loadSavedState());
+  EXPECT_EQ(idOf(savedState.selectedBookId), "library");
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&savedState);
+  EXPECT_TRUE(std::all_of(bytes + 176, bytes + sizeof(SavedState), [](auto b) { return b == 0; }));
+
+  saveStateLibrary();
+  const Bytes file = stateFile();
+  ASSERT_EQ(file.size(), 4u + 300u + 8u);
+  EXPECT_EQ(wordAt(file, 0), 300u | 176u << 16);  // capacity kept, 176 bytes used
+  EXPECT_TRUE(
+      std::all_of(file.begin() + 180, file.begin() + 304, [](auto b) { return b == 0xEE; }));
+}
+
 TEST_F(SavedStateTest, AStoreFromBeforeRecord1LoadsWithSlot9Empty) {
   writeStateRecord(176, 12);
   const Bytes before = stateFile();
@@ -245,6 +308,18 @@ TEST_F(SavedStateTest, AStoreFromBeforeRecord1LoadsWithSlot9Empty) {
   EXPECT_EQ(bookmarkSlot(9)->topLine, 0);
   saveStateReading();  // slot 9 still empty: record 0 alone is rewritten
   EXPECT_EQ(stateFile().size(), before.size());
+
+  // The store holds bookmarks, so it does not grow: slot 9 goes into record 0.
+  setId(currentBook.id, "nine");
+  readingPosition.topLine = 9;
+  fillPositionRecord(*bookmarkSlot(9));
+  saveStateReading();
+  EXPECT_EQ(stateFile().size(), before.size());
+  relaunch();
+  ASSERT_TRUE(loadSavedState());
+  EXPECT_EQ(idOf(bookmarkSlot(9)->bookId), "nine");
+  EXPECT_EQ(bookmarkSlot(9)->topLine, 9);
+  EXPECT_EQ(idOf(bookmarkSlot(8)->bookId), "slot8");
 }
 
 }  // namespace
