@@ -30,7 +30,8 @@ std::vector<TerminalKey> decodeTerminalKeys(std::string_view bytes);
 // Hands the key to the applet as presses. ToStart and ToEnd are keys 3 and 6 on the reading
 // screen and as many PREV or NEXT presses as move the library's selection; with the prompt open
 // they do nothing, since a digit there picks a bookmark. `interrupted` is asked between presses.
-void pressTerminalKey(Device& device, const TerminalKey& key,
-                      const std::function<bool()>& interrupted = [] { return false; });
+void pressTerminalKey(
+    Device& device, const TerminalKey& key,
+    const std::function<bool()>& interrupted = [] { return false; });
 
 }  // namespace vexo::sim

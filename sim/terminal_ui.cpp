@@ -119,16 +119,18 @@ void installSignalHandlers() {
   for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(s, onFatalSignal);
 }
 
+// The handlers come first, so that a Ctrl-C or Ctrl-Z as early as the first frame finds them.
 bool enterRawMode() {
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return false;
+  installSignalHandlers();
   rawTerminal = savedTerminal;
   // Signals stay on: Ctrl-C and Ctrl-Z reach the handlers above.
   rawTerminal.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
   rawTerminal.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   rawTerminal.c_cc[VMIN] = 0;
   rawTerminal.c_cc[VTIME] = 0;
-  enterTerminalMode();
   terminalChanged = 1;
+  enterTerminalMode();
   std::atexit(restoreTerminal);
   return true;
 }
@@ -271,7 +273,6 @@ int runTerminal(Device& device, int scale) {
         stderr, "vexobook read: standard input is not a terminal; use --keys for a scripted run\n");
     return 2;
   }
-  installSignalHandlers();
   const bool trueColour = hasTrueColour();
   const auto start = std::chrono::steady_clock::now();
   const auto elapsedMs = [&] {
