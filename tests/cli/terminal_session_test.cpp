@@ -126,12 +126,13 @@ class TerminalSessionTest : public ::testing::Test {
 
 TEST_F(TerminalSessionTest, CtrlZGivesTheShellItsTerminalAndFgTakesItBackRedrawn) {
   // Between the stop and fg the script prints the terminal's modes as the shell finds them.
-  TerminalSession session("set -m\n" + readCommand() +
-                          "\n"
-                          "echo \"modes:$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' "
-                          "| tr '\\n' ' ')\"\n"
-                          "fg\n"
-                          "echo \"status=$?\"\n");
+  TerminalSession session(
+      "set -m\n" + readCommand() +
+      "\n"
+      "echo \"modes:$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' "
+      "| tr '\\n' ' ')\"\n"
+      "fg\n"
+      "echo \"status=$?\"\n");
   ASSERT_TRUE(session.waitFor(kEnterScreen)) << session.output();
   session.type(std::string(1, kCtrlZ));
   ASSERT_TRUE(session.waitFor("modes:icanon echo \r\n")) << session.output();
@@ -145,8 +146,9 @@ TEST_F(TerminalSessionTest, CtrlZGivesTheShellItsTerminalAndFgTakesItBackRedrawn
 }
 
 TEST_F(TerminalSessionTest, CtrlCEndsTheReaderWithStatus130AndGivesTheTerminalBack) {
-  TerminalSession session(readCommand() + "\necho \"status=$? modes:$(stty -a | tr ' ;' '\\n\\n' "
-                                          "| grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\"\n");
+  TerminalSession session(readCommand() +
+                          "\necho \"status=$? modes:$(stty -a | tr ' ;' '\\n\\n' "
+                          "| grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')\"\n");
   ASSERT_TRUE(session.waitFor(kEnterScreen)) << session.output();
   session.type(std::string(1, kCtrlC));
   EXPECT_TRUE(session.waitFor("status=130 modes:icanon echo \r\n")) << session.output();

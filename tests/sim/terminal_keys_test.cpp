@@ -43,9 +43,16 @@ const KeyMapCase kKeyMapCases[] = {
     {"EndAsXtermTmuxAndRxvtSend", "\x1b[F\x1bOF\x1b[4~\x1b[8~", std::vector<Key>(4, kToEnd)},
     {"ModifiedKeys", "\x1b[1;5H\x1b[1;2B\x1b[6;5~", {kToStart, press(KEY_NEXT), press(KEY_NEXT)}},
     {"UnusedSequencesVanish", "\x1b[2~\x1b[15~\x1b[Z\x1bOP1", {press('1')}},
-    {"AltWithAKeyVanishes", "\x1b" "5" "6", {press('6')}},
+    {"AltWithAKeyVanishes",
+     "\x1b"
+     "5"
+     "6",
+     {press('6')}},
     {"ASequenceCutByTheEndOfTheRead", "4\x1b[1;", {press('4')}},
-    {"OtherBytesVanish", "ax\t\x01" "7", {press('7')}},
+    {"OtherBytesVanish",
+     "ax\t\x01"
+     "7",
+     {press('7')}},
 };
 
 class TerminalKeyMap : public ::testing::TestWithParam<KeyMapCase> {};
