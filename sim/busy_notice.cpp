@@ -25,23 +25,26 @@ class SignalsBlocked {
 };
 
 std::jthread startWaiting(std::function<void()> show, std::chrono::milliseconds delay,
-                          std::atomic<bool>& shown) {
+                          std::chrono::milliseconds period, std::atomic<bool>& shown) {
   const SignalsBlocked blocked;
-  return std::jthread([show = std::move(show), delay, &shown](std::stop_token stop) {
+  return std::jthread([show = std::move(show), delay, period, &shown](std::stop_token stop) {
     std::mutex mutex;
     std::condition_variable_any wake;
     std::unique_lock lock(mutex);
-    wake.wait_for(lock, stop, delay, [] { return false; });
-    if (stop.stop_requested()) return;
-    show();
-    shown = true;
+    for (auto wait = delay;; wait = period) {
+      wake.wait_for(lock, stop, wait, [] { return false; });
+      if (stop.stop_requested()) return;
+      show();
+      shown = true;
+    }
   });
 }
 
 }  // namespace
 
-BusyNotice::BusyNotice(std::function<void()> show, std::chrono::milliseconds delay)
-    : thread_(startWaiting(std::move(show), delay, shown_)) {}
+BusyNotice::BusyNotice(std::function<void()> show, std::chrono::milliseconds delay,
+                       std::chrono::milliseconds period)
+    : thread_(startWaiting(std::move(show), delay, period, shown_)) {}
 
 bool BusyNotice::finish() {
   if (thread_.joinable()) {

@@ -11,14 +11,16 @@ namespace vexo::sim {
 
 class BusyNotice {
  public:
-  // From now on: once `delay` has passed, `show` runs on a thread of its own, with every signal
-  // blocked there, so the signal handlers keep running on the caller's thread.
-  BusyNotice(std::function<void()> show, std::chrono::milliseconds delay);
+  // From now on: once `delay` has passed, and then every `period` until finish(), `show` runs on
+  // a thread of its own. Every signal is blocked there, so the signal handlers keep running on
+  // the caller's thread.
+  BusyNotice(std::function<void()> show, std::chrono::milliseconds delay,
+             std::chrono::milliseconds period);
   ~BusyNotice() { finish(); }
   BusyNotice(const BusyNotice&) = delete;
   BusyNotice& operator=(const BusyNotice&) = delete;
 
-  // Stops waiting, or waits for `show` to return; true when it ran, and the caller is to draw
+  // Stops the calls, waiting for one under way; true when `show` ran, and the caller is to draw
   // over what it showed.
   bool finish();
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -28,16 +29,22 @@ constexpr char kHelp[] =
     " "
     "Home End  Enter: select  Esc: back  q: quit";
 constexpr char kBusy[] = "Working...";
-// A key that has not come back from the applet after this long shows kBusy.
+constexpr char kStopping[] = "Working... the reader ends after this key; Ctrl-C again ends it now";
+// A key that has not come back from the applet after this long shows kBusy; while it lasts, a
+// screen lost to a resize or to Ctrl-Z and fg is drawn again this often.
 constexpr std::chrono::milliseconds kBusyDelay{150};
+constexpr std::chrono::milliseconds kBusyRedrawPeriod{100};
 constexpr int kExitBySignal = 128;
 
 // Set before the handlers are installed, read by them.
 termios savedTerminal;
 termios rawTerminal;
 volatile std::sig_atomic_t terminalChanged = 0;
-volatile std::sig_atomic_t stopSignal = 0;
-volatile std::sig_atomic_t redrawDue = 0;
+// Set by the handlers, read also by the busy notice's thread.
+std::atomic<int> stopSignal{0};
+std::atomic<bool> redrawDue{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "set in signal handlers");
 
 // Everything below that a signal handler calls is async-signal-safe: tcsetattr, write, sigaction,
 // pthread_sigmask, raise.
@@ -66,8 +73,16 @@ void restoreTerminal() {
   leaveTerminalMode();
 }
 
-void onStopSignal(int signal) { stopSignal = signal; }
-void onResize(int) { redrawDue = 1; }
+// The first Ctrl-C ends the reader once the key in hand is done; a second one, for a key that
+// takes too long, at once: what the key would have saved is lost, as at a power cut.
+void onStopSignal(int signal) {
+  if (stopSignal) {
+    restoreTerminal();
+    _exit(kExitBySignal + signal);
+  }
+  stopSignal = signal;
+}
+void onResize(int) { redrawDue = true; }
 
 // Ctrl-Z: give the shell its terminal back, stop as the default action would, and on `fg` take
 // the terminal again and draw the whole screen anew.
@@ -86,7 +101,7 @@ void onSuspend(int) {
   pthread_sigmask(SIG_BLOCK, &suspend, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
   if (terminalChanged) enterTerminalMode();
-  redrawDue = 1;
+  redrawDue = true;
   errno = savedErrno;
 }
 
@@ -94,7 +109,7 @@ void onSuspend(int) {
 void onContinue(int) {
   const int savedErrno = errno;
   if (terminalChanged) tcsetattr(STDIN_FILENO, TCSANOW, &rawTerminal);
-  redrawDue = 1;
+  redrawDue = true;
   errno = savedErrno;
 }
 
@@ -242,25 +257,36 @@ std::string renderFrame(const Display& display, int scale, bool trueColour) {
 }
 
 // Drawn over the help line while a key keeps the applet busy.
-std::string renderBusyLine(int scale) {
+std::string renderBusyLine(int scale, const char* text) {
   const Layout layout = layoutFor(scale, terminalSize());
   const int row = layout.fits ? layout.statusRow : 2;
-  return "\x1b[0m" + moveTo(row, layout.fits ? layout.statusColumn : 1) + "\x1b[2K" + kBusy;
+  return "\x1b[0m" + moveTo(row, layout.fits ? layout.statusColumn : 1) + "\x1b[2K" + text;
 }
 
 void writeAll(const std::string& text) { writeRaw(text.data(), text.size()); }
 
 enum class Input { None, Quit };
 
-// Hands the keys of one read to the applet, showing that it is at work when one takes long.
-Input handleInput(Device& device, const std::string& bytes, int scale) {
+// Hands the keys of one read to the applet. A key that takes long shows kBusy under the screen
+// that `shown` holds, and draws both again when a signal has spoilt them meanwhile.
+Input handleInput(Device& device, const std::string& bytes, const Display& shown, int scale,
+                  bool trueColour) {
   for (const TerminalKey& key : decodeTerminalKeys(bytes)) {
     if (key.kind == TerminalKey::Kind::Quit) return Input::Quit;
     if (stopSignal || !device.running()) break;
-    const std::string busyLine = renderBusyLine(scale);
-    BusyNotice busy([&busyLine] { writeAll(busyLine); }, kBusyDelay);
+    const char* noticeShown = nullptr;  // only the notice's thread uses it
+    BusyNotice busy(
+        [&] {
+          const bool spoilt = redrawDue.exchange(false);
+          const char* notice = stopSignal ? kStopping : kBusy;
+          if (notice == noticeShown && !spoilt) return;
+          writeAll((spoilt ? renderFrame(shown, scale, trueColour) : std::string()) +
+                   renderBusyLine(scale, notice));
+          noticeShown = notice;
+        },
+        kBusyDelay, kBusyRedrawPeriod);
     pressTerminalKey(device, key, [] { return stopSignal != 0; });
-    if (busy.finish()) redrawDue = 1;
+    if (busy.finish()) redrawDue = true;
   }
   return Input::None;
 }
@@ -296,13 +322,12 @@ int runTerminal(Device& device, int scale) {
     if (poll(&input, 1, waitMs) > 0 && (input.revents & POLLIN)) {
       char buffer[64];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
-      if (n > 0 && handleInput(device, std::string(buffer, static_cast<std::size_t>(n)), scale) ==
-                       Input::Quit)
+      if (n > 0 && handleInput(device, std::string(buffer, static_cast<std::size_t>(n)), shown,
+                               scale, trueColour) == Input::Quit)
         break;
     }
     while (device.timerArmed() && device.timerDue() <= elapsedMs()) device.tick();
-    if (redrawDue || !(device.display() == shown)) {
-      redrawDue = 0;
+    if (redrawDue.exchange(false) || !(device.display() == shown)) {
       shown = device.display();
       writeAll(renderFrame(shown, scale, trueColour));
     }
