@@ -24,10 +24,10 @@ namespace {
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Fits in 96 columns, the width of the display at scale 1.
 constexpr char kHelp[] =
-    "0-9 * #: keys  \xE2\x86\x90\xE2\x86\x91 PgUp: prev  \xE2\x86\x92\xE2\x86\x93 PgDn Space: next "
-    " "
-    "Home End  Enter: select  Esc: back  q: quit";
+    "0-9 * #: keys  \xE2\x86\x90\xE2\x86\x91 PgUp: prev  "
+    "\xE2\x86\x92\xE2\x86\x93 PgDn Space: next  Home End  Enter: select  Esc: back  q: quit";
 constexpr char kBusy[] = "Working...";
 constexpr char kStopping[] = "Working... the reader ends after this key; Ctrl-C again ends it now";
 // A key that has not come back from the applet after this long shows kBusy; while it lasts, a
@@ -129,7 +129,10 @@ void installSignalHandlers() {
   };
   for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(s, onStopSignal);
   install(SIGWINCH, onResize);
-  install(SIGTSTP, onSuspend);
+  // A shell without job control leaves Ctrl-Z ignored: nothing would continue a stopped reader.
+  struct sigaction inherited {};
+  sigaction(SIGTSTP, nullptr, &inherited);
+  if (inherited.sa_handler != SIG_IGN) install(SIGTSTP, onSuspend);
   install(SIGCONT, onContinue);
   for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(s, onFatalSignal);
 }
