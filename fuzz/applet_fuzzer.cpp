@@ -1,16 +1,26 @@
 // The whole applet through the simulated firmware: any library folder (21 containers and a state
 // file) and any row of keys, relaunches among them. After every step the screen must be one of
 // the two, the line slots well-formed, the state file a store whose record 0 holds the state in
-// memory, the work bounded by the size of the files, painting free of file reads, and a relaunch
-// must keep every bookmark the store holds.
+// memory, the work bounded by the size of the files, painting free of file reads, a relaunch
+// must keep every bookmark the store holds, and restoring a bookmark must show the page that was
+// shown when it was saved.
 #include <array>
 #include <cstring>
+#include <map>
+#include <optional>
 
 #include "fuzz/fuzz_support.h"
+#include "screens/bookmark_prompt.h"
 #include "screens/key_codes.h"
+#include "screens/reading_position.h"
+#include "screens/reading_screen.h"
 #include "screens/ui_mode.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
+#include "text/book_stream.h"
+#include "text/lzhuf_decoder.h"
+#include "text/text_source.h"
+#include "tools/lzhuf_encoder.h"
 
 namespace vexo::fuzz {
 namespace {
@@ -117,6 +127,101 @@ std::array<bool, kBookmarkSlotCount> persistedSlots(const sim::Device& device) {
   return persisted;
 }
 
+// Texts decoded on the side for a bookmark's page; longer ones are not compared.
+constexpr std::size_t kMaxSideText = 1 << 20;
+
+bool sameBook(const LibraryBook& book, std::int32_t fileId, std::uint32_t dataOffset) {
+  return book.fileId == fileId && book.dataOffset == dataOffset;
+}
+
+// The page that opening the book at this top line shows, found on the side. None for a book
+// shorter than a page, whose page keeps lines of what was shown before it, and for a book that is
+// not as the book tool writes it, which may read window bytes that a rewind leaves as they were.
+std::optional<Page> pageAtLine(const sim::FileStore& files, const LibraryBook& book,
+                               std::int32_t topLine) {
+  const std::optional<Bytes> file = files.contents(book.fileId);
+  if (!file || book.dataOffset > file->size() || book.dataSize > file->size() - book.dataOffset)
+    return std::nullopt;
+  const AppletStateAside aside;
+  openStream(book.fileId, book.dataOffset);
+  std::optional<Page> page;
+  rewindText();
+  Bytes text;
+  while (!decodeAtEnd() && text.size() < kMaxSideText) text.push_back(decodeNextByte());
+  const auto stream = file->begin() + book.dataOffset;
+  const bool asTheToolWrites = decodeAtEnd() && !decodeInputExhausted() &&
+                               tools::compressBytes(text) == Bytes(stream, stream + book.dataSize);
+  rewindText();
+  bool longerThanAPage = true;
+  for (std::int32_t i = 0; i < kPageLines && longerThanAPage; ++i)
+    longerThanAPage = !scrollOneLine();
+  if (asTheToolWrites && longerThanAPage) {
+    gotoLine(topLine);
+    page = currentPage();
+  }
+  closeStream();
+  return page;
+}
+
+// The bookmarks saved in this run whose page can be compared when they are restored.
+class SavedPages {
+ public:
+  explicit SavedPages(const sim::Device& device) : device_(device) {}
+
+  // Called before each key step; returns the slot a digit in the open prompt acts on, if any.
+  static std::optional<std::int32_t> slotOf(const Step& step) {
+    if (step.relaunch || !isScreenKeyType(step.type) || promptMode() == PromptMode::None ||
+        step.code < KEY_1 || step.code > KEY_9)
+      return std::nullopt;
+    return step.code - KEY_0;
+  }
+
+  // After a Save into slot n: the slot holds the open book and its top line; the page shown is
+  // kept when it is the page that line shows (a top line from a damaged state file may not be).
+  void saved(std::int32_t n) {
+    pages_.erase(n);
+    const std::vector<LibraryBook> books = readLibrary(device_.files());
+    const PositionRecord& slot = savedState.slots[n - 1];
+    check(std::memcmp(slot.bookId, currentBook.id, kBookIdSize) == 0,
+          "a bookmark saved another book than the open one");
+    check(slot.topLine == readingPosition.topLine, "a bookmark saved another line than the page's");
+    for (const LibraryBook& book : books) {
+      if (!sameBook(book, currentBook.fileId, currentBook.dataOffset)) continue;
+      const std::optional<Page> page = pageAtLine(device_.files(), book, slot.topLine);
+      if (page && *page == currentPage()) pages_[n] = {book, slot, *page};
+      return;
+    }
+  }
+
+  // After a Restore from slot n, which held `slot` before the key.
+  void restored(std::int32_t n, const PositionRecord& slot) const {
+    const auto it = pages_.find(n);
+    if (it == pages_.end() || std::memcmp(&slot, &it->second.slot, sizeof slot) != 0) return;
+    const SavedPage& saved = it->second;
+    // The restore opens the first book with the saved id.
+    for (const LibraryBook& book : readLibrary(device_.files())) {
+      if (!std::equal(book.id.begin(), book.id.end(), slot.bookId)) continue;
+      if (!sameBook(book, saved.book.fileId, saved.book.dataOffset)) return;
+      check(uiMode() == UiMode::Reading, "restoring a bookmark opened no book");
+      check(sameBook(book, currentBook.fileId, currentBook.dataOffset),
+            "restoring a bookmark opened another book");
+      check(readingPosition.topLine == slot.topLine, "restoring a bookmark went to another line");
+      check(currentPage() == saved.page,
+            "restoring a bookmark showed another page than the one saved");
+      return;
+    }
+  }
+
+ private:
+  struct SavedPage {
+    LibraryBook book;
+    PositionRecord slot;
+    Page page;
+  };
+  const sim::Device& device_;
+  std::map<std::int32_t, SavedPage> pages_;
+};
+
 }  // namespace
 }  // namespace vexo::fuzz
 
@@ -133,9 +238,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   library.end();
   checkScreen(device);
 
+  SavedPages savedPages(device);
   ByteReader keys(chunkBytes(chunks, kKeysTag));
   for (std::size_t i = 0; i < kMaxSteps && !keys.empty(); ++i) {
     const Step step = stepOf(keys.take());
+    const std::optional<std::int32_t> slot = SavedPages::slotOf(step);
+    const PromptMode prompt = promptMode();
+    const PositionRecord slotBefore = slot ? savedState.slots[*slot - 1] : PositionRecord{};
     library.begin();
     if (step.relaunch) {
       const std::array<bool, kBookmarkSlotCount> persisted = persistedSlots(device);
@@ -156,6 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(device.bytesRead() == readBeforePaint, "a paint read a file");
     check(device.strayDrawCalls() == 0, "something drew outside a paint");
     checkScreen(device);
+    if (slot && prompt == PromptMode::Save) savedPages.saved(*slot);
+    if (slot && prompt == PromptMode::Restore) savedPages.restored(*slot, slotBefore);
   }
   device.destroy();
   return 0;

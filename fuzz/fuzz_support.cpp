@@ -194,6 +194,14 @@ std::uint64_t containerBytes(const sim::FileStore& files) {
   return total;
 }
 
+Page currentPage() {
+  Page page{};
+  for (std::int32_t slot = 0; slot < kPageLines; ++slot) {
+    std::memcpy(page[static_cast<std::size_t>(slot)].data(), lineSlot(slot), kLineSlotSize);
+  }
+  return page;
+}
+
 void checkLineSlots() {
   for (std::int32_t slot = 0; slot < kPageLines; ++slot) {
     const std::uint8_t* line = lineSlot(slot);

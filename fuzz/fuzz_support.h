@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "sim/device.h"
+#include "sim/native_applet.h"
 #include "storage/saved_state.h"
+#include "text/page_window.h"
 
 namespace vexo::fuzz {
 
@@ -95,6 +97,23 @@ std::vector<LibraryBook> readLibrary(const sim::FileStore& files);
 // True when currentBook is that book, compared as the screens use it.
 bool isCurrentBook(const LibraryBook& book);
 std::uint64_t containerBytes(const sim::FileStore& files);
+
+// The seven line slots as they are now.
+using Page = std::array<std::array<std::uint8_t, kLineSlotSize>, kPageLines>;
+Page currentPage();
+
+// While it lives, applet code may run on the side: the applet's state is put back as it was when
+// it dies. Files the side run opens it must close itself.
+class AppletStateAside {
+ public:
+  AppletStateAside() : saved_(sim::NativeApplet::saveState()) {}
+  ~AppletStateAside() { sim::NativeApplet::restoreState(saved_); }
+  AppletStateAside(const AppletStateAside&) = delete;
+  AppletStateAside& operator=(const AppletStateAside&) = delete;
+
+ private:
+  std::vector<std::uint8_t> saved_;
+};
 
 // Every line slot zero-terminated within its 50 bytes, zero after that, and holding only bytes
 // that have a glyph.

@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seed corpus from the test fixtures: a few small inputs per target, in
 // the chunk framing of fuzz_support.h. Run as: vexobook_fuzz_corpus fuzz/corpus
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +10,8 @@
 #include "fuzz/fuzz_support.h"
 #include "storage/record_store.h"
 #include "support/library_builder.h"
+#include "tools/adaptive_huffman_tree.h"
+#include "tools/lzhuf_encoder.h"
 #include "tools/russian_prose.h"
 
 namespace vexo::fuzz {
@@ -19,6 +22,90 @@ Bytes bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 Bytes compressed(const std::string& text) {
   const Bytes bytes = bytesOf(text);
   return tools::compressBytes(bytes);
+}
+
+// The first adaptive Huffman tree rebuild comes after this many symbols: the root's count starts
+// at one per symbol and the rebuild is due when it reaches 0x8000.
+constexpr std::size_t kSymbolsBeforeTheFirstRebuild =
+    static_cast<std::size_t>(kMaxFreq) - static_cast<std::size_t>(kSymbolCount);
+
+// A seed meant to reach the tree rebuild that does not is a mistake in this program.
+void requireRebuild(const tools::AdaptiveHuffmanTree& tree, const char* seed) {
+  if (tree.rebuildCount() == 0) {
+    std::fprintf(stderr, "seed %s does not reach the tree rebuild\n", seed);
+    std::exit(1);
+  }
+}
+
+// Deterministic bytes for seeds: a linear congruential generator's high bits.
+class SeedBytes {
+ public:
+  explicit SeedBytes(std::uint32_t seed) : state_(seed) {}
+  std::uint8_t next() {
+    state_ = state_ * 1664525u + 1013904223u;
+    return static_cast<std::uint8_t>(state_ >> 24);
+  }
+
+ private:
+  std::uint32_t state_;
+};
+
+// Words of 'a' with now and then an 'o', spaces and CR line ends: a text of few distinct bytes,
+// so that coded as literals alone each costs little more than a bit.
+Bytes wordsOfA(std::size_t size) {
+  SeedBytes random(5);
+  Bytes text;
+  while (text.size() < size) {
+    const std::uint8_t roll = random.next();
+    if (roll < 200) {
+      text.push_back('a');
+    } else if (roll < 215) {
+      text.push_back('o');
+    } else if (roll < 250) {
+      text.push_back(' ');
+    } else {
+      text.push_back('\r');
+    }
+  }
+  return text;
+}
+
+// The LZHUF stream of the text coded as literals only, never a match, with the encoder's tree:
+// far more symbols per byte of stream than the encoder would make.
+Bytes literalStream(const Bytes& text, const char* seed) {
+  Bytes stream;
+  for (int shift = 0; shift < 32; shift += 8)
+    stream.push_back(static_cast<std::uint8_t>(text.size() >> shift));
+  tools::AdaptiveHuffmanTree tree;
+  std::uint32_t pending = 0;
+  int pendingBits = 0;
+  for (const std::uint8_t byte : text) {
+    const tools::HuffmanCode code = tree.codeOf(byte);
+    for (int bit = code.length - 1; bit >= 0; --bit) {
+      pending = pending << 1 | static_cast<std::uint32_t>((code.bits >> bit) & 1u);
+      if (++pendingBits == 8) {
+        stream.push_back(static_cast<std::uint8_t>(pending));
+        pending = 0;
+        pendingBits = 0;
+      }
+    }
+    tree.update(byte);
+  }
+  if (pendingBits > 0) stream.push_back(static_cast<std::uint8_t>(pending << (8 - pendingBits)));
+  requireRebuild(tree, seed);
+  return stream;
+}
+
+// The encoder's tree must be rebuilt while it codes the text.
+void requireEncoderRebuild(const Bytes& text, const char* seed) {
+  Bytes stream;
+  tools::LzhufEncoder encoder(static_cast<std::uint32_t>(text.size()),
+                              [&stream](std::span<const std::uint8_t> bytes) {
+                                stream.insert(stream.end(), bytes.begin(), bytes.end());
+                              });
+  encoder.feed(text);
+  encoder.finish();
+  requireRebuild(encoder.tree(), seed);
 }
 
 std::string prose(std::size_t size, std::uint64_t seed) {
@@ -128,6 +215,23 @@ void writeDecoderSeeds(const Corpus& corpus) {
   Bytes cut = compressed(prose(800, 5));
   cut.resize(cut.size() / 2);
   corpus.write("decoder", "cut-stream", input({{0, cut}, {kOperationsTag, {0, 5, 3, 2}}}));
+  // The operations come first: a fuzzer that cuts the seed to its length limit keeps them.
+  const Bytes manySymbols = wordsOfA(kSymbolsBeforeTheFirstRebuild + 3000);
+  corpus.write("decoder", "tree-rebuild",
+               input({{kOperationsTag, {0, 5, 3, 2, 4, 0}},
+                      {0, literalStream(manySymbols, "decoder/tree-rebuild")}}));
+}
+
+void writeRoundTripSeeds(const Corpus& corpus) {
+  corpus.write("lzhuf_round_trip", "numbered-lines", bytesOf(test::numberedLines(60, true)));
+  corpus.write("lzhuf_round_trip", "prose", bytesOf(prose(3000, 3)));
+  corpus.write("lzhuf_round_trip", "one-byte", bytesOf("x"));
+  // Bytes that seldom repeat code as literals, one symbol each: enough of them rebuild the tree.
+  SeedBytes random(9);
+  Bytes rebuild(kSymbolsBeforeTheFirstRebuild + 2000);
+  for (std::uint8_t& byte : rebuild) byte = random.next();
+  requireEncoderRebuild(rebuild, "lzhuf_round_trip/tree-rebuild");
+  corpus.write("lzhuf_round_trip", "tree-rebuild", rebuild);
 }
 
 void writeLibraryScanSeeds(const Corpus& corpus) {
@@ -191,6 +295,9 @@ void writeAppletSeeds(const Corpus& corpus) {
                       {kStateTag, storeOf({stateRecord(5, "first", "second", 20, 176),
                                            extensionRecord("first", 3)})},
                       {kKeysTag, keyBytes("2 # 9 back relaunch select 6 prev")}}));
+  corpus.write("applet", "restore-saved-pages",
+               input({{0, library},
+                      {kKeysTag, keyBytes("select 5 5 * 3 6 * 4 1 # 3 back next # 4 6 # 3 2")}}));
   corpus.write("applet", "books-gone",
                input({{4, test::containerBytes({kThird})},
                       {kStateTag, storeOf({stateRecord(4, "first", "first", 3, 176)})},
@@ -294,6 +401,7 @@ int main(int argc, char** argv) {
   }
   const vexo::fuzz::Corpus corpus(argv[1]);
   vexo::fuzz::writeDecoderSeeds(corpus);
+  vexo::fuzz::writeRoundTripSeeds(corpus);
   vexo::fuzz::writeLibraryScanSeeds(corpus);
   vexo::fuzz::writeSavedStateSeeds(corpus);
   vexo::fuzz::writeAppletSeeds(corpus);

@@ -9,6 +9,7 @@ HostWord Heap::allocate(std::uint32_t size) {
   const HostWord block = base_ + used_;
   used_ += static_cast<std::uint32_t>(rounded);
   live_[block] = size;
+  if (watcher_) watcher_(block, size);
   return block;
 }
 

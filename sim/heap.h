@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <utility>
 
 #include "host/host_word.h"
 
@@ -21,11 +23,17 @@ class Heap {
 
   const std::map<HostWord, std::uint32_t>& liveBlocks() const { return live_; }
 
+  // For tests: called with each block as it is handed out, before the applet has it, so a test
+  // can see when it was asked for or put a guard pattern after it.
+  using AllocationWatcher = std::function<void(HostWord block, std::uint32_t size)>;
+  void watchAllocations(AllocationWatcher watcher) { watcher_ = std::move(watcher); }
+
  private:
   HostWord base_;
   std::uint32_t size_;
   std::uint32_t used_ = 0;
   std::map<HostWord, std::uint32_t> live_;
+  AllocationWatcher watcher_;
 };
 
 }  // namespace vexo::sim

@@ -41,8 +41,13 @@ void NativeApplet::mapMemory(Memory& memory) {
   memory.addRegion(kAppletStateBase, __start_vexobook_state, stateSize(), "applet state");
 }
 
-void NativeApplet::loadImage() {
-  copyUnchecked(__start_vexobook_state, initialState.data(), stateSize());
+void NativeApplet::loadImage() { restoreState(initialState); }
+
+std::vector<std::uint8_t> NativeApplet::saveState() { return snapshotState(); }
+
+void NativeApplet::restoreState(const std::vector<std::uint8_t>& bytes) {
+  if (bytes.size() != stateSize()) fault("a saved applet state of another size", 0);
+  copyUnchecked(__start_vexobook_state, bytes.data(), stateSize());
 }
 
 HostWord NativeApplet::enter(HostWord launchContext) { return appEntry(launchContext); }

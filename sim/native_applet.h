@@ -1,6 +1,9 @@
 // The applet linked into the simulator and run on the desktop's own CPU.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "sim/applet_cpu.h"
 
 namespace vexo::sim {
@@ -17,6 +20,10 @@ class NativeApplet final : public AppletCpu {
   HostWord call(HostWord code, const CallArguments& arguments) override;
   bool ownsCode(HostWord code) const override;
   HostWord seamAddress() const override;
+  // The applet's whole state section as it is now, and back to such a copy: for fuzz targets that
+  // run applet code on the side and then carry on as if it had not run.
+  static std::vector<std::uint8_t> saveState();
+  static void restoreState(const std::vector<std::uint8_t>& bytes);
 };
 
 }  // namespace vexo::sim

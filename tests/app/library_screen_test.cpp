@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/reader_fixture.h"
+#include "render/font.h"
 
 namespace vexo::test {
 namespace {
@@ -55,6 +56,34 @@ TEST_F(LibraryTest, ASelectedBookThatDisappearedFallsBackToBookOneOnTheNextMove)
   writeContainer(folder.path(), 0x120B, {});
   keys("next");
   EXPECT_EQ(selected(), "Book one");
+}
+
+TEST_F(LibraryTest, AnInformationLineIsCutAtNinetyPixels) {
+  // Its start up to "II" is exactly 90 pixels wide; the last "I" takes it to 92, within the 94
+  // pixels of a text line. A line drawn as that start alone, and unlike the start less its last
+  // letter, was cut at 90: a cut at 92 or more draws the last "I", one at 89 or less drops one
+  // more.
+  const std::string line = "A MOSCOW NIGHTS III";
+  const std::string start = "A MOSCOW NIGHTS II";
+  const std::string shorter = "A MOSCOW NIGHTS I";
+  ASSERT_EQ(textWidth(reinterpret_cast<const std::uint8_t*>(start.data()),
+                      static_cast<std::int32_t>(start.size())),
+            90);
+  writeContainer(folder.path(), 0x1209,
+                 {{"long", line, line, line, line, "x"},
+                  {"start", start, start, start, start, "y"},
+                  {"shorter", shorter, shorter, shorter, shorter, "z"}});
+  std::filesystem::remove(containerPath(folder.path(), 0x120B));
+  device.relaunch();
+  std::vector<sim::Display> shown;
+  for (const char* move : {"", "next", "next"}) {
+    keys(move);
+    device.paint();
+    shown.push_back(device.display());
+  }
+  ASSERT_EQ(selected(), shorter);
+  EXPECT_TRUE(shown[0] == shown[1]);
+  EXPECT_FALSE(shown[1] == shown[2]);
 }
 
 TEST_F(LibraryTest, WithTheRestorePromptOpenMovesDoNothing) {

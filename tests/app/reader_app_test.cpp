@@ -114,6 +114,71 @@ TEST_F(AppTest, TablesAreTheHostTableWithThreeHandlersReplaced) {
   EXPECT_EQ(device.memory().read32(device.app() + 16), device.memory().addressOf(app).value());
 }
 
+TEST_F(AppTest, NothingIsWrittenPastTheTableBlock) {
+  // A guard pattern right after the block, put there before the applet has the block.
+  constexpr std::uint32_t kGuardSize = 64;
+  std::vector<std::uint8_t> guard(kGuardSize);
+  for (std::uint32_t i = 0; i < kGuardSize; ++i) guard[i] = static_cast<std::uint8_t>(0xA5 ^ i);
+  HostWord guardAt = 0;
+  device.heap().watchAllocations([&](HostWord block, std::uint32_t size) {
+    if (size != kHandlerBlockSize) return;
+    guardAt = block + kHandlerBlockSize;
+    std::copy(guard.begin(), guard.end(), device.memory().span(guardAt, kGuardSize));
+  });
+  const auto guardIntact = [&] {
+    const std::uint8_t* bytes = device.memory().span(guardAt, kGuardSize);
+    return std::equal(guard.begin(), guard.end(), bytes);
+  };
+  writeContainer(folder.path(), 0x1209, {kFirst, kSecond});
+  device.launch();
+  ASSERT_NE(guardAt, 0u);
+  EXPECT_TRUE(guardIntact());
+  // Nothing else lives there: the guard is no block's bytes.
+  for (const auto& [block, size] : device.heap().liveBlocks())
+    EXPECT_TRUE(block + size <= guardAt || block >= guardAt + kGuardSize);
+  keys("next select 5 * 2 # 2 back # 0");
+  EXPECT_TRUE(guardIntact());
+  device.destroy();
+  EXPECT_TRUE(guardIntact());
+}
+
+TEST_F(AppTest, AppEntryStartsUpBeforeItBuildsTheViewAndStartsTheTimerLast) {
+  writeContainer(folder.path(), 0x1209, {kFirst, kSecond});
+  // The first launch saves the library; the second resumes the book read at line 8.
+  for (const char* keysBefore : {"", "next select 5"}) {
+    SCOPED_TRACE(keysBefore);
+    keys(keysBefore);
+    device.destroy();
+    // What start-up has done by the time appEntry asks for the ReaderApp.
+    bool asked = false;
+    sim::ScreenContents screenThen;
+    std::vector<std::uint8_t> stateThen;
+    device.heap().watchAllocations([&](HostWord, std::uint32_t size) {
+      if (size != kReaderAppSize) return;
+      asked = true;
+      screenThen = screen();
+      stateThen = stateFile();
+    });
+    device.clearTrace();
+    device.launch();
+    device.heap().watchAllocations(nullptr);
+    ASSERT_TRUE(asked);
+    EXPECT_NE(screenThen.uiMode, 0u);
+    EXPECT_EQ(screenThen.uiMode, screen().uiMode);
+    EXPECT_EQ(screenThen.pageLines, screen().pageLines);
+    EXPECT_EQ(screenThen.bookLines, screen().bookLines);
+    EXPECT_FALSE(stateThen.empty());
+    EXPECT_EQ(stateThen, stateFile());
+    const std::vector<std::string> expected = {"memAlloc 112", "viewConstruct", "memAlloc 664",
+                                               "timerInit", "timerStart 30 1"};
+    const std::vector<std::string>& trace = device.trace();
+    ASSERT_EQ(trace.size(), expected.size()) << ::testing::PrintToString(trace);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      EXPECT_TRUE(trace[i].starts_with(expected[i])) << i << ": " << trace[i];
+  }
+  EXPECT_EQ(page(), linesFrom(8, 14));
+}
+
 TEST_F(AppTest, ListenerTableTurnsTheListenerBackIntoTheApp) {
   device.launch();
   const std::uint8_t* table = listenerTableBytes();
