@@ -2,6 +2,7 @@
 // the chunk framing of fuzz_support.h. Run as: vexobook_fuzz_corpus fuzz/corpus
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,7 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "storage/record_store.h"
 #include "support/library_builder.h"
-#include "tools/adaptive_huffman_tree.h"
+#include "text/adaptive_huffman_tree.h"
 #include "tools/lzhuf_encoder.h"
 #include "tools/russian_prose.h"
 
@@ -30,8 +31,8 @@ constexpr std::size_t kSymbolsBeforeTheFirstRebuild =
     static_cast<std::size_t>(kMaxFreq) - static_cast<std::size_t>(kSymbolCount);
 
 // A seed meant to reach the tree rebuild that does not is a mistake in this program.
-void requireRebuild(const tools::AdaptiveHuffmanTree& tree, const char* seed) {
-  if (tree.rebuildCount() == 0) {
+void requireRebuild(std::uint32_t rebuildCount, const char* seed) {
+  if (rebuildCount == 0) {
     std::fprintf(stderr, "seed %s does not reach the tree rebuild\n", seed);
     std::exit(1);
   }
@@ -76,11 +77,19 @@ Bytes literalStream(const Bytes& text, const char* seed) {
   Bytes stream;
   for (int shift = 0; shift < 32; shift += 8)
     stream.push_back(static_cast<std::uint8_t>(text.size() >> shift));
-  tools::AdaptiveHuffmanTree tree;
+  HuffmanFreqs freq{};
+  HuffmanChildren child{};
+  HuffmanParents parent{};
+  const AdaptiveHuffmanTree tree{freq, child, parent};
+  initHuffmanTree(tree);
+  const auto moveBytes = [](void* dst, const void* src, std::uint32_t count) {
+    std::memmove(dst, src, count);
+  };
+  std::uint32_t rebuildCount = 0;
   std::uint32_t pending = 0;
   int pendingBits = 0;
   for (const std::uint8_t byte : text) {
-    const tools::HuffmanCode code = tree.codeOf(byte);
+    const HuffmanCode code = huffmanCodeOf(tree, byte);
     for (int bit = code.length - 1; bit >= 0; --bit) {
       pending = pending << 1 | static_cast<std::uint32_t>((code.bits >> bit) & 1u);
       if (++pendingBits == 8) {
@@ -89,10 +98,10 @@ Bytes literalStream(const Bytes& text, const char* seed) {
         pendingBits = 0;
       }
     }
-    tree.update(byte);
+    if (updateHuffmanTree(tree, byte, moveBytes)) ++rebuildCount;
   }
   if (pendingBits > 0) stream.push_back(static_cast<std::uint8_t>(pending << (8 - pendingBits)));
-  requireRebuild(tree, seed);
+  requireRebuild(rebuildCount, seed);
   return stream;
 }
 
@@ -105,7 +114,7 @@ void requireEncoderRebuild(const Bytes& text, const char* seed) {
                               });
   encoder.feed(text);
   encoder.finish();
-  requireRebuild(encoder.tree(), seed);
+  requireRebuild(encoder.treeRebuildCount(), seed);
 }
 
 std::string prose(std::size_t size, std::uint64_t seed) {
