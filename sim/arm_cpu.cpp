@@ -77,7 +77,8 @@ struct ArmCpu::Emulator {
   HostWord call(HostWord code, const CallArguments& arguments);
 
   static void onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
-  static void onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t, void* emulator);
+  static void onCountedBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* emulator);
+  std::uint32_t instructionsIn(std::uint64_t address, std::uint32_t size);
   static void onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
   static bool onStore(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value,
                       void* emulator);
@@ -101,6 +102,13 @@ struct ArmCpu::Emulator {
   uc_engine* uc = nullptr;
   uc_hook countingHook = 0;
   bool counting = false;
+  std::uint32_t corePageSize = kPageSize;
+  // Instructions of the translated block starting at each halfword of the code, for its size.
+  struct BlockInstructions {
+    std::uint32_t size;
+    std::uint32_t count;
+  };
+  std::vector<BlockInstructions> blockInstructions;
   bool running = false;
   std::uint64_t instructions = 0;
   std::uint64_t services = 0;
@@ -111,9 +119,33 @@ void ArmCpu::Emulator::onFirmwareCode(uc_engine*, std::uint64_t address, std::ui
   static_cast<Emulator*>(emulator)->serveFirmwareCall(address);
 }
 
-void ArmCpu::Emulator::onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t,
-                                            void* emulator) {
-  ++static_cast<Emulator*>(emulator)->instructions;
+void ArmCpu::Emulator::onCountedBlock(uc_engine*, std::uint64_t address, std::uint32_t size,
+                                      void* emulator) {
+  Emulator& e = *static_cast<Emulator*>(emulator);
+  e.instructions += e.instructionsIn(address, size);
+}
+
+// The instructions the core executes for a block: one per halfword of Thumb code, except that,
+// on this pre-Thumb-2 core, a BL or BLX prefix merges with the halfword after it into one
+// instruction unless it ends a core page (as the core decodes them); four bytes each in ARM
+// code. Only what lies in the image's code is counted. Worked out once per block.
+std::uint32_t ArmCpu::Emulator::instructionsIn(std::uint64_t address, std::uint32_t size) {
+  BlockInstructions& block = blockInstructions[(address - image.codeStart) / 2];
+  if (block.size == size && size != 0) return block.count;
+  const std::uint64_t end = std::min<std::uint64_t>(address + size, image.codeEnd);
+  std::uint32_t count = 0;
+  if ((reg(UC_ARM_REG_CPSR) & kCpsrThumb) == 0) {
+    count = static_cast<std::uint32_t>((end - address) / 4);
+  } else {
+    for (std::uint64_t at = address; at + 2 <= end; at += 2, ++count) {
+      const std::size_t offset = at - image.loadAddress;
+      const unsigned halfword = memory[offset] | memory[offset + 1] << 8;
+      const bool blPrefix = (halfword >> 11) == 0x1E;
+      if (blPrefix && at % corePageSize < corePageSize - 3u) at += 2;
+    }
+  }
+  block = {size, count};
+  return count;
 }
 
 void ArmCpu::Emulator::onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t,
@@ -178,6 +210,9 @@ ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
   map(kBindingPage, kPageSize, UC_PROT_READ, bindingPage.data(), "the binding page");
   map(kFirmwareCodeBase, kFirmwareCodeSize, UC_PROT_READ | UC_PROT_EXEC, firmwareCode.data(),
       "the firmware code");
+
+  check(uc_ctl_get_page_size(uc, &corePageSize), "cannot read the core's page size");
+  blockInstructions.resize((image.codeEnd - image.codeStart) / 2 + 1, BlockInstructions{0, 0});
 
   uc_hook hook = 0;
   addHook(&hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onFirmwareCode), kFirmwareCodeBase,
@@ -395,9 +430,9 @@ void ArmCpu::setInstructionCounting(bool on) {
   Emulator& e = *emulator_;
   if (on == e.counting) return;
   if (on) {
-    e.addHook(&e.countingHook, UC_HOOK_CODE,
-              reinterpret_cast<void*>(&Emulator::onCountedInstruction), e.image.codeStart,
-              e.image.codeEnd - 1);
+    // A hook per block, not per instruction: far cheaper, and the same count.
+    e.addHook(&e.countingHook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Emulator::onCountedBlock),
+              e.image.codeStart, e.image.codeEnd - 1);
   } else {
     uc_hook_del(e.uc, e.countingHook);
   }
