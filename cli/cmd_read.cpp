@@ -20,12 +20,13 @@ int runRead(Arguments arguments) {
   OptionParser options(
       "vexobook read [--library DIR] [--image FILE] [--keys \"KEYS\"] [--screenshot FILE.png] "
       "[--print-page] [--scale N] [--stats]",
-      "Runs the reader in the simulated handheld. Without --keys, --screenshot or --print-page it\n"
-      "opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back relaunch;\n"
-      "each is a key press followed by a timer tick. Without --library the bundled sample library\n"
-      "is used (a copy in your data folder, so reading it keeps its place). --stats prints on\n"
-      "stderr, for each key, the ARM instructions and firmware calls of the key and of the paint\n"
-      "after it (\"key 5: 1234 instructions, 56 firmware calls; paint: ...\"); it needs --image.");
+      "Runs the reader in the simulated handheld. Without --keys, --screenshot, --print-page or\n"
+      "--stats it opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back\n"
+      "relaunch; each is a key press followed by a timer tick. Without --library the bundled\n"
+      "sample library is used (a copy in your data folder, so reading it keeps its place).\n"
+      "--stats prints on stderr, for each key, the ARM instructions and firmware calls of the key\n"
+      "and of the paint after it (\"key 5: 1234 instructions, 56 firmware calls; paint: ...\");\n"
+      "it needs --image.");
   const std::string* library =
       options.value("--library", "DIR", "the library folder (containers and state.rms)");
   const std::string* image = options.value(
