@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 #include "cli/options.h"
@@ -19,11 +20,14 @@ namespace vexo::cli {
 int runRead(Arguments arguments) {
   OptionParser options(
       "vexobook read [--library DIR] [--image FILE] [--keys \"KEYS\"] [--screenshot FILE.png] "
-      "[--print-page] [--scale N]",
-      "Runs the reader in the simulated handheld. Without --keys, --screenshot or --print-page it\n"
-      "opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back relaunch;\n"
-      "each is a key press followed by a timer tick. Without --library the bundled sample library\n"
-      "is used (a copy in your data folder, so reading it keeps its place).");
+      "[--print-page] [--scale N] [--stats]",
+      "Runs the reader in the simulated handheld. Without --keys, --screenshot, --print-page or\n"
+      "--stats it opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back\n"
+      "relaunch; each is a key press followed by a timer tick. Without --library the bundled\n"
+      "sample library is used (a copy in your data folder, so reading it keeps its place).\n"
+      "--stats prints on stderr, for each key, the ARM instructions and firmware calls of the key\n"
+      "and of the paint after it (\"key 5: 1234 instructions, 56 firmware calls; paint: ...\");\n"
+      "it needs --image.");
   const std::string* library =
       options.value("--library", "DIR", "the library folder (containers and state.rms)");
   const std::string* image = options.value(
@@ -34,6 +38,8 @@ int runRead(Arguments arguments) {
   const bool* printPage = options.flag("--print-page", "print what the screen shows, as UTF-8");
   const std::string* scaleText =
       options.value("--scale", "N", "pixels per device pixel, 1 to 8 (default 1)");
+  const bool* stats = options.flag(
+      "--stats", "print what each key and its paint cost the emulated core (with --image)");
   if (int status = options.parse(arguments); status >= 0) return status;
   const common::CommandReport report("vexobook read");
   if (!options.positionals()->empty()) {
@@ -52,6 +58,10 @@ int runRead(Arguments arguments) {
   }
   const sim::ParsedScript script = sim::parseScript(*keys);
   if (!script.error.empty()) return options.usageError(script.error);
+  if (*stats && image->empty()) {
+    return options.usageError(
+        "--stats counts the instructions of the emulated ARM core: give --image FILE too");
+  }
 
   std::filesystem::path folder;
   if (!library->empty()) {
@@ -70,17 +80,36 @@ int runRead(Arguments arguments) {
   }
 
   std::unique_ptr<sim::AppletCpu> cpu;
+  sim::ArmCpu* arm = nullptr;
   try {
-    if (!image->empty()) cpu = std::make_unique<sim::ArmCpu>(*image);
+    if (!image->empty()) {
+      auto armCpu = std::make_unique<sim::ArmCpu>(*image);
+      arm = armCpu.get();
+      cpu = std::move(armCpu);
+    }
   } catch (const std::exception& error) {
     return report.fail(error.what());
   }
   sim::Device device(folder, std::move(cpu));
   device.launch();
-  const bool scripted = !keys->empty() || !screenshot->empty() || *printPage;
+  const bool scripted = !keys->empty() || !screenshot->empty() || *printPage || *stats;
   if (!scripted) return sim::runTerminal(device, scale);
 
-  sim::runScript(device, script.steps);
+  if (*stats) {
+    const std::vector<sim::StepCost> costs = sim::runScriptCounting(device, *arm, script.steps);
+    for (std::size_t i = 0; i < costs.size(); ++i) {
+      std::fprintf(stderr,
+                   "key %s: %llu instructions, %llu firmware calls; "
+                   "paint: %llu instructions, %llu firmware calls\n",
+                   script.tokens[i].c_str(),
+                   static_cast<unsigned long long>(costs[i].keyInstructions),
+                   static_cast<unsigned long long>(costs[i].keyFirmwareCalls),
+                   static_cast<unsigned long long>(costs[i].paintInstructions),
+                   static_cast<unsigned long long>(costs[i].paintFirmwareCalls));
+    }
+  } else {
+    sim::runScript(device, script.steps);
+  }
   if (!screenshot->empty()) {
     try {
       sim::writePng(*screenshot, sim::imageOf(device.display(), scale));

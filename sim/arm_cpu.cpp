@@ -3,6 +3,7 @@
 #include <unicorn/unicorn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <stdexcept>
@@ -26,6 +27,10 @@ constexpr std::uint32_t kStackArguments = 3;
 
 std::uint32_t roundUpToPage(std::size_t size) {
   return static_cast<std::uint32_t>((size + kPageSize - 1) / kPageSize * kPageSize);
+}
+
+std::uint32_t size32(const std::vector<std::uint8_t>& bytes) {
+  return static_cast<std::uint32_t>(bytes.size());
 }
 
 std::string hex(std::uint64_t word) {
@@ -60,6 +65,9 @@ struct ArmCpu::Emulator {
   void check(uc_err error, const std::string& what) const;
   void map(HostWord base, std::uint32_t size, std::uint32_t permissions, std::uint8_t* bytes,
            const char* what);
+  void mapWritable(HostWord base, std::uint32_t size, std::uint32_t permissions,
+                   std::uint8_t* bytes, const char* what);
+  bool store(std::uint64_t address, int size, std::int64_t value);
   void addHook(uc_hook* hook, int type, void* callback, HostWord begin, HostWord end);
   std::uint32_t reg(int id) const;
   void setReg(int id, std::uint32_t value);
@@ -69,19 +77,38 @@ struct ArmCpu::Emulator {
   HostWord call(HostWord code, const CallArguments& arguments);
 
   static void onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
-  static void onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t, void* emulator);
+  static void onCountedBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* emulator);
+  std::uint32_t instructionsIn(std::uint64_t address, std::uint32_t size);
   static void onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
+  static bool onStore(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value,
+                      void* emulator);
   static bool onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address, int size,
                               std::int64_t, void* emulator);
 
+  // Memory the applet writes, mapped read-only to the core; see mapWritable.
+  struct WritableRegion {
+    HostWord base;
+    std::uint32_t size;
+    std::uint8_t* bytes;
+  };
+
   DeviceImage image;
-  std::vector<std::uint8_t> memory;  // the image as loaded, up to a whole page
+  std::vector<std::uint8_t> memory;          // the image as loaded, up to a whole page
+  std::array<WritableRegion, 4> writable{};  // the stack first: it takes the most stores
+  std::size_t writableCount = 0;
   std::vector<std::uint8_t> stack;
   std::vector<std::uint8_t> bindingPage;
   std::vector<std::uint8_t> firmwareCode;
   uc_engine* uc = nullptr;
   uc_hook countingHook = 0;
   bool counting = false;
+  std::uint32_t corePageSize = kPageSize;
+  // Instructions of the translated block starting at each halfword of the code, for its size.
+  struct BlockInstructions {
+    std::uint32_t size;
+    std::uint32_t count;
+  };
+  std::vector<BlockInstructions> blockInstructions;
   bool running = false;
   std::uint64_t instructions = 0;
   std::uint64_t services = 0;
@@ -92,15 +119,44 @@ void ArmCpu::Emulator::onFirmwareCode(uc_engine*, std::uint64_t address, std::ui
   static_cast<Emulator*>(emulator)->serveFirmwareCall(address);
 }
 
-void ArmCpu::Emulator::onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t,
-                                            void* emulator) {
-  ++static_cast<Emulator*>(emulator)->instructions;
+void ArmCpu::Emulator::onCountedBlock(uc_engine*, std::uint64_t address, std::uint32_t size,
+                                      void* emulator) {
+  Emulator& e = *static_cast<Emulator*>(emulator);
+  e.instructions += e.instructionsIn(address, size);
+}
+
+// The instructions the core executes for a block: one per halfword of Thumb code, except that,
+// on this pre-Thumb-2 core, a BL or BLX prefix merges with the halfword after it into one
+// instruction unless it ends a core page (as the core decodes them); four bytes each in ARM
+// code. Only what lies in the image's code is counted. Worked out once per block.
+std::uint32_t ArmCpu::Emulator::instructionsIn(std::uint64_t address, std::uint32_t size) {
+  BlockInstructions& block = blockInstructions[(address - image.codeStart) / 2];
+  if (block.size == size && size != 0) return block.count;
+  const std::uint64_t end = std::min<std::uint64_t>(address + size, image.codeEnd);
+  std::uint32_t count = 0;
+  if ((reg(UC_ARM_REG_CPSR) & kCpsrThumb) == 0) {
+    count = static_cast<std::uint32_t>((end - address) / 4);
+  } else {
+    for (std::uint64_t at = address; at + 2 <= end; at += 2, ++count) {
+      const std::size_t offset = at - image.loadAddress;
+      const unsigned halfword = memory[offset] | memory[offset + 1] << 8;
+      const bool blPrefix = (halfword >> 11) == 0x1E;
+      if (blPrefix && at % corePageSize < corePageSize - 3u) at += 2;
+    }
+  }
+  block = {size, count};
+  return count;
 }
 
 void ArmCpu::Emulator::onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t,
                                         void* emulator) {
   static_cast<Emulator*>(emulator)->crash("jump into the image's header or data, which is no code",
                                           address);
+}
+
+bool ArmCpu::Emulator::onStore(uc_engine*, uc_mem_type, std::uint64_t address, int size,
+                               std::int64_t value, void* emulator) {
+  return static_cast<Emulator*>(emulator)->store(address, size, value);
 }
 
 bool ArmCpu::Emulator::onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address,
@@ -142,11 +198,21 @@ ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
 
   check(uc_open(UC_ARCH_ARM, UC_MODE_ARM, &uc), "cannot start the emulated ARM core");
   check(uc_ctl_set_cpu_model(uc, UC_CPU_ARM_926), "cannot select the ARM926 core");
-  map(base, static_cast<std::uint32_t>(memory.size()), UC_PROT_ALL, memory.data(), "the image");
-  map(kStackBase, kStackSize, UC_PROT_READ | UC_PROT_WRITE, stack.data(), "the stack");
+  // The pages with code stay ordinary memory, so that a store there drops the translated code;
+  // the pages after the code take the cheap stores.
+  const std::uint32_t codePages = std::min(roundUpToPage(image.codeEnd - base), size32(memory));
+  mapWritable(kStackBase, kStackSize, UC_PROT_READ, stack.data(), "the stack");
+  map(base, codePages, UC_PROT_ALL, memory.data(), "the image's code");
+  if (codePages < memory.size()) {
+    mapWritable(base + codePages, size32(memory) - codePages, UC_PROT_READ | UC_PROT_EXEC,
+                memory.data() + codePages, "the image's data");
+  }
   map(kBindingPage, kPageSize, UC_PROT_READ, bindingPage.data(), "the binding page");
   map(kFirmwareCodeBase, kFirmwareCodeSize, UC_PROT_READ | UC_PROT_EXEC, firmwareCode.data(),
       "the firmware code");
+
+  check(uc_ctl_get_page_size(uc, &corePageSize), "cannot read the core's page size");
+  blockInstructions.resize((image.codeEnd - image.codeStart) / 2 + 1, BlockInstructions{0, 0});
 
   uc_hook hook = 0;
   addHook(&hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onFirmwareCode), kFirmwareCodeBase,
@@ -158,6 +224,8 @@ ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
           image.codeStart - 1);
   addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onNonCodeInImage), image.codeEnd,
           static_cast<HostWord>(base + size - 1));
+  // Before the crash report: a store that this hook performs is no fault.
+  addHook(&hook, UC_HOOK_MEM_WRITE_PROT, reinterpret_cast<void*>(&onStore), 1, 0);
   addHook(&hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&onInvalidAccess), 1, 0);
 }
 
@@ -173,6 +241,37 @@ void ArmCpu::Emulator::map(HostWord base, std::uint32_t size, std::uint32_t perm
                            std::uint8_t* bytes, const char* what) {
   check(uc_mem_map_ptr(uc, base, size, permissions, bytes),
         std::string("cannot map ") + what + " at " + hex(base));
+}
+
+// Debian's Unicorn (2.0) sends every guest store to writable memory down its slow path, which
+// builds and frees a collection of pages on each one to look for translated code to invalidate:
+// that was most of the emulator's time. A store to memory mapped read-only to the core, done on
+// the host bytes by the write protection hook (the core then drops it), costs about a quarter.
+// No code runs from these regions (the trapped services in the firmware's data are served before
+// their bytes matter), so no translated code goes stale.
+void ArmCpu::Emulator::mapWritable(HostWord base, std::uint32_t size, std::uint32_t permissions,
+                                   std::uint8_t* bytes, const char* what) {
+  map(base, size, permissions, bytes, what);
+  // Mapping a host pointer read-only still leaves the core's page writable: protect it again.
+  check(uc_mem_protect(uc, base, size, permissions),
+        std::string("cannot protect ") + what + " at " + hex(base));
+  if (writableCount == writable.size()) throw std::logic_error("too many writable regions");
+  writable[writableCount++] = {base, size, bytes};
+}
+
+bool ArmCpu::Emulator::store(std::uint64_t address, int size, std::int64_t value) {
+  const auto length = static_cast<std::uint32_t>(size);
+  for (std::size_t i = 0; i < writableCount; ++i) {
+    const WritableRegion& region = writable[i];
+    const std::uint64_t offset = address - region.base;
+    if (offset >= region.size || region.size - offset < length) continue;
+    std::uint8_t* bytes = region.bytes + offset;
+    for (std::uint32_t b = 0; b < length; ++b) {
+      bytes[b] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(value) >> (8 * b));
+    }
+    return true;
+  }
+  return false;
 }
 
 void ArmCpu::Emulator::addHook(uc_hook* hook, int type, void* callback, HostWord begin,
@@ -192,7 +291,11 @@ void ArmCpu::Emulator::setReg(int id, std::uint32_t value) { uc_reg_write(uc, id
 
 std::uint32_t ArmCpu::Emulator::stackWord(std::uint32_t address) const {
   std::uint8_t bytes[4] = {};
-  if (uc_mem_read(uc, address, bytes, sizeof bytes) != UC_ERR_OK) return 0;
+  if (address >= kStackBase && address - kStackBase <= kStackSize - sizeof bytes) {
+    std::copy_n(stack.data() + (address - kStackBase), sizeof bytes, bytes);
+  } else if (uc_mem_read(uc, address, bytes, sizeof bytes) != UC_ERR_OK) {
+    return 0;
+  }
   return static_cast<std::uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16) |
          static_cast<std::uint32_t>(bytes[3]) << 24;
 }
@@ -271,8 +374,9 @@ void ArmCpu::mapMemory(Memory& memory) {
   std::uint8_t* heap = memory.span(kHeapBase, kHeapSize);
   if (!firmwareData || !heap) throw std::runtime_error("the firmware's memory is not mapped");
   // Executable: the services above N are addresses inside the firmware's service table.
-  e.map(kFirmwareData, kFirmwareDataSize, UC_PROT_ALL, firmwareData, "the firmware data");
-  e.map(kHeapBase, kHeapSize, UC_PROT_READ | UC_PROT_WRITE, heap, "the heap");
+  e.mapWritable(kFirmwareData, kFirmwareDataSize, UC_PROT_READ | UC_PROT_EXEC, firmwareData,
+                "the firmware data");
+  e.mapWritable(kHeapBase, kHeapSize, UC_PROT_READ, heap, "the heap");
   memory.addRegion(e.image.loadAddress, e.memory.data(),
                    static_cast<std::uint32_t>(e.memory.size()), "applet image");
 }
@@ -326,9 +430,9 @@ void ArmCpu::setInstructionCounting(bool on) {
   Emulator& e = *emulator_;
   if (on == e.counting) return;
   if (on) {
-    e.addHook(&e.countingHook, UC_HOOK_CODE,
-              reinterpret_cast<void*>(&Emulator::onCountedInstruction), e.image.codeStart,
-              e.image.codeEnd - 1);
+    // A hook per block, not per instruction: far cheaper, and the same count.
+    e.addHook(&e.countingHook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Emulator::onCountedBlock),
+              e.image.codeStart, e.image.codeEnd - 1);
   } else {
     uc_hook_del(e.uc, e.countingHook);
   }

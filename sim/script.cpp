@@ -14,6 +14,7 @@ ParsedScript parseScript(std::string_view keys) {
     if (end == std::string_view::npos) end = keys.size();
     const std::string_view token = keys.substr(start, end - start);
     position = end;
+    script.tokens.emplace_back(token);
     if (token == "relaunch") {
       script.steps.emplace_back(RelaunchStep{});
     } else if (auto code = keyCodeOf(token)) {
@@ -22,25 +23,59 @@ ParsedScript parseScript(std::string_view keys) {
       script.error = "unknown key '" + std::string(token) +
                      "' (keys are 0-9, *, #, next, prev, select, back and relaunch)";
       script.steps.clear();
+      script.tokens.clear();
       return script;
     }
   }
   return script;
 }
 
-void runStep(Device& device, const ScriptStep& step) {
+namespace {
+
+void pressOrRelaunch(Device& device, const ScriptStep& step) {
   if (const auto* key = std::get_if<KeyStep>(&step)) {
     device.pressKey(key->code, kKeyPressed);
   } else {
     device.relaunch();
   }
+}
+
+void finishScript(Device& device) {
+  device.tick();
+  device.paint();
+}
+
+}  // namespace
+
+void runStep(Device& device, const ScriptStep& step) {
+  pressOrRelaunch(device, step);
   device.tick();
 }
 
 void runScript(Device& device, const std::vector<ScriptStep>& steps) {
   for (const ScriptStep& step : steps) runStep(device, step);
-  device.tick();
-  device.paint();
+  finishScript(device);
+}
+
+std::vector<StepCost> runScriptCounting(Device& device, ArmCpu& cpu,
+                                        const std::vector<ScriptStep>& steps) {
+  cpu.setInstructionCounting(true);
+  std::vector<StepCost> costs;
+  for (const ScriptStep& step : steps) {
+    StepCost cost;
+    const std::uint64_t instructions = cpu.instructionsExecuted();
+    const std::uint64_t calls = cpu.serviceCalls();
+    pressOrRelaunch(device, step);
+    cost.keyInstructions = cpu.instructionsExecuted() - instructions;
+    cost.keyFirmwareCalls = cpu.serviceCalls() - calls;
+    device.tick();
+    cost.paintInstructions = cpu.instructionsExecuted() - instructions - cost.keyInstructions;
+    cost.paintFirmwareCalls = cpu.serviceCalls() - calls - cost.keyFirmwareCalls;
+    costs.push_back(cost);
+  }
+  cpu.setInstructionCounting(false);
+  finishScript(device);
+  return costs;
 }
 
 }  // namespace vexo::sim

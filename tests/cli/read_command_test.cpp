@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/arm_cpu.h"
+#include "sim/device.h"
 #include "sim/png.h"
+#include "sim/script.h"
 #include "support/command_run.h"
 #include "support/library_builder.h"
 
@@ -55,6 +64,47 @@ TEST_F(ReadCommandTest, ScreenshotIsTheDisplayAtTheGivenScale) {
   EXPECT_EQ(image.height, 184);
 }
 
+// What --stats prints for a script, worked out in this process on a copy of the library.
+std::string expectedStats(const std::filesystem::path& library, const std::string& keys) {
+  TempFolder copy;
+  for (const auto& entry : std::filesystem::directory_iterator(library)) {
+    std::filesystem::copy_file(entry.path(), copy / entry.path().filename());
+  }
+  auto cpu = std::make_unique<sim::ArmCpu>(VEXO_DEVICE_IMAGE);
+  sim::ArmCpu& arm = *cpu;
+  sim::Device device(copy.path(), std::move(cpu));
+  device.launch();
+  const sim::ParsedScript script = sim::parseScript(keys);
+  const std::vector<sim::StepCost> costs = sim::runScriptCounting(device, arm, script.steps);
+  std::ostringstream lines;
+  for (std::size_t i = 0; i < costs.size(); ++i) {
+    lines << "key " << script.tokens[i] << ": " << costs[i].keyInstructions << " instructions, "
+          << costs[i].keyFirmwareCalls << " firmware calls; paint: " << costs[i].paintInstructions
+          << " instructions, " << costs[i].paintFirmwareCalls << " firmware calls\n";
+  }
+  return lines.str();
+}
+
+TEST_F(ReadCommandTest, StatsPrintWhatEachKeyAndItsPaintCostTheImage) {
+  if (!std::filesystem::exists(VEXO_DEVICE_IMAGE)) GTEST_SKIP() << "no device image";
+  const std::string keys = "select 5 relaunch 2";
+  const std::string expected = expectedStats(library, keys);
+  const CommandRun run =
+      read("--image " + quoted(VEXO_DEVICE_IMAGE) + " --keys '" + keys + "' --stats --print-page");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, expected);
+  EXPECT_EQ(run.out, "Line 1\nLine 2\nLine 3\nLine 4\nLine 5\nLine 6\nLine 7\n");
+  // Each line has its counts: the key press reads the book, the paint draws the page.
+  std::istringstream lines(run.errors);
+  std::string line;
+  for (const char* token : {"select", "5", "relaunch", "2"}) {
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_TRUE(line.starts_with(std::string("key ") + token + ": ")) << line;
+    EXPECT_EQ(line.find(" 0 instructions"), std::string::npos) << line;
+    EXPECT_EQ(line.find(" 0 firmware calls"), std::string::npos) << line;
+  }
+}
+
 struct UsageError {
   const char* name;
   const char* options;
@@ -87,12 +137,14 @@ TEST_P(ReadUsageErrors, ExitWithTwoAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Read, ReadUsageErrors,
-    ::testing::Values(UsageError{"UnknownKey", "--library LIB --keys 'select up' --screenshot SHOT",
-                                 "unknown key 'up'"},
-                      UsageError{"MissingFolder", "--library LIB/none --keys select",
-                                 "does not exist"},
-                      UsageError{"BadScale", "--library LIB --keys select --scale 0", "--scale"},
-                      UsageError{"UnknownOption", "--library LIB --speed 3", "unknown option"}),
+    ::testing::Values(
+        UsageError{"UnknownKey", "--library LIB --keys 'select up' --screenshot SHOT",
+                   "unknown key 'up'"},
+        UsageError{"MissingFolder", "--library LIB/none --keys select", "does not exist"},
+        UsageError{"BadScale", "--library LIB --keys select --scale 0", "--scale"},
+        UsageError{"StatsWithoutImage", "--library LIB --keys select --stats --screenshot SHOT",
+                   "--stats counts the instructions of the emulated ARM core"},
+        UsageError{"UnknownOption", "--library LIB --speed 3", "unknown option"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 }  // namespace

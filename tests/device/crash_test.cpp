@@ -1,8 +1,10 @@
 // A crash of the image stops the emulated handheld with a report, as it would stop the handheld:
-// memory outside what the firmware mapped, and jumps to what is neither image code nor firmware.
+// memory outside what the firmware mapped, stores to read-only memory, and jumps to what is
+// neither image code nor firmware.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <ostream>
 
 #include "device/image_runs.h"
@@ -17,12 +19,20 @@ struct CrashCase {
   // The address to call with a bogus event word, given the image and the device it runs on.
   std::function<HostWord(const sim::DeviceImage&, sim::Device&)> target;
   const char* report;
+  // The call's arguments; without them, the application object and a bogus event word.
+  std::optional<sim::CallArguments> arguments = std::nullopt;
 };
 
 // The applet's key handler, as the firmware finds it: in the view's dispatch table.
 HostWord keyHandler(sim::Device& device) {
   const HostWord table = device.memory().read32(device.app() + kViewTableOffset);
   return device.memory().read32(table + dispatchEntryOffset(kKeySlot) + kDispatchHandlerOffset);
+}
+
+// The image's memset: the applet code that stores wherever it is told.
+HostWord memsetCode(const sim::DeviceImage& image, sim::Device&) {
+  const auto symbol = image.symbols->find("memset");
+  return symbol ? symbol->address | 1u : 0;
 }
 
 const CrashCase kCrashes[] = {
@@ -40,6 +50,15 @@ const CrashCase kCrashes[] = {
     {"JumpIntoTheImageData",
      [](const sim::DeviceImage& image, sim::Device&) { return image.codeEnd | 1u; },
      "jump into the image's header or data, which is no code"},
+    {"StoreToTheBindingPage", memsetCode,
+     "write of [0-9]+ bytes to read-only memory \\(0x0037F000\\)",
+     sim::CallArguments{sim::kBindingPage, 0, 4, 0, 0, 0, 0}},
+    {"StoreToTheFirmwareCode", memsetCode,
+     "write of [0-9]+ bytes to read-only memory \\(0x00E00000\\)",
+     sim::CallArguments{sim::kServiceBase, 0, 4, 0, 0, 0, 0}},
+    {"StoreOutsideMappedMemory", memsetCode,
+     "write of [0-9]+ bytes outside the memory the firmware mapped \\(0x00001000\\)",
+     sim::CallArguments{0x1000, 0, 4, 0, 0, 0, 0}},
 };
 
 void PrintTo(const CrashCase& crash, std::ostream* out) { *out << crash.name; }
@@ -61,7 +80,9 @@ TEST_P(CrashTest, StopsWithAddressAndRegisters) {
   const std::string report =
       std::string("the device image crashed: ") + GetParam().report +
       ".*\n  r0 .*\n.*pc +0x[0-9A-F]{8}\n  cpsr 0x[0-9A-F]{8} \\((Thumb|ARM)\\)";
-  EXPECT_DEATH(arm.call(target, {device.app(), 0x110, 0, 0, 0, 0, 0}), report);
+  const sim::CallArguments arguments =
+      GetParam().arguments.value_or(sim::CallArguments{device.app(), 0x110, 0, 0, 0, 0, 0});
+  EXPECT_DEATH(arm.call(target, arguments), report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CrashTest, ::testing::ValuesIn(kCrashes),

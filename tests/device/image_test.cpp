@@ -131,6 +131,34 @@ TEST_F(ImageTest, EveryLaunchStartsFromTheImageBytes) {
   EXPECT_TRUE(std::equal(image.bytes.begin(), image.bytes.end(), loaded));
 }
 
+TEST_F(ImageTest, CountsEachInstructionItRunsWhileCountingIsOn) {
+  test::TempFolder library;
+  auto cpu = std::make_unique<sim::ArmCpu>(test::deviceImagePath());
+  sim::ArmCpu& arm = *cpu;
+  sim::Device device(library.path(), std::move(cpu));
+  device.launch();
+  const HostWord memsetCode = symbol("memset").address | 1u;
+  const HostWord block = device.heap().allocate(16);
+  const auto instructionsOf = [&](std::uint32_t count) {
+    const std::uint64_t before = arm.instructionsExecuted();
+    arm.call(memsetCode, {block, 0xAB, count, 0, 0, 0, 0});
+    return arm.instructionsExecuted() - before;
+  };
+
+  EXPECT_EQ(instructionsOf(4), 0u) << "counting is off";
+  arm.setInstructionCounting(true);
+  const std::uint64_t none = instructionsOf(0);
+  const std::uint64_t one = instructionsOf(1);
+  EXPECT_GT(none, 0u);
+  EXPECT_GT(one, none);
+  EXPECT_EQ(instructionsOf(16) - none, 16 * (one - none)) << "each byte takes the same loop";
+  const std::uint8_t* bytes = device.memory().span(block, 16);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_TRUE(std::all_of(bytes, bytes + 16, [](std::uint8_t byte) { return byte == 0xAB; }));
+  arm.setInstructionCounting(false);
+  EXPECT_EQ(instructionsOf(4), 0u);
+}
+
 TEST_F(ImageTest, RunsWithoutItsSymbolFileAtTheDefaultAddress) {
   ASSERT_EQ(image.loadAddress, kDefaultLoadAddress)
       << "this test needs the default VEXO_LOAD_ADDRESS";
