@@ -10,7 +10,6 @@
 #include "screens/ui_mode.h"
 #include "text/book_stream.h"
 #include "text/page_window.h"
-#include "text/text_source.h"
 
 namespace vexo {
 namespace {
@@ -56,7 +55,7 @@ void openBookForReading(std::int32_t fileId, std::uint32_t dataOffset) {
 }
 
 void gotoLine(std::int32_t n) {
-  rewindText();
+  rewindPage();
   if (n > 1) skipLines(n - 1);
   readingPosition.topLine = n;
   readingPosition.atEnd = advancePage();

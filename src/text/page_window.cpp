@@ -11,6 +11,9 @@ constexpr std::uint8_t kSpace = 0x20;
 constexpr std::int32_t kLineCharLimit = kLineSlotSize - 1;
 
 VEXO_STATE std::uint8_t lineSlots[kPageLines][kLineSlotSize];
+// Slots at the bottom that no line has entered since rewindPage emptied the page. 0 at start:
+// the seven empty lines of a fresh page move up like any others.
+VEXO_STATE std::int32_t emptySlotsBelow;
 
 bool isBreakChar(std::uint8_t ch) {
   for (const std::uint8_t breakChar : kBreakChars) {
@@ -62,7 +65,20 @@ void fillLine(std::int32_t slot) {
   }
 }
 
+void rewindPage() {
+  rewindText();
+  for (std::uint8_t(&line)[kLineSlotSize] : lineSlots) {
+    for (std::uint8_t& byte : line) byte = 0;
+  }
+  emptySlotsBelow = kPageLines;
+}
+
 bool scrollOneLine() {
+  if (emptySlotsBelow > 0) {
+    fillLine(kPageLines - emptySlotsBelow);
+    --emptySlotsBelow;
+    return textEnded();
+  }
   for (std::int32_t slot = 0; slot + 1 < kPageLines; ++slot) {
     for (std::int32_t i = 0; i < kLineSlotSize; ++i) lineSlots[slot][i] = lineSlots[slot + 1][i];
   }

@@ -1,6 +1,6 @@
 // The page the reading screen draws: seven line slots that only move forward. Scrolling moves
 // the slots up by one and fills the bottom slot with the next display line; every other
-// position is reached by rewinding the text and scrolling from its first line.
+// position is reached by rewinding the page and scrolling from the text's first line.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,12 @@ inline constexpr std::uint8_t kBreakChars[] = {' ', '.', ',', '-'};
 // Fills one slot with the next display line: characters with a glyph up to a CR, or up to the
 // character that takes the width past the limit, cut back to the last break character.
 void fillLine(std::int32_t slot);
-// Moves the slots up by one and fills the bottom one; returns textEnded.
+// Rewinds the text and empties the page. Until the page is full again, each scroll fills the
+// slot below the lines it holds, so a text shorter than a page shows its lines from the top and
+// nothing of the page before; a text of seven lines or more gets the same pages as ever.
+void rewindPage();
+// Moves the slots up by one and fills the bottom one (or, on a page that is not full since it was
+// emptied, fills the first empty slot); returns textEnded.
 bool scrollOneLine();
 // Scrolls up to a page, stopping after the scroll that met the end; returns textEnded.
 bool advancePage();

@@ -114,17 +114,52 @@ TEST_F(ReadingTest, BackReturnsToTheLibraryAndClosesTheBook) {
   EXPECT_EQ(savedTopLine(), 8);  // the reading position stays saved
 }
 
-TEST_F(ReadingTest, AnEmptyTextScrollsOneEmptyLineInAndEndsThere) {
-  writeContainer(
-      folder.path(), 0x1209,
-      {{"long", "Long", "", "", "", numberedLines(30)}, {"empty", "Empty", "", "", "", ""}});
+struct ShortBookCase {
+  const char* name;
+  std::vector<std::uint8_t> record;  // the book opened after a page down in a long one
+  const char* keys;
+  std::vector<std::string> page;
+};
+
+void PrintTo(const ShortBookCase& testCase, std::ostream* out) { *out << testCase.name; }
+
+// A record whose 1000 bytes of data lie past the end of its container: its stream reads nothing.
+const std::vector<std::uint8_t> kUnreadableRecord = {'c', 'u', 't', 0,    'C',  'u', 't', 0,
+                                                     0,   0,   0,   0xE8, 0x03, 0,   0};
+
+class ShortBooks : public ReadingTest, public ::testing::WithParamInterface<ShortBookCase> {};
+
+// A book shorter than a page shows its own lines from the top and empty slots below them,
+// however often it is rewound, and nothing of the book read before it.
+TEST_P(ShortBooks, ShowOnlyTheirOwnLines) {
+  std::vector<std::uint8_t> bytes =
+      containerBytes({{"long", "Long", "", "", "", numberedLines(30)}});
+  bytes.insert(bytes.end(), GetParam().record.begin(), GetParam().record.end());
+  writeBytes(containerPath(folder.path(), 0x1209), bytes);
   device.launch();
-  keys("select back next select");
+  keys("select 5 back next select");
+  keys(GetParam().keys);
   EXPECT_TRUE(readingPosition.atEnd);
-  std::vector<std::string> expected = linesFrom(2, 7);
-  expected.push_back("");
-  EXPECT_EQ(page(), expected);
+  EXPECT_EQ(savedTopLine(), 1);
+  EXPECT_EQ(page(), GetParam().page);
 }
+
+const std::vector<std::string> kOneLine = {"Line 1", "", "", "", "", "", ""};
+const std::vector<std::string> kThreeLines = {"Line 1", "Line 2", "Line 3", "", "", "", ""};
+const std::vector<std::string> kEmptyPage(7, "");
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterALongBook, ShortBooks,
+    ::testing::Values(
+        ShortBookCase{"OneLine", bookRecord({"one", "One", "", "", "", "Line 1"}), "", kOneLine},
+        ShortBookCase{"OneLineToTheStartThrice", bookRecord({"one", "One", "", "", "", "Line 1"}),
+                      "3 3 3", kOneLine},
+        ShortBookCase{"ThreeLinesPagedUpAndDown",
+                      bookRecord({"three", "Three", "", "", "", numberedLines(3, true)}),
+                      "2 5 1 4 6 prev", kThreeLines},
+        ShortBookCase{"EmptyText", bookRecord({"empty", "Empty", "", "", "", ""}), "3", kEmptyPage},
+        ShortBookCase{"UnreadableText", kUnreadableRecord, "3", kEmptyPage}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(ReadingTest, SavedLinesAtTheLimitsOfThirtyTwoBitsDoNotOverflow) {
   openBook(20);

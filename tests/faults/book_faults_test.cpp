@@ -7,10 +7,8 @@
 namespace vexo::test {
 namespace {
 
-std::vector<std::string> withEmptyLines(std::vector<std::string> lines, std::size_t count) {
-  lines.insert(lines.end(), count, "");
-  return lines;
-}
+// An unreadable book shows an empty page, nothing of the book read before it.
+const std::vector<std::string> kEmptyPage(7, "");
 
 TEST_F(FaultTest, ABookWhoseContainerCannotBeOpenedReadsAsAnEmptyText) {
   writeLibrary();
@@ -22,11 +20,11 @@ TEST_F(FaultTest, ABookWhoseContainerCannotBeOpenedReadsAsAnEmptyText) {
   keys("select");
   EXPECT_EQ(screen().uiMode, 5u);
   EXPECT_TRUE(readingPosition.atEnd);
-  EXPECT_EQ(page(), withEmptyLines(linesFrom(3, 8), 1));
+  EXPECT_EQ(page(), kEmptyPage);
   EXPECT_EQ(savedId(16), "beta");
   EXPECT_EQ(savedTopLine(), 1);
   keys("5 4 6");  // at the end: nothing moves, the state is saved again
-  EXPECT_EQ(page(), withEmptyLines(linesFrom(3, 8), 1));
+  EXPECT_EQ(page(), kEmptyPage);
   EXPECT_EQ(savedTopLine(), 1);
   keys("back select");
   EXPECT_EQ(page(), linesFrom(1, 7));
@@ -40,7 +38,7 @@ TEST_F(FaultTest, ReadsThatDeliverNothingEndTheTextUntilTheyDeliverAgain) {
   faults().shortenReads(kLibraryFile, 0);
   keys("1");
   EXPECT_TRUE(readingPosition.atEnd);
-  EXPECT_EQ(page(), withEmptyLines(linesFrom(10, 14), 2));
+  EXPECT_EQ(page(), kEmptyPage);
   EXPECT_EQ(savedTopLine(), 7);
   faults().clear();
   keys("3");

@@ -135,6 +135,48 @@ TEST_F(PageWindow, TextShorterThanAPageFillsTheBottomSlots) {
   EXPECT_EQ(page(), (std::vector<std::string>{"4", "5", "6", "7", "x", "y", ""}));
 }
 
+// The page the reading screen shows after a rewind: a text shorter than a page from the top,
+// and nothing of the text shown before; a longer text gets the page it got before.
+TEST_F(PageWindow, RewindPageShowsOnlyTheNewTextFromTheTop) {
+  openAndRewind("1\r2\r3\r4\r5\r6\r7\r8\r9");
+  advancePage();
+  const std::vector<std::string> empty(kPageLines, "");
+
+  openText("x\ry");
+  rewindPage();
+  EXPECT_TRUE(advancePage());
+  EXPECT_EQ(page(), (std::vector<std::string>{"x", "y", "", "", "", "", ""}));
+  EXPECT_TRUE(advancePage());  // at the end a page move fills one more empty slot
+  EXPECT_EQ(page(), (std::vector<std::string>{"x", "y", "", "", "", "", ""}));
+
+  openText("");
+  rewindPage();
+  EXPECT_TRUE(advancePage());
+  EXPECT_EQ(page(), empty);
+
+  openText("1\r2\r3\r4\r5\r6\r7\r8\r9");
+  rewindPage();
+  skipLines(1);
+  EXPECT_FALSE(advancePage());
+  EXPECT_EQ(page(), (std::vector<std::string>{"2", "3", "4", "5", "6", "7", "8"}));
+  rewindPage();
+  skipLines(5);
+  EXPECT_TRUE(advancePage());  // the page that met the end: the last seven lines
+  EXPECT_EQ(page(), (std::vector<std::string>{"3", "4", "5", "6", "7", "8", "9"}));
+}
+
+// A line cut by width leaves characters in the queue; a rewind must not hand them to line 1.
+TEST_F(PageWindow, ARewindEmptiesTheQueueOfGivenBackCharacters) {
+  openAndRewind(k18a + "bcd");
+  EXPECT_FALSE(scrollOneLine());
+  ASSERT_EQ(slotText(6), k18a);  // "b" crossed the limit and went back to the queue
+  rewindText();
+  scrollOneLine();
+  EXPECT_EQ(slotText(6), k18a);
+  scrollOneLine();
+  EXPECT_EQ(slotText(6), "bcd");
+}
+
 TEST_F(PageWindow, SkipLinesOfZeroOrANegativeCountScrollsNothing) {
   openAndRewind("1\r2\r3\r4\r5\r6\r7\r8\r9");
   skipLines(2);
