@@ -32,6 +32,55 @@ void endLineByWidth(std::uint8_t* line, std::int32_t count, std::int32_t lastBre
   }
 }
 
+void copySlot(std::uint8_t* to, const std::uint8_t* from) {
+  for (std::int32_t i = 0; i < kLineSlotSize; ++i) to[i] = from[i];
+}
+
+constexpr bool isPrime(std::int32_t n) {
+  for (std::int32_t d = 2; d * d <= n; ++d) {
+    if (n % d == 0) return false;
+  }
+  return n > 1;
+}
+static_assert(isPrime(kPageLines), "turnToTop moves the slots in a single cycle");
+
+// Turns the ring so that its top slot `top` becomes slot 0. kPageLines is prime, so the move of
+// every slot to its place is one cycle through all of them.
+void turnToTop(std::int32_t top) {
+  if (top == 0) return;
+  std::uint8_t first[kLineSlotSize];
+  copySlot(first, lineSlots[0]);
+  std::int32_t to = 0;
+  for (;;) {
+    std::int32_t from = to + top;
+    if (from >= kPageLines) from -= kPageLines;
+    if (from == 0) break;
+    copySlot(lineSlots[to], lineSlots[from]);
+    to = from;
+  }
+  copySlot(lineSlots[to], first);
+}
+
+// Scrolls up to `count` lines, stopping after the scroll that met the end, and returns textEnded.
+// While it scrolls, the slots are a ring whose top moves down a slot per line: the line that
+// leaves at the top gives its slot to the line that enters at the bottom, so no line is copied.
+// At the end the ring is turned back once, so that slot 0 is the top of the page again.
+bool scrollLines(std::int32_t count) {
+  std::int32_t top = 0;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (emptySlotsBelow > 0) {
+      fillLine(kPageLines - emptySlotsBelow);
+      --emptySlotsBelow;
+    } else {
+      fillLine(top);
+      top = top + 1 == kPageLines ? 0 : top + 1;
+    }
+    if (textEnded()) break;
+  }
+  turnToTop(top);
+  return textEnded();
+}
+
 }  // namespace
 
 void fillLine(std::int32_t slot) {
@@ -73,31 +122,11 @@ void rewindPage() {
   emptySlotsBelow = kPageLines;
 }
 
-bool scrollOneLine() {
-  if (emptySlotsBelow > 0) {
-    fillLine(kPageLines - emptySlotsBelow);
-    --emptySlotsBelow;
-    return textEnded();
-  }
-  for (std::int32_t slot = 0; slot + 1 < kPageLines; ++slot) {
-    for (std::int32_t i = 0; i < kLineSlotSize; ++i) lineSlots[slot][i] = lineSlots[slot + 1][i];
-  }
-  fillLine(kPageLines - 1);
-  return textEnded();
-}
+bool scrollOneLine() { return scrollLines(1); }
 
-bool advancePage() {
-  for (std::int32_t i = 0; i < kPageLines; ++i) {
-    if (scrollOneLine()) break;
-  }
-  return textEnded();
-}
+bool advancePage() { return scrollLines(kPageLines); }
 
-void skipLines(std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (scrollOneLine()) return;
-  }
-}
+void skipLines(std::int32_t count) { scrollLines(count); }
 
 const std::uint8_t* lineSlot(std::int32_t slot) { return lineSlots[slot]; }
 
