@@ -50,7 +50,9 @@ VEXO_STATE std::int32_t matchStart;
 VEXO_STATE std::int32_t matchLength;
 VEXO_STATE std::int32_t matchCopied;
 
-void refill() {
+// The bit helpers run for every bit of the stream: built into their callers, they spare the
+// device a call and a return per bit.
+[[gnu::always_inline]] inline void refill() {
   while (bitCount <= 8) {
     const std::uint32_t byte = readStreamByte();
     if (streamByteMissing())
@@ -60,21 +62,21 @@ void refill() {
   }
 }
 
-void consumeBits(std::uint8_t count) {
+[[gnu::always_inline]] inline void consumeBits(std::uint8_t count) {
   if (bitCount - undeliveredBitCount < count) inputExhausted = true;
   bitBuffer = static_cast<std::uint16_t>(bitBuffer << count);
   bitCount = static_cast<std::uint8_t>(bitCount - count);
   if (undeliveredBitCount > bitCount) undeliveredBitCount = bitCount;
 }
 
-std::int32_t getBit() {
+[[gnu::always_inline]] inline std::int32_t getBit() {
   refill();
   const std::int32_t bit = bitBuffer >> 15;
   consumeBits(1);
   return bit;
 }
 
-std::uint32_t getByte() {
+[[gnu::always_inline]] inline std::uint32_t getByte() {
   refill();
   const std::uint32_t byte = static_cast<std::uint32_t>(bitBuffer >> 8);
   consumeBits(8);
