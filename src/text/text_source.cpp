@@ -1,7 +1,6 @@
 #include "text/text_source.h"
 
 #include "host/applet_state.h"
-#include "host/services.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 
@@ -17,7 +16,7 @@ VEXO_STATE bool endReached;
 }  // namespace
 
 void rewindText() {
-  fileSeek(streamHandle(), streamDataOffset(), kSeekFromStart);
+  rewindStream();
   pushbackCount = 0;
   decodeBegin();
   endReached = false;

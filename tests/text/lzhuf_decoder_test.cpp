@@ -16,12 +16,13 @@ void setLengthHeader(std::vector<std::uint8_t>& stream, std::uint32_t length) {
     stream[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(length >> (8 * i));
 }
 
-TEST_F(LzhufDecoder, LengthZeroIsAtEndAfterReadingOnlyTheHeader) {
-  // Whatever follows the header is never read.
+TEST_F(LzhufDecoder, LengthZeroIsAtEndAfterTheHeader) {
+  // The header's block is the only read; nothing that follows the header is decoded.
   openFile({0, 0, 0, 0, 0xFF, 0x12, 0x34, 0x56});
   restartDecoder();
   EXPECT_TRUE(decodeAtEnd());
-  EXPECT_EQ(device.bytesRead(), 4u);
+  EXPECT_EQ(device.fileReadCalls(), 1u);
+  EXPECT_EQ(device.bytesRead(), 8u);
 }
 
 TEST_F(LzhufDecoder, MatchRunningPastTheLengthStopsExactlyAtIt) {
