@@ -1,7 +1,6 @@
 #include "text/lzhuf_decoder.h"
 
 #include "host/applet_state.h"
-#include "host/services.h"
 #include "text/adaptive_huffman_tree.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_format.h"
@@ -31,15 +30,15 @@ VEXO_STATE std::uint8_t bitCount;
 VEXO_STATE std::uint8_t undeliveredBitCount;
 VEXO_STATE bool inputExhausted;
 
-// Codes the literals and match lengths; a rebuild moves its blocks with the host's memCopy.
+// Codes the literals and match lengths.
 VEXO_STATE HuffmanFreqs freq;
 VEXO_STATE HuffmanChildren child;
 VEXO_STATE HuffmanParents parent;
 constexpr AdaptiveHuffmanTree tree{freq, child, parent};
-// A function object of this file's own rather than memCopy's address: then the compiler builds
-// the tree's rebuild into decodeNextByte, which spares the device an instruction per byte.
-constexpr auto moveWithHost = [](void* dst, const void* src, std::uint32_t count) {
-  memCopy(dst, src, count);
+// A rebuild moves its blocks with the applet's own memmove rather than the host's memCopy: a
+// rebuild makes hundreds of moves, and a firmware call for each cost more than the move.
+constexpr auto moveBlock = [](void* dst, const void* src, std::uint32_t count) {
+  __builtin_memmove(dst, src, count);
 };
 
 VEXO_STATE std::uint32_t uncompressedLength;
@@ -85,7 +84,7 @@ VEXO_STATE std::int32_t matchCopied;
 
 std::int32_t decodeChar() {
   const std::int32_t symbol = readHuffmanSymbol(tree, getBit);
-  updateHuffmanTree(tree, symbol, moveWithHost);
+  updateHuffmanTree(tree, symbol, moveBlock);
   return symbol;
 }
 
