@@ -10,17 +10,26 @@ namespace {
 constexpr std::uint8_t kSpace = 0x20;
 constexpr std::int32_t kLineCharLimit = kLineSlotSize - 1;
 
+// Each slot holds its line's characters, then zeros to its end.
 VEXO_STATE std::uint8_t lineSlots[kPageLines][kLineSlotSize];
 // Slots at the bottom that no line has entered since rewindPage emptied the page. 0 at start:
 // the seven empty lines of a fresh page move up like any others.
 VEXO_STATE std::int32_t emptySlotsBelow;
 
-bool isBreakChar(std::uint8_t ch) {
-  for (const std::uint8_t breakChar : kBreakChars) {
-    if (ch == breakChar) return true;
-  }
-  return false;
+struct BreakCharTable {
+  bool entries[256];
+};
+
+constexpr BreakCharTable makeBreakCharTable() {
+  BreakCharTable table{};
+  for (const std::uint8_t breakChar : kBreakChars) table.entries[breakChar] = true;
+  return table;
 }
+
+// One look-up per character rather than a comparison with each break character.
+constexpr BreakCharTable kBreakCharTable = makeBreakCharTable();
+
+bool isBreakChar(std::uint8_t ch) { return kBreakCharTable.entries[ch]; }
 
 // The line keeps everything up to its last break; the rest goes back to the text for the next
 // line. Without a break only the character that crossed the limit goes back.
@@ -85,33 +94,36 @@ bool scrollLines(std::int32_t count) {
 
 void fillLine(std::int32_t slot) {
   std::uint8_t* line = lineSlots[slot];
-  for (std::int32_t i = 0; i < kLineSlotSize; ++i) line[i] = 0;
   std::int32_t width = 0;
   std::int32_t count = 0;
   std::int32_t lastBreak = -1;
   for (;;) {
     const std::uint8_t ch = nextChar();
-    if (ch == kCarriageReturn) return;
-    if (!hasGlyph(ch)) continue;
+    if (ch == kCarriageReturn) break;
+    const std::int32_t advance = charAdvance(ch);
+    if (advance == 0) continue;  // no glyph
     if (count == kLineCharLimit) {
       // 49 characters are wider than the limit, so a line gets this long only through spaces
       // stored past it: the last stored character is a space and the line's break. Further
       // spaces are dropped; the first non-space ends the line and goes to the next one alone.
       if (ch != kSpace) {
         giveBackChar(ch);
-        return;
+        break;
       }
       continue;
     }
     line[count] = ch;
     ++count;
-    width += charAdvance(ch);
+    width += advance;
     if (width > kLineWidthLimit && ch != kSpace) {
       endLineByWidth(line, count, lastBreak);
-      return;
+      break;
     }
     if (isBreakChar(ch)) lastBreak = count - 1;
   }
+  // A slot holds its line and zeros after it, and no character is 0, so the old line's bytes
+  // beyond the new one end at the first zero from here.
+  for (std::int32_t i = count; i < kLineSlotSize && line[i] != 0; ++i) line[i] = 0;
 }
 
 void rewindPage() {
