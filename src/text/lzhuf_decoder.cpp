@@ -22,12 +22,12 @@ constexpr std::int32_t kLiteralCount = 256;
 VEXO_STATE std::uint8_t ring[kRingSize];
 VEXO_STATE std::int32_t ringPos;
 
-// Valid bits stand at the top of bitBuffer, the next one in bit 15. The lowest
-// undeliveredBitCount of them came from bytes past the end of the file: look-ahead that a
-// well-formed stream never consumes.
-VEXO_STATE std::uint16_t bitBuffer;
-VEXO_STATE std::uint8_t bitCount;
-VEXO_STATE std::uint8_t undeliveredBitCount;
+// Valid bits stand at the top of bitBuffer, the next one in bit 31, and every bit below them is
+// 0. The lowest undeliveredBitCount of them came from bytes past the end of the file: look-ahead
+// that a well-formed stream never consumes.
+VEXO_STATE std::uint32_t bitBuffer;
+VEXO_STATE std::int32_t bitCount;
+VEXO_STATE std::int32_t undeliveredBitCount;
 VEXO_STATE bool inputExhausted;
 
 // Codes the literals and match lengths.
@@ -44,59 +44,86 @@ constexpr auto moveBlock = [](void* dst, const void* src, std::uint32_t count) {
 VEXO_STATE std::uint32_t uncompressedLength;
 VEXO_STATE std::uint32_t producedCount;
 
-VEXO_STATE bool copying;
-VEXO_STATE std::int32_t matchStart;
-VEXO_STATE std::int32_t matchLength;
-VEXO_STATE std::int32_t matchCopied;
+// The match being copied: the window position of its next byte, and how many bytes of it are
+// still to come (0 when there is none).
+VEXO_STATE std::int32_t matchFrom;
+VEXO_STATE std::int32_t matchRemaining;
 
-// The bit helpers run for every bit of the stream: built into their callers, they spare the
-// device a call and a return per bit.
-[[gnu::always_inline]] inline void refill() {
-  while (bitCount <= 8) {
-    const std::uint32_t byte = readStreamByte();
-    if (streamByteMissing())
-      undeliveredBitCount = static_cast<std::uint8_t>(undeliveredBitCount + 8);
-    bitBuffer = static_cast<std::uint16_t>(bitBuffer | (byte << (8u - bitCount)));
-    bitCount = static_cast<std::uint8_t>(bitCount + 8);
+// The bit buffer in registers while one code is read: taken from the module state, given back
+// by done(). A bit used from past the end of the file exhausts the input; that is settled before
+// each refill and in done() rather than for every bit, which comes to the same, since the count
+// only falls between two refills.
+class BitReader {
+ public:
+  BitReader() : bits_(bitBuffer), count_(bitCount) {}
+  BitReader(const BitReader&) = delete;
+  BitReader& operator=(const BitReader&) = delete;
+
+  std::int32_t bit() {
+    if (count_ == 0) refill();
+    const auto bit = static_cast<std::int32_t>(bits_ >> 31);
+    bits_ <<= 1;
+    --count_;
+    return bit;
   }
-}
 
-[[gnu::always_inline]] inline void consumeBits(std::uint8_t count) {
-  if (bitCount - undeliveredBitCount < count) inputExhausted = true;
-  bitBuffer = static_cast<std::uint16_t>(bitBuffer << count);
-  bitCount = static_cast<std::uint8_t>(bitCount - count);
-  if (undeliveredBitCount > bitCount) undeliveredBitCount = bitCount;
-}
+  // The next `count` bits (1 to 25), the first one highest.
+  std::uint32_t take(std::int32_t count) {
+    if (count_ < count) refill();
+    const std::uint32_t value = bits_ >> (32 - count);
+    bits_ <<= count;
+    count_ -= count;
+    return value;
+  }
 
-[[gnu::always_inline]] inline std::int32_t getBit() {
-  refill();
-  const std::int32_t bit = bitBuffer >> 15;
-  consumeBits(1);
-  return bit;
-}
+  void done() {
+    settle();
+    bitBuffer = bits_;
+    bitCount = count_;
+  }
 
-[[gnu::always_inline]] inline std::uint32_t getByte() {
-  refill();
-  const std::uint32_t byte = static_cast<std::uint32_t>(bitBuffer >> 8);
-  consumeBits(8);
-  return byte;
-}
+ private:
+  void settle() {
+    if (count_ < undeliveredBitCount) {
+      inputExhausted = true;
+      undeliveredBitCount = count_;
+    }
+  }
+
+  // At least 25 valid bits afterwards, so that a refill serves several codes.
+  void refill() {
+    settle();
+    while (count_ <= 24) {
+      const std::uint32_t byte = readStreamByte();
+      if (streamByteMissing()) undeliveredBitCount += 8;
+      bits_ |= byte << (24 - count_);
+      count_ += 8;
+    }
+  }
+
+  std::uint32_t bits_;
+  std::int32_t count_;
+};
 
 std::int32_t decodeChar() {
-  const std::int32_t symbol = readHuffmanSymbol(tree, getBit);
+  BitReader input;
+  const std::int32_t symbol = readHuffmanSymbol(tree, [&input] { return input.bit(); });
+  input.done();
   updateHuffmanTree(tree, symbol, moveBlock);
   return symbol;
 }
 
+// The distance's first 8 bits name its upper six bits and how many more bits follow; the low six
+// bits of the distance are the last six of all these bits.
 std::int32_t decodePosition() {
-  const std::uint32_t first = getByte();
-  const std::uint32_t upper = kPositionUpper[first];
-  std::uint32_t bits = first;
-  for (std::int32_t n = kPositionCodeLength[first] - 2; n > 0; --n) {
-    bits = (bits << 1) + static_cast<std::uint32_t>(getBit());
-  }
-  return static_cast<std::int32_t>((upper << kPositionLowBits) |
-                                   (bits & ((1u << kPositionLowBits) - 1)));
+  BitReader input;
+  const std::uint32_t first = input.take(8);
+  const std::int32_t more = kPositionCodeLength[first] - 2;
+  const std::uint32_t bits = (first << more) | input.take(more);
+  input.done();
+  return static_cast<std::int32_t>(
+      (static_cast<std::uint32_t>(kPositionUpper[first]) << kPositionLowBits) |
+      (bits & ((1u << kPositionLowBits) - 1)));
 }
 
 std::uint8_t produce(std::uint8_t byte) {
@@ -121,33 +148,26 @@ void decodeBegin() {
   initHuffmanTree(tree);
   for (std::int32_t i = 0; i < kRingStart; ++i) ring[i] = kRingFill;
   ringPos = kRingStart;
-  copying = false;
+  matchRemaining = 0;
   producedCount = 0;
 }
 
 std::uint8_t decodeNextByte() {
   if (inputExhausted) return 0;
-  for (;;) {
-    if (!copying) {
-      const std::int32_t symbol = decodeChar();
-      if (symbol < kLiteralCount) {
-        if (inputExhausted) return 0;
-        return produce(static_cast<std::uint8_t>(symbol));
-      }
-      const std::int32_t distance = decodePosition();
-      if (inputExhausted) return 0;
-      copying = true;
-      matchStart = (ringPos - distance - 1) & kRingMask;
-      matchLength = symbol - kLiteralCount + kThreshold + 1;
-      matchCopied = 0;
-    }
-    if (matchCopied < matchLength) {
-      const std::uint8_t byte = ring[(matchStart + matchCopied) & kRingMask];
-      ++matchCopied;
-      return produce(byte);
-    }
-    copying = false;
+  if (matchRemaining == 0) {
+    const std::int32_t symbol = decodeChar();
+    if (inputExhausted) return 0;
+    if (symbol < kLiteralCount) return produce(static_cast<std::uint8_t>(symbol));
+    const std::int32_t distance = decodePosition();
+    if (inputExhausted) return 0;
+    matchFrom = (ringPos - distance - 1) & kRingMask;
+    matchRemaining = symbol - kLiteralCount + kThreshold + 1;
   }
+  // One byte at a time, so that a match may overlap the bytes it is producing.
+  const std::uint8_t byte = ring[matchFrom];
+  matchFrom = (matchFrom + 1) & kRingMask;
+  --matchRemaining;
+  return produce(byte);
 }
 
 bool decodeAtEnd() { return producedCount >= uncompressedLength || inputExhausted; }
