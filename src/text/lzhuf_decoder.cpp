@@ -49,17 +49,31 @@ VEXO_STATE std::uint32_t producedCount;
 VEXO_STATE std::int32_t matchFrom;
 VEXO_STATE std::int32_t matchRemaining;
 
+// Brings the bit buffer to at least 25 valid bits, so that a refill serves several codes. First
+// settles whether a bit from past the end of the file was used: the count of valid bits only
+// falls between two refills, so this comes to the same as a check for every bit.
+[[gnu::noinline]] void refillBits() {
+  if (bitCount < undeliveredBitCount) {
+    inputExhausted = true;
+    undeliveredBitCount = bitCount;
+  }
+  while (bitCount <= 24) {
+    const std::uint32_t byte = readStreamByte();
+    if (streamByteMissing()) undeliveredBitCount += 8;
+    bitBuffer |= byte << (24 - bitCount);
+    bitCount += 8;
+  }
+}
+
 // The bit buffer in registers while one code is read: taken from the module state, given back
-// by done(). A bit used from past the end of the file exhausts the input; that is settled before
-// each refill and in done() rather than for every bit, which comes to the same, since the count
-// only falls between two refills.
+// by done(), which also settles whether the code used a bit from past the end of the file.
 class BitReader {
  public:
   BitReader() : bits_(bitBuffer), count_(bitCount) {}
   BitReader(const BitReader&) = delete;
   BitReader& operator=(const BitReader&) = delete;
 
-  std::int32_t bit() {
+  [[gnu::always_inline]] std::int32_t bit() {
     if (count_ == 0) refill();
     const auto bit = static_cast<std::int32_t>(bits_ >> 31);
     bits_ <<= 1;
@@ -68,7 +82,7 @@ class BitReader {
   }
 
   // The next `count` bits (1 to 25), the first one highest.
-  std::uint32_t take(std::int32_t count) {
+  [[gnu::always_inline]] std::uint32_t take(std::int32_t count) {
     if (count_ < count) refill();
     const std::uint32_t value = bits_ >> (32 - count);
     bits_ <<= count;
@@ -76,36 +90,33 @@ class BitReader {
     return value;
   }
 
-  void done() {
-    settle();
+  [[gnu::always_inline]] void done() {
     bitBuffer = bits_;
     bitCount = count_;
-  }
-
- private:
-  void settle() {
     if (count_ < undeliveredBitCount) {
       inputExhausted = true;
       undeliveredBitCount = count_;
     }
   }
 
-  // At least 25 valid bits afterwards, so that a refill serves several codes.
-  void refill() {
-    settle();
-    while (count_ <= 24) {
-      const std::uint32_t byte = readStreamByte();
-      if (streamByteMissing()) undeliveredBitCount += 8;
-      bits_ |= byte << (24 - count_);
-      count_ += 8;
-    }
+ private:
+  // Out of line, through the module state, so that the buffer stays in registers on the way
+  // that needs no refill.
+  [[gnu::always_inline]] void refill() {
+    bitBuffer = bits_;
+    bitCount = count_;
+    refillBits();
+    bits_ = bitBuffer;
+    count_ = bitCount;
   }
 
   std::uint32_t bits_;
   std::int32_t count_;
 };
 
-std::int32_t decodeChar() {
+// Kept out of its callers: in a function of its own the tree walk keeps its bit buffer and node
+// in registers, where the line breaker's own values would crowd them out.
+[[gnu::noinline]] std::int32_t decodeChar() {
   BitReader input;
   const std::int32_t symbol = readHuffmanSymbol(tree, [&input] { return input.bit(); });
   input.done();
