@@ -51,18 +51,25 @@ VEXO_STATE std::int32_t matchRemaining;
 
 // Brings the bit buffer to at least 25 valid bits, so that a refill serves several codes. First
 // settles whether a bit from past the end of the file was used: the count of valid bits only
-// falls between two refills, so this comes to the same as a check for every bit.
-[[gnu::noinline]] void refillBits() {
-  if (bitCount < undeliveredBitCount) {
+// falls between two refills, so this comes to the same as a check for every bit. Flattened: the
+// book stream's byte reading is built in, which halves what a byte of the stream costs.
+[[gnu::noinline, gnu::flatten]] void refillBits() {
+  std::uint32_t bits = bitBuffer;
+  std::int32_t count = bitCount;
+  std::int32_t undelivered = undeliveredBitCount;
+  if (count < undelivered) {
     inputExhausted = true;
-    undeliveredBitCount = bitCount;
+    undelivered = count;
   }
-  while (bitCount <= 24) {
+  while (count <= 24) {
     const std::uint32_t byte = readStreamByte();
-    if (streamByteMissing()) undeliveredBitCount += 8;
-    bitBuffer |= byte << (24 - bitCount);
-    bitCount += 8;
+    if (streamByteMissing()) undelivered += 8;
+    bits |= byte << (24 - count);
+    count += 8;
   }
+  bitBuffer = bits;
+  bitCount = count;
+  undeliveredBitCount = undelivered;
 }
 
 // The bit buffer in registers while one code is read: taken from the module state, given back
