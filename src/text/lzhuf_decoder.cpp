@@ -41,13 +41,19 @@ constexpr auto moveBlock = [](void* dst, const void* src, std::uint32_t count) {
   __builtin_memmove(dst, src, count);
 };
 
-VEXO_STATE std::uint32_t uncompressedLength;
-VEXO_STATE std::uint32_t producedCount;
+// Text bytes still to come: the length header's count less those delivered, 0 once the input is
+// exhausted. One comparison then tells the end.
+VEXO_STATE std::uint32_t remainingLength;
 
 // The match being copied: the window position of its next byte, and how many bytes of it are
 // still to come (0 when there is none).
 VEXO_STATE std::int32_t matchFrom;
 VEXO_STATE std::int32_t matchRemaining;
+
+void exhaustInput() {
+  inputExhausted = true;
+  remainingLength = 0;
+}
 
 // Brings the bit buffer to at least 25 valid bits, so that a refill serves several codes. First
 // settles whether a bit from past the end of the file was used: the count of valid bits only
@@ -58,7 +64,7 @@ VEXO_STATE std::int32_t matchRemaining;
   std::int32_t count = bitCount;
   std::int32_t undelivered = undeliveredBitCount;
   if (count < undelivered) {
-    inputExhausted = true;
+    exhaustInput();
     undelivered = count;
   }
   while (count <= 24) {
@@ -101,7 +107,7 @@ class BitReader {
     bitBuffer = bits_;
     bitCount = count_;
     if (count_ < undeliveredBitCount) {
-      inputExhausted = true;
+      exhaustInput();
       undeliveredBitCount = count_;
     }
   }
@@ -147,7 +153,7 @@ std::int32_t decodePosition() {
 std::uint8_t produce(std::uint8_t byte) {
   ring[ringPos] = byte;
   ringPos = (ringPos + 1) & kRingMask;
-  ++producedCount;
+  --remainingLength;
   return byte;
 }
 
@@ -162,16 +168,15 @@ void decodeBegin() {
   for (std::uint32_t shift = 0; shift < 32; shift += 8) {
     length |= static_cast<std::uint32_t>(readStreamByte()) << shift;
   }
-  uncompressedLength = length;
+  remainingLength = length;
   initHuffmanTree(tree);
   for (std::int32_t i = 0; i < kRingStart; ++i) ring[i] = kRingFill;
   ringPos = kRingStart;
   matchRemaining = 0;
-  producedCount = 0;
 }
 
 std::uint8_t decodeNextByte() {
-  if (inputExhausted) return 0;
+  if (remainingLength == 0) return 0;
   if (matchRemaining == 0) {
     const std::int32_t symbol = decodeChar();
     if (inputExhausted) return 0;
@@ -188,7 +193,7 @@ std::uint8_t decodeNextByte() {
   return produce(byte);
 }
 
-bool decodeAtEnd() { return producedCount >= uncompressedLength || inputExhausted; }
+bool decodeAtEnd() { return remainingLength == 0; }
 
 bool decodeInputExhausted() { return inputExhausted; }
 

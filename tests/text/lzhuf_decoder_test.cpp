@@ -37,6 +37,9 @@ TEST_F(LzhufDecoder, MatchRunningPastTheLengthStopsExactlyAtIt) {
   }
   EXPECT_TRUE(decodeAtEnd());
   EXPECT_FALSE(decodeInputExhausted());
+  // The rest of the match is never produced, even when asked for.
+  EXPECT_EQ(decodeNextByte(), 0);
+  EXPECT_TRUE(decodeAtEnd());
 }
 
 TEST_F(LzhufDecoder, DecodeBeginAgainGivesTheSameBytes) {
