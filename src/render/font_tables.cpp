@@ -4,7 +4,7 @@
 
 namespace vexo {
 
-// They decide where lines break, so the designs must match them exactly.
+// The advance widths decide where lines break, so the designs must match them exactly.
 constexpr std::uint8_t kGlyphAdvances[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x00
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x10

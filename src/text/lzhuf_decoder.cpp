@@ -58,7 +58,7 @@ void exhaustInput() {
 // Brings the bit buffer to at least 25 valid bits, so that a refill serves several codes. First
 // settles whether a bit from past the end of the file was used: the count of valid bits only
 // falls between two refills, so this comes to the same as a check for every bit. Flattened: the
-// book stream's byte reading is built in, which halves what a byte of the stream costs.
+// book stream's byte reading is built in, which spares a call for every byte of the stream.
 [[gnu::noinline, gnu::flatten]] void refillBits() {
   std::uint32_t bits = bitBuffer;
   std::int32_t count = bitCount;
