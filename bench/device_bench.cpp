@@ -1,7 +1,8 @@
 // The device image on the emulated ARM core: ARM instructions executed per key for page down,
 // for page up deep in a long book (which decodes the text again from its start) and for going to
 // the end, with the firmware service calls each key makes and those of the paint that follows
-// (the calls that draw one page).
+// (the calls that draw one page). A 1 MiB book also reports what going to its end and page up at
+// its end cost per byte of text decoded and per byte of stream read.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,16 +20,19 @@
 namespace vexo {
 namespace {
 
-constexpr std::size_t kBookBytes = 60000;
+constexpr std::size_t kLongBookBytes = 60000;
+constexpr std::uint64_t kLongBookSeed = 7;
+constexpr std::size_t kMebibyteBookBytes = 1 << 20;
+constexpr std::uint64_t kMebibyteBookSeed = 12;
 
 std::uint16_t key(const char* name) { return *sim::keyCodeOf(name); }
 
-// One long book, open on the reading screen of the device image.
+// One book of Russian prose, open on the reading screen of the device image.
 class ArmReader {
  public:
-  ArmReader() {
-    tools::addBook(folder_ / "1209.vbd", {"novel", {"Long prose", "", "", ""}},
-                   tools::generateRussianProse(kBookBytes, 7));
+  ArmReader(std::size_t bookBytes, std::uint64_t seed) {
+    book_ = tools::addBook(folder_ / "1209.vbd", {"novel", {"Long prose", "", "", ""}},
+                           tools::generateRussianProse(bookBytes, seed));
     auto cpu = std::make_unique<sim::ArmCpu>(VEXO_DEVICE_IMAGE);
     cpu_ = cpu.get();
     device_ = std::make_unique<sim::Device>(folder_.path(), std::move(cpu));
@@ -66,8 +70,23 @@ class ArmReader {
     state.counters["paint_service_calls"] = perKey(paintServices);
   }
 
+  // For keys that decode the whole text once: what the key and its paint cost per byte of text,
+  // and the key's firmware calls per byte of the book's stream.
+  void reportPerByte(benchmark::State& state) const {
+    const auto perByte = [&state](std::uint64_t total, std::uint32_t bytes) {
+      return static_cast<double>(total) / static_cast<double>(state.iterations()) /
+             static_cast<double>(bytes);
+    };
+    state.counters["instructions_per_text_byte"] =
+        perByte(keyInstructions + paintInstructions, book_.textSize);
+    state.counters["key_service_calls_per_stream_byte"] = perByte(keyServices, book_.dataSize);
+    state.counters["text_bytes"] = book_.textSize;
+    state.counters["stream_bytes"] = book_.dataSize;
+  }
+
  private:
   test::TempFolder folder_;
+  tools::AddedBook book_{};
   sim::ArmCpu* cpu_ = nullptr;
   std::unique_ptr<sim::Device> device_;
   std::uint64_t keyInstructions = 0;
@@ -84,7 +103,7 @@ bool imageBuilt(benchmark::State& state) {
 
 void BM_ArmPageDown(benchmark::State& state) {
   if (!imageBuilt(state)) return;
-  ArmReader reader;
+  ArmReader reader(kLongBookBytes, kLongBookSeed);
   for (auto _ : state) reader.measure("5");
   reader.report(state);
 }
@@ -92,7 +111,7 @@ BENCHMARK(BM_ArmPageDown)->Iterations(100)->Unit(benchmark::kMillisecond);
 
 void BM_ArmPageUpDeep(benchmark::State& state) {
   if (!imageBuilt(state)) return;
-  ArmReader reader;
+  ArmReader reader(kLongBookBytes, kLongBookSeed);
   reader.press("6");
   for (auto _ : state) reader.measure("2");
   reader.report(state);
@@ -101,7 +120,7 @@ BENCHMARK(BM_ArmPageUpDeep)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_ArmGoToEnd(benchmark::State& state) {
   if (!imageBuilt(state)) return;
-  ArmReader reader;
+  ArmReader reader(kLongBookBytes, kLongBookSeed);
   for (auto _ : state) {
     state.PauseTiming();
     reader.press("3");
@@ -111,6 +130,36 @@ void BM_ArmGoToEnd(benchmark::State& state) {
   reader.report(state);
 }
 BENCHMARK(BM_ArmGoToEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Going to the end of the 1 MiB book from its start decodes all of its text.
+void BM_ArmMebibyteGoToEnd(benchmark::State& state) {
+  if (!imageBuilt(state)) return;
+  ArmReader reader(kMebibyteBookBytes, kMebibyteBookSeed);
+  for (auto _ : state) {
+    state.PauseTiming();
+    reader.press("3");
+    state.ResumeTiming();
+    reader.measure("6");
+  }
+  reader.report(state);
+  reader.reportPerByte(state);
+}
+BENCHMARK(BM_ArmMebibyteGoToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Page up on the last page of the 1 MiB book decodes the text again from its start.
+void BM_ArmMebibytePageUpAtTheEnd(benchmark::State& state) {
+  if (!imageBuilt(state)) return;
+  ArmReader reader(kMebibyteBookBytes, kMebibyteBookSeed);
+  for (auto _ : state) {
+    state.PauseTiming();
+    reader.press("6");
+    state.ResumeTiming();
+    reader.measure("2");
+  }
+  reader.report(state);
+  reader.reportPerByte(state);
+}
+BENCHMARK(BM_ArmMebibytePageUpAtTheEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vexo

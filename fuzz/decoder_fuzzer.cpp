@@ -83,11 +83,13 @@ class OpenBook {
         break;
     }
   }
-  // One pass from a rewind reads the stream at most once, and stops soon after its file ends.
+  // One pass from a rewind reads the stream at most once, a block per read, and stops soon after
+  // its file ends.
   void checkPass() const {
     check(device_.bytesRead() - passBytes_ <= streamBytes_, "a pass read a byte of the book twice");
-    check(device_.fileReadCalls() - passCalls_ <= streamBytes_ + kReadsPastTheEnd,
-          "a pass went on reading past the end of the book");
+    const std::uint64_t blocks = (streamBytes_ + kStreamBlockSize - 1) / kStreamBlockSize;
+    check(device_.fileReadCalls() - passCalls_ <= blocks + kReadsPastTheEnd,
+          "a pass read less than a block at a time, or went on reading past the end of the book");
   }
 
  private:

@@ -11,12 +11,9 @@ VEXO_STATE Colour textColour = Colour::Black;
 
 void setTextColour(Colour colour) { textColour = colour; }
 
-bool hasGlyph(std::uint8_t ch) { return kBitmapFont.glyphOffsets[ch] != kNoGlyph; }
+bool hasGlyph(std::uint8_t ch) { return kGlyphAdvances[ch] != 0; }
 
-std::int32_t charAdvance(std::uint8_t ch) {
-  const std::int32_t offset = kBitmapFont.glyphOffsets[ch];
-  return offset == kNoGlyph ? 0 : kBitmapFont.glyphData[offset];
-}
+std::int32_t charAdvance(std::uint8_t ch) { return kGlyphAdvances[ch]; }
 
 std::int32_t drawChar(HostWord ctx, std::int32_t x, std::int32_t y, std::uint8_t ch) {
   const std::int32_t offset = kBitmapFont.glyphOffsets[ch];

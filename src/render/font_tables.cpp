@@ -3,11 +3,9 @@
 #include "render/glyph_designs.h"
 
 namespace vexo {
-namespace {
 
-// Advance widths by code, 0 for no glyph. They decide where lines break, so the designs must
-// match them exactly.
-constexpr std::uint8_t kAdvanceWidths[256] = {
+// The advance widths decide where lines break, so the designs must match them exactly.
+constexpr std::uint8_t kGlyphAdvances[256] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x00
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0x10
     3, 2, 4, 6, 6, 8, 6, 2, 4, 4, 6, 6, 3, 4, 2, 4,  // 0x20
@@ -25,6 +23,8 @@ constexpr std::uint8_t kAdvanceWidths[256] = {
     5, 5, 5, 4, 6, 5, 6, 5, 5, 5, 5, 6, 6, 5, 5, 5,  // 0xE0
     5, 5, 4, 5, 6, 5, 5, 5, 6, 6, 5, 7, 5, 5, 7, 5,  // 0xF0
 };
+
+namespace {
 
 constexpr std::int32_t kAllGood = -1;
 
@@ -44,7 +44,7 @@ constexpr bool rowIsWellFormed(const char* row, std::int32_t width) {
 constexpr std::int32_t firstGlyphWithBadRow() {
   for (const GlyphDesign& design : kGlyphDesigns) {
     for (const char* row : design.rows) {
-      if (!rowIsWellFormed(row, kAdvanceWidths[design.code])) return design.code;
+      if (!rowIsWellFormed(row, kGlyphAdvances[design.code])) return design.code;
     }
   }
   return kAllGood;
@@ -61,7 +61,7 @@ constexpr std::int32_t firstGlyphOutOfOrder() {
 
 constexpr std::int32_t firstCodeWithoutDesign() {
   for (std::int32_t code = 0; code < 256; ++code) {
-    if (kAdvanceWidths[code] == 0) continue;
+    if (kGlyphAdvances[code] == 0) continue;
     bool designed = false;
     for (const GlyphDesign& design : kGlyphDesigns) designed = designed || design.code == code;
     if (!designed) return code;
@@ -72,7 +72,7 @@ constexpr std::int32_t firstCodeWithoutDesign() {
 constexpr std::int32_t packedSize() {
   std::int32_t size = 0;
   for (const GlyphDesign& design : kGlyphDesigns) {
-    size += 1 + bitmapBytes(kAdvanceWidths[design.code]);
+    size += 1 + bitmapBytes(kGlyphAdvances[design.code]);
   }
   return size;
 }
@@ -89,7 +89,7 @@ constexpr BitmapFont packFont() {
   for (std::int32_t& offset : font.glyphOffsets) offset = kNoGlyph;
   std::int32_t offset = 0;
   for (const GlyphDesign& design : kGlyphDesigns) {
-    const std::int32_t width = kAdvanceWidths[design.code];
+    const std::int32_t width = kGlyphAdvances[design.code];
     font.glyphOffsets[design.code] = offset;
     font.glyphData[offset] = static_cast<std::uint8_t>(width);
     std::uint8_t* bitmap = font.glyphData + offset + 1;

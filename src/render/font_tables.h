@@ -19,5 +19,8 @@ struct BitmapFont {
 };
 
 extern const BitmapFont kBitmapFont;
+// Each code's advance width, 2 to 8, or 0 for a code without a glyph: the one look-up that
+// measuring and breaking text make for every character.
+extern const std::uint8_t kGlyphAdvances[256];
 
 }  // namespace vexo

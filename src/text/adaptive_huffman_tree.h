@@ -1,8 +1,8 @@
 // The adaptive Huffman tree of the LZHUF format, for both ends of a stream: the applet's decoder
 // keeps one in its module state, the book tool's encoder one per stream, and both count every
 // symbol the same way, so they hold the same tree after each one. Nothing here allocates; the
-// block moves of a rebuild go through the caller's byte mover (the applet's is the host's
-// memCopy), which must give the result of a move of overlapping ranges.
+// block moves of a rebuild go through the caller's byte mover, which must give the result of a
+// move of overlapping ranges.
 #pragma once
 
 #include <cstdint>

@@ -11,9 +11,9 @@ namespace vexo {
 // state. The book stream must stand at the stream's first byte.
 void decodeBegin();
 
-// The next text byte. Callers ask decodeAtEnd first: the decoder does not stop at the length by
-// itself. When the stream runs out of input during the call (it needs bits from beyond the end
-// of its file), nothing is produced: the result is 0 and decodeAtEnd is true from then on.
+// The next text byte, or 0 once decodeAtEnd is true. When the stream runs out of input during
+// the call (it needs bits from beyond the end of its file), nothing is produced: the result is 0
+// and decodeAtEnd is true from then on.
 std::uint8_t decodeNextByte();
 
 // True when the length header's count of bytes has been delivered, or when the stream needed

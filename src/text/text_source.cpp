@@ -1,23 +1,25 @@
 #include "text/text_source.h"
 
 #include "host/applet_state.h"
-#include "host/services.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 
 namespace vexo {
 namespace {
 
-// First in, first out; the line breaker gives back at most one line's tail, and only when the
-// queue is empty, so it never comes near its capacity.
+// First in, first out: the characters at pushbackNext up to pushbackCount are waiting. The line
+// breaker gives back at most one line's tail, and only when the queue is empty, so it never
+// comes near its capacity.
 VEXO_STATE std::uint8_t pushbackQueue[kPushbackCapacity];
+VEXO_STATE std::int32_t pushbackNext;
 VEXO_STATE std::int32_t pushbackCount;
 VEXO_STATE bool endReached;
 
 }  // namespace
 
 void rewindText() {
-  fileSeek(streamHandle(), streamDataOffset(), kSeekFromStart);
+  rewindStream();
+  pushbackNext = 0;
   pushbackCount = 0;
   decodeBegin();
   endReached = false;
@@ -32,10 +34,9 @@ std::uint8_t nextRawChar() {
 }
 
 std::uint8_t nextChar() {
-  if (pushbackCount == 0) return nextRawChar();
-  const std::uint8_t first = pushbackQueue[0];
-  --pushbackCount;
-  for (std::int32_t i = 0; i < pushbackCount; ++i) pushbackQueue[i] = pushbackQueue[i + 1];
+  if (pushbackNext == pushbackCount) return nextRawChar();
+  const std::uint8_t first = pushbackQueue[pushbackNext++];
+  if (pushbackNext == pushbackCount) pushbackNext = pushbackCount = 0;
   return first;
 }
 

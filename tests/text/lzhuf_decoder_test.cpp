@@ -16,12 +16,13 @@ void setLengthHeader(std::vector<std::uint8_t>& stream, std::uint32_t length) {
   common::storeLe32(stream.data(), length);
 }
 
-TEST_F(LzhufDecoder, LengthZeroIsAtEndAfterReadingOnlyTheHeader) {
-  // Whatever follows the header is never read.
+TEST_F(LzhufDecoder, LengthZeroIsAtEndAfterTheHeader) {
+  // The header's block is the only read; nothing that follows the header is decoded.
   openFile({0, 0, 0, 0, 0xFF, 0x12, 0x34, 0x56});
   restartDecoder();
   EXPECT_TRUE(decodeAtEnd());
-  EXPECT_EQ(device.bytesRead(), 4u);
+  EXPECT_EQ(device.fileReadCalls(), 1u);
+  EXPECT_EQ(device.bytesRead(), 8u);
 }
 
 TEST_F(LzhufDecoder, MatchRunningPastTheLengthStopsExactlyAtIt) {
@@ -36,6 +37,9 @@ TEST_F(LzhufDecoder, MatchRunningPastTheLengthStopsExactlyAtIt) {
   }
   EXPECT_TRUE(decodeAtEnd());
   EXPECT_FALSE(decodeInputExhausted());
+  // The rest of the match is never produced, even when asked for.
+  EXPECT_EQ(decodeNextByte(), 0);
+  EXPECT_TRUE(decodeAtEnd());
 }
 
 TEST_F(LzhufDecoder, DecodeBeginAgainGivesTheSameBytes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -84,7 +85,9 @@ TEST_P(LzhufRoundTrip, DecoderGivesBackTheTextExactly) {
   EXPECT_EQ(device.bytesRead(), stream.size());
 }
 
-TEST_P(LzhufRoundTrip, StreamInsideAContainerReadsAtMostOneByteBeyondItsData) {
+// The decoder looks at most one byte beyond the stream's data, and the host hands the bytes over
+// in whole blocks: the reads stop at the block that holds that byte.
+TEST_P(LzhufRoundTrip, StreamInsideAContainerReadsUpToTheBlockOfOneByteBeyondItsData) {
   const std::vector<std::uint8_t> text = GetParam().text();
   const std::vector<std::uint8_t> stream = tools::compressBytes(text);
   std::vector<std::uint8_t> container(37, 0xEE);
@@ -92,7 +95,10 @@ TEST_P(LzhufRoundTrip, StreamInsideAContainerReadsAtMostOneByteBeyondItsData) {
   container.insert(container.end(), 100, 0xA5);  // the next record
   openFile(container, 37);
   EXPECT_TRUE(decodeFromStart() == text);
-  EXPECT_LE(device.bytesRead(), stream.size() + 1);
+  const std::uint64_t blockSize = kStreamBlockSize;
+  EXPECT_LE(device.fileReadCalls(), (stream.size() + 1 + blockSize - 1) / blockSize);
+  EXPECT_EQ(device.bytesRead(),
+            std::min<std::uint64_t>(device.fileReadCalls() * blockSize, stream.size() + 100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LzhufRoundTrip, ::testing::ValuesIn(kRoundTripCases),

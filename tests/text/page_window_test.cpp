@@ -198,6 +198,36 @@ TEST_F(PageWindow, SkipLinesStopsAfterTheEnd) {
             (std::vector<std::string>{"1", "2", "3"}));
 }
 
+// A move scrolls the slots as a ring and turns it back at its end: whichever slot the ring's top
+// stood at, the page reads from slot 0 down, and line by line, page by page or by a skip it is the
+// same page.
+TEST_F(PageWindow, EveryWayToALineShowsTheSamePage) {
+  std::string text;
+  for (int line = 1; line <= 60; ++line) text += "line " + std::to_string(line) + "\r";
+  const auto linesFrom = [](int first) {
+    std::vector<std::string> lines;
+    for (int line = first; line < first + kPageLines; ++line)
+      lines.push_back("line " + std::to_string(line));
+    return lines;
+  };
+  openText(text);
+  for (std::int32_t skipped = 0; skipped <= 3 * kPageLines; ++skipped) {
+    rewindPage();
+    skipLines(skipped + kPageLines);
+    EXPECT_EQ(page(), linesFrom(skipped + 1)) << "skipped " << skipped;
+
+    rewindPage();
+    advancePage();
+    for (std::int32_t i = 0; i < skipped; ++i) scrollOneLine();
+    EXPECT_EQ(page(), linesFrom(skipped + 1)) << "scrolled " << skipped;
+
+    rewindPage();
+    skipLines(skipped);
+    advancePage();
+    EXPECT_EQ(page(), linesFrom(skipped + 1)) << "paged after " << skipped;
+  }
+}
+
 // Over a long text: no character but CR is lost, every line ends within the width limit
 // (trailing spaces aside), and a line reached by rewinding and skipping is the same line.
 TEST_F(PageWindow, ProseIsBrokenWithoutLossWithinTheLimit) {

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "host/services.h"
 #include "sim/device.h"
 #include "support/temp_folder.h"
 #include "text/book_stream.h"
@@ -46,7 +45,7 @@ class StreamFixture : public ::testing::Test {
 
   // Restarts the decoder at the stream's first byte, as rewindText does.
   void restartDecoder() {
-    fileSeek(streamHandle(), streamDataOffset(), kSeekFromStart);
+    rewindStream();
     decodeBegin();
   }
 
