@@ -12,13 +12,15 @@
 namespace vexo {
 
 static_assert(kNodeCount + kSymbolCount <= INT16_MAX, "node positions fit the 16-bit links");
+static_assert(kMaxFreq < kFreqSentinel && kFreqSentinel <= UINT16_MAX, "counts fit 16 bits");
 
 // The tree's three arrays, indexed by node position. Positions stay in non-decreasing order of
 // count (the sibling property), and the two children of a node stand side by side, the first at
 // an even position.
 //
+// Counts never pass kMaxFreq (the root is rebuilt when it reaches it), so 16 bits hold them.
 // Entry kNodeCount is a sentinel above every count, which ends the search in the update.
-using HuffmanFreqs = std::uint32_t[kNodeCount + 1];
+using HuffmanFreqs = std::uint16_t[kNodeCount + 1];
 // A value of kNodeCount or more marks a leaf of symbol value - kNodeCount; otherwise the node's
 // children stand at child[n] and child[n] + 1.
 using HuffmanChildren = std::int16_t[kNodeCount];
@@ -49,7 +51,7 @@ inline void initHuffmanTree(const AdaptiveHuffmanTree& tree) {
   }
   std::int32_t i = 0;
   for (std::int32_t j = kSymbolCount; j < kNodeCount; ++j) {
-    tree.freq[j] = tree.freq[i] + tree.freq[i + 1];
+    tree.freq[j] = static_cast<std::uint16_t>(tree.freq[i] + tree.freq[i + 1]);
     tree.child[j] = static_cast<std::int16_t>(i);
     tree.parent[i] = tree.parent[i + 1] = static_cast<std::int16_t>(j);
     i += 2;
@@ -65,14 +67,14 @@ void rebuildHuffmanTree(const AdaptiveHuffmanTree& tree, MoveBytes moveBytes) {
   std::int32_t j = 0;
   for (std::int32_t i = 0; i < kNodeCount; ++i) {
     if (tree.child[i] >= kNodeCount) {
-      tree.freq[j] = (tree.freq[i] + 1) / 2;
+      tree.freq[j] = static_cast<std::uint16_t>((tree.freq[i] + 1) / 2);
       tree.child[j] = tree.child[i];
       ++j;
     }
   }
   std::int32_t i = 0;
   for (j = kSymbolCount; j < kNodeCount; ++j) {
-    const std::uint32_t f = tree.freq[i] + tree.freq[i + 1];
+    const auto f = static_cast<std::uint16_t>(tree.freq[i] + tree.freq[i + 1]);
     tree.freq[j] = f;
     std::int32_t k = j - 1;
     while (f < tree.freq[k]) --k;
@@ -102,7 +104,7 @@ bool updateHuffmanTree(const AdaptiveHuffmanTree& tree, std::int32_t symbol, Mov
   if (rebuilt) rebuildHuffmanTree(tree, moveBytes);
   std::int32_t c = tree.parent[kNodeCount + symbol];
   do {
-    const std::uint32_t k = ++tree.freq[c];
+    const std::uint16_t k = ++tree.freq[c];
     if (k > tree.freq[c + 1]) {
       std::int32_t l = c + 1;
       while (k > tree.freq[l + 1]) ++l;

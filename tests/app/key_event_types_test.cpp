@@ -103,7 +103,7 @@ TEST_P(KeyEventTypes, PressesAndRepeatsActAndNoOtherTypeDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyEventTypes, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
 }  // namespace vexo::test

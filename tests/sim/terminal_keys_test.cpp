@@ -62,7 +62,7 @@ TEST_P(TerminalKeyMap, DecodesTheBytesOfARead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TerminalKeyMap, ::testing::ValuesIn(kKeyMapCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 const TestBook kBooks[] = {
     {"one", "Book one", "", "", "", numberedLines(30)},
