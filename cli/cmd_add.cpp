@@ -43,6 +43,7 @@ std::optional<std::uint64_t> byteCountOf(const std::string& text) {
 // exit status, the error printed.
 int parseAddRequest(Arguments arguments, const common::CommandReport& report, AddRequest& request) {
   OptionParser parser(
+      report,
       "vexobook add DIR|CONTAINER BOOK... [--id ID] [--line1 T] ... [--line4 T] [--encoding E] "
       "[--reflow auto|on|off] [--replace] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"

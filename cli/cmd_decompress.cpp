@@ -14,8 +14,9 @@
 namespace vexo::cli {
 
 int runDecompress(Arguments arguments) {
+  const common::CommandReport report("vexobook decompress");
   OptionParser parser(
-      "vexobook decompress IN OUT",
+      report, "vexobook decompress IN OUT",
       "Decodes the raw LZHUF stream in IN and writes its text to OUT. The reader's\n"
       "own decoder does the work, reading IN through the simulated device exactly as\n"
       "the reader reads a book. A stream that ends before its length is reported,\n"
@@ -26,7 +27,6 @@ int runDecompress(Arguments arguments) {
   const std::filesystem::path input = (*paths)[0];
   const std::filesystem::path output = (*paths)[1];
 
-  const common::CommandReport report("vexobook decompress");
   std::error_code error;
   if (!std::filesystem::is_regular_file(input, error)) {
     return report.fail("cannot read " + input.string() + ": " +

@@ -37,8 +37,9 @@ bool writeOut(const std::string& output, const std::string& bytes) {
 }  // namespace
 
 int runExtract(Arguments arguments) {
+  const common::CommandReport report("vexobook extract");
   OptionParser parser(
-      "vexobook extract DIR|CONTAINER (--number N | --id ID) [-o FILE] [--utf8]",
+      report, "vexobook extract DIR|CONTAINER (--number N | --id ID) [-o FILE] [--utf8]",
       "Writes the text of one book of a library folder or container, found as the\n"
       "reader's library scan finds it and decoded by its own decoder: as stored (code page\n"
       "1251, CR line ends) or, with --utf8, as UTF-8 with LF line ends. Book numbers\n"
@@ -52,7 +53,6 @@ int runExtract(Arguments arguments) {
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
-  const common::CommandReport report("vexobook extract");
   tools::BookChoice wanted;
   if (const int status = chooseBook(parser, report, *number, *id, wanted); status >= 0)
     return status;

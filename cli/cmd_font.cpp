@@ -10,7 +10,8 @@
 namespace vexo::cli {
 
 int runFont(Arguments arguments) {
-  OptionParser parser("vexobook font --png FILE",
+  const common::CommandReport report("vexobook font");
+  OptionParser parser(report, "vexobook font --png FILE",
                       "Writes a specimen of the reader's built-in font to FILE: every glyph\n"
                       "enlarged on its pixel grid, and sample pages as the display shows them.");
   const std::string* png = parser.value("--png", "FILE", "the PNG file to write");
@@ -19,7 +20,7 @@ int runFont(Arguments arguments) {
   try {
     sim::writePng(*png, sim::renderFontSpecimen());
   } catch (const std::exception& error) {
-    return common::CommandReport("vexobook font").fail(error.what());
+    return report.fail(error.what());
   }
   return common::kExitSuccess;
 }

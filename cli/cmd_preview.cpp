@@ -15,8 +15,9 @@
 namespace vexo::cli {
 
 int runPreview(Arguments arguments) {
+  const common::CommandReport report("vexobook preview");
   OptionParser parser(
-      "vexobook preview DIR|CONTAINER --number N [--page P] --png FILE [--scale S] [-q]",
+      report, "vexobook preview DIR|CONTAINER --number N [--page P] --png FILE [--scale S] [-q]",
       "Writes a page of a book as the handheld shows it, to a PNG file: the reader runs\n"
       "in the simulated handheld from a fresh start (its saved state kept apart, so the\n"
       "library's own is untouched), selects book N, opens it and pages down P - 1 times.");
@@ -43,7 +44,6 @@ int runPreview(Arguments arguments) {
       scaleText->empty() ? std::optional<std::int32_t>(1) : tools::positiveNumberOf(*scaleText);
   if (!scale || *scale > 8) return parser.usageError("--scale takes a whole number from 1 to 8");
 
-  const common::CommandReport report("vexobook preview");
   try {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
     const std::optional<tools::LibraryBook> book = library.byNumber(*bookNumber);

@@ -17,7 +17,9 @@
 namespace vexo::cli {
 
 int runRead(Arguments arguments) {
+  const common::CommandReport report("vexobook read");
   OptionParser options(
+      report,
       "vexobook read [--library DIR] [--image FILE] [--keys \"KEYS\"] [--screenshot FILE.png] "
       "[--print-page] [--scale N]",
       "Runs the reader in the simulated handheld. Without --keys, --screenshot or --print-page it\n"
@@ -35,7 +37,6 @@ int runRead(Arguments arguments) {
   const std::string* scaleText =
       options.value("--scale", "N", "pixels per device pixel, 1 to 8 (default 1)");
   if (int status = options.parse(arguments); status >= 0) return status;
-  const common::CommandReport report("vexobook read");
   if (!options.positionals()->empty()) {
     return options.usageError("unexpected argument '" + options.positionals()->front() + "'");
   }
