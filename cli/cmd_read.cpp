@@ -6,11 +6,11 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/png_output.h"
 #include "cli/sample_library.h"
 #include "common/command_report.h"
 #include "sim/arm_cpu.h"
 #include "sim/device.h"
-#include "sim/png.h"
 #include "sim/script.h"
 #include "sim/terminal_ui.h"
 
@@ -31,8 +31,8 @@ int runRead(Arguments arguments) {
   const std::string* image = options.value(
       "--image", "FILE", "run this device image (vexobook.bin) on the emulated ARM core");
   const std::string* keys = options.value("--keys", "\"KEYS\"", "run these keys, then stop");
-  const std::string* screenshot =
-      options.value("--screenshot", "FILE.png", "write the display as PNG at the end");
+  const std::string* screenshot = options.value(
+      "--screenshot", "FILE.png", "write the display as PNG at the end (- for standard output)");
   const bool* printPage = options.flag("--print-page", "print what the screen shows, as UTF-8");
   const std::string* scaleText =
       options.value("--scale", "N", "pixels per device pixel, 1 to 8 (default 1)");
@@ -84,7 +84,7 @@ int runRead(Arguments arguments) {
   sim::runScript(device, script.steps);
   if (!screenshot->empty()) {
     try {
-      sim::writePng(*screenshot, sim::imageOf(device.display(), scale));
+      writePngOutput(*screenshot, sim::imageOf(device.display(), scale));
     } catch (const std::exception& error) {
       return report.fail(error.what());
     }

@@ -84,7 +84,7 @@ int closeStandardOutput(const std::string& commandName, int status) {
   errno = 0;
   if (std::fclose(stdout) == 0 && !failedEarlier) return status;
   const std::string cause = errno != 0 ? std::strerror(errno) : "a write failed";
-  vexo::common::CommandReport(commandName).fail("cannot write to standard output: " + cause);
+  vexo::common::CommandReport(commandName).fail("cannot write standard output: " + cause);
   return status == vexo::common::kExitSuccess ? vexo::common::kExitBadInput : status;
 }
 

@@ -129,10 +129,11 @@ class BookCommandsTest : public ::testing::Test {
   std::filesystem::path library = folder / "library";
 };
 
-// "Привет, мир" and "Ёж" in UTF-8 with LF line ends, as stored, and as extracted in UTF-8.
+// "Привет, мир" and "Ёж" in UTF-8 with LF line ends, as stored, and as extracted in UTF-8, where
+// the last line is ended too.
 const std::string kRussianUtf8 = "Привет, мир\nЁж\n";
 const std::string kRussianStored = test::cp1251("Привет, мир\rЕж");
-const std::string kRussianBack = "Привет, мир\nЕж";
+const std::string kRussianBack = "Привет, мир\nЕж\n";
 
 TEST_F(BookCommandsTest, AddedBooksAreListedAndExtractedInTheScansOrder) {
   ASSERT_EQ(add("120b.vbd", kRussianUtf8, "--id ru --line1 Мир").status, 0);
@@ -213,14 +214,14 @@ TEST_F(BookCommandsTest, EveryInputComesBackAsItsShapedText) {
     const CommandRun run =
         vexobook("add " + quoted(library) + " " + quoted(folder / c.file) + " --id x --replace");
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.errors;
-    EXPECT_EQ(extracted("--id x --utf8"), c.shaped) << c.name;
+    EXPECT_EQ(extracted("--id x --utf8"), c.shaped + "\n") << c.name;
   }
   writeZip(folder / "j.fb2.zip", "book.fb2", fb2Book("UTF-8", "Ёлка", body));
   ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "j.fb2.zip") +
                      " --id x --replace")
                 .status,
             0);
-  EXPECT_EQ(extracted("--id x --utf8"), fb2Shaped);
+  EXPECT_EQ(extracted("--id x --utf8"), fb2Shaped + "\n");
 }
 
 TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
