@@ -78,14 +78,16 @@ int run(const std::vector<std::string>& arguments, std::string& commandName) {
 }
 
 // What was printed must have reached standard output: a full disk or a closed pipe fails the
-// command, whatever it did.
+// command. A command that failed already has said why (a failing -o - among them).
 int closeStandardOutput(const std::string& commandName, int status) {
   const bool failedEarlier = std::ferror(stdout) != 0;
   errno = 0;
-  if (std::fclose(stdout) == 0 && !failedEarlier) return status;
+  if ((std::fclose(stdout) == 0 && !failedEarlier) || status != vexo::common::kExitSuccess) {
+    return status;
+  }
   const std::string cause = errno != 0 ? std::strerror(errno) : "a write failed";
   vexo::common::CommandReport(commandName).fail("cannot write standard output: " + cause);
-  return status == vexo::common::kExitSuccess ? vexo::common::kExitBadInput : status;
+  return vexo::common::kExitBadInput;
 }
 
 }  // namespace

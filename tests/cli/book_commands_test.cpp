@@ -361,6 +361,14 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
     const CommandRun run = vexobook(c.arguments);
     EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.arguments << "\n" << run.errors;
+    // Every line says who speaks; a usage error ends with the way to the help.
+    const std::string command = "vexobook " + c.arguments.substr(0, c.arguments.find(' '));
+    std::istringstream lines(run.errors);
+    for (std::string line; std::getline(lines, line);) {
+      const bool toTheHelp = line == "Try '" + command + " --help' for more information.";
+      EXPECT_TRUE(line.starts_with(command + ": ") || toTheHelp) << c.arguments << "\n" << line;
+      EXPECT_EQ(toTheHelp, c.status == 2 && lines.peek() == EOF) << c.arguments << "\n" << line;
+    }
   }
   EXPECT_EQ(snapshot(library), before);
   EXPECT_EQ(fileText(folder / "foreign.vbd"), "not a container");
