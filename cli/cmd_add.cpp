@@ -80,8 +80,9 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   };
   const std::string* encoding = parser.value(
       "--encoding", "E", "plain text in utf-8, utf-16, cp1251 or koi8-r (default: detected)");
-  const std::string* reflow = parser.value(
-      "--reflow", "MODE", "join hard-wrapped lines: auto (when detected, the default), on, off");
+  const std::string* reflow =
+      parser.value("--reflow", "auto|on|off",
+                   "join hard-wrapped lines: when detected (the default), always, never");
   const bool* replace = parser.flag("--replace", "replace a book that has the same id");
   const std::string* containerSize =
       parser.value("--container-size", "BYTES",

@@ -20,7 +20,7 @@ int runRead(Arguments arguments) {
   const common::CommandReport report("vexobook read");
   OptionParser options(
       report,
-      "vexobook read [--library DIR] [--image FILE] [--keys \"KEYS\"] [--screenshot FILE.png] "
+      "vexobook read [--library DIR] [--image FILE.bin] [--keys \"KEYS\"] [--screenshot FILE.png] "
       "[--print-page] [--scale N]",
       "Runs the reader in the simulated handheld. Without --keys, --screenshot or --print-page it\n"
       "opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back relaunch;\n"
@@ -29,7 +29,7 @@ int runRead(Arguments arguments) {
   const std::string* library =
       options.value("--library", "DIR", "the library folder (containers and state.rms)");
   const std::string* image = options.value(
-      "--image", "FILE", "run this device image (vexobook.bin) on the emulated ARM core");
+      "--image", "FILE.bin", "run this device image (vexobook.bin) on the emulated ARM core");
   const std::string* keys = options.value("--keys", "\"KEYS\"", "run these keys, then stop");
   const std::string* screenshot = options.value(
       "--screenshot", "FILE.png", "write the display as PNG at the end (- for standard output)");

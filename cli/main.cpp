@@ -20,18 +20,18 @@ const vexo::cli::Command* commandNamed(const std::string& name) {
 
 void printUsage() {
   std::printf(
-      "usage: vexobook [COMMAND] [ARGS...]\n\n"
+      "Usage: vexobook [COMMAND] [ARGS...]\n\n"
       "The VexoBook e-book reader on a simulated handheld, and the tool that makes its libraries.\n"
       "Without a command, or with only options, it runs `vexobook read`: the reader in this\n"
       "terminal, on the bundled sample library.\n\n"
-      "commands:\n");
+      "Commands:\n");
   for (const vexo::cli::Command& command : vexo::cli::commands()) {
     std::printf("  %-12.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
                 static_cast<int>(command.summary.size()), command.summary.data());
   }
   std::printf("  %-12s %s\n", "help", "show the help of a command: vexobook help COMMAND");
   std::printf(
-      "\noptions:\n  %-12s %s\n  %-12s %s\n\n"
+      "\nOptions:\n  %-12s %s\n  %-12s %s\n\n"
       "'vexobook COMMAND --help' tells more about each command. The exit status is 0 on\n"
       "success, 1 on bad input and 2 on wrong usage.\n",
       "-h, --help", "show this help", "--version", "show the version");

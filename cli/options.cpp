@@ -1,6 +1,8 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "cli/version.h"
 
@@ -85,14 +87,22 @@ int OptionParser::parse(Arguments arguments) {
 }
 
 void OptionParser::printHelp() const {
-  std::printf("usage: %s\n\n%s\n\noptions:\n", usage_.c_str(), description_.c_str());
+  std::printf("Usage: %s\n\n%s\n\nOptions:\n", usage_.c_str(), description_.c_str());
+  std::vector<std::pair<std::string, std::string>> rows;
   for (const Option& option : options_) {
-    std::string left = option.name + (option.placeholder.empty() ? "" : " " + option.placeholder);
-    std::printf("  %-22s %s\n", left.c_str(), option.help.c_str());
+    rows.emplace_back(option.name + (option.placeholder.empty() ? "" : " " + option.placeholder),
+                      option.help);
   }
-  std::printf("  %-22s %s\n", "-h, --help", "show this help");
-  std::printf("  %-22s %s\n", "--version", "show the version");
-  std::printf("  %-22s %s\n", "--", "end the options (before a path that begins with -)");
+  rows.emplace_back("-h, --help", "show this help");
+  rows.emplace_back("--version", "show the version");
+  rows.emplace_back("--", "end the options (before a path that begins with -)");
+  // At least two spaces before each help text, which is how the completion and the man page
+  // tell an option's value from its help.
+  std::size_t width = 22;
+  for (const auto& row : rows) width = std::max(width, row.first.size() + 1);
+  for (const auto& [left, help] : rows) {
+    std::printf("  %-*s %s\n", static_cast<int>(width), left.c_str(), help.c_str());
+  }
 }
 
 }  // namespace vexo::cli

@@ -554,7 +554,7 @@ TEST_F(BookCommandsTest, EveryCommandExplainsItself) {
   for (const char* command : {"add", "remove", "list", "verify", "preview", "extract"}) {
     const CommandRun run = vexobook(std::string(command) + " --help");
     EXPECT_EQ(run.status, 0) << command;
-    EXPECT_EQ(run.out.rfind(std::string("usage: vexobook ") + command, 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind(std::string("Usage: vexobook ") + command, 0), 0u) << run.out;
   }
 }
 

@@ -63,7 +63,7 @@ TEST_F(ConventionsTest, VersionAndHelpAnswerEverywhere) {
     EXPECT_EQ(commandVersion.out, version);
     const CommandRun help = vexobook(std::string(command) + " --help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with(std::string("usage: vexobook ") + command)) << help.out;
+    EXPECT_TRUE(help.out.starts_with(std::string("Usage: vexobook ") + command)) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
     const CommandRun helpCommand = vexobook(std::string("help ") + command);
     EXPECT_EQ(helpCommand.status, 0);
