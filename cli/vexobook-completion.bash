@@ -11,7 +11,7 @@ _vexobook_help() {
   local program=$1 command=$2
   local key="$program ${command:-.}"
   if [[ -z ${_vexobook_helps[$key]+set} ]]; then
-    _vexobook_helps[$key]=$(LC_ALL=C "$program" $command --help 2>/dev/null)
+    _vexobook_helps[$key]=$(LC_ALL=C "$program" ${command:+"$command"} --help 2>/dev/null)
   fi
   printf '%s\n' "${_vexobook_helps[$key]}"
 }
@@ -52,19 +52,28 @@ _vexobook_arguments() {
   done
 }
 
+# Adds the lines a command prints to COMPREPLY, each one candidate (a file name may hold spaces).
+_vexobook_reply() {
+  mapfile -t -O "${#COMPREPLY[@]}" COMPREPLY < <("$@")
+}
+
 # Fills COMPREPLY with what a value of this kind can be.
 _vexobook_complete_kind() {
   local kind=${1%...} cur=$2
   case $kind in
-    DIR) COMPREPLY=($(compgen -d -- "$cur")) ;;
-    DIR\|CONTAINER) COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X '!*.vbd' -- "$cur")) ;;
-    *.png | *.bin)
-      COMPREPLY=($(compgen -d -- "$cur") $(compgen -f -X "!*.${kind##*.}" -- "$cur"))
+    DIR) _vexobook_reply compgen -d -- "$cur" ;;
+    DIR\|CONTAINER)
+      _vexobook_reply compgen -d -- "$cur"
+      _vexobook_reply compgen -f -X '!*.vbd' -- "$cur"
       ;;
-    FILE | IN | OUT | BOOK) COMPREPLY=($(compgen -f -- "$cur")) ;;
+    *.png | *.bin)
+      _vexobook_reply compgen -d -- "$cur"
+      _vexobook_reply compgen -f -X "!*.${kind##*.}" -- "$cur"
+      ;;
+    FILE | IN | OUT | BOOK) _vexobook_reply compgen -f -- "$cur" ;;
     *\|*)
       [[ $kind == *[A-Z]* ]] && return
-      COMPREPLY=($(compgen -W "${kind//|/ }" -- "$cur"))
+      _vexobook_reply compgen -W "${kind//|/ }" -- "$cur"
       return
       ;;
     *) return ;;
@@ -78,7 +87,7 @@ _vexobook() {
   COMPREPLY=()
   program=$(type -P "$program" 2>/dev/null || printf '%s' "$program")
   if ((COMP_CWORD == 1)) && [[ $cur != -* ]]; then
-    COMPREPLY=($(compgen -W "$(_vexobook_commands "$program")" -- "$cur"))
+    _vexobook_reply compgen -W "$(_vexobook_commands "$program")" -- "$cur"
     return
   fi
   # Without a command (only options), vexobook runs read.
@@ -87,7 +96,7 @@ _vexobook() {
     first=2
   fi
   if [[ $command == help ]]; then
-    ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "$(_vexobook_commands "$program")" -- "$cur"))
+    ((COMP_CWORD == 2)) && _vexobook_reply compgen -W "$(_vexobook_commands "$program")" -- "$cur"
     return
   fi
 
@@ -115,7 +124,7 @@ _vexobook() {
     ((count++))
   done
   if ((!ended)) && [[ $cur == -* ]]; then
-    COMPREPLY=($(compgen -W "${!takes[*]}" -- "$cur"))
+    _vexobook_reply compgen -W "${!takes[*]}" -- "$cur"
     return
   fi
   local -a kinds

@@ -49,21 +49,23 @@ std::vector<std::string> sorted(std::vector<std::string> words) {
 
 TEST(Completion, OffersCommandsOptionsAndTheFilesEachTakes) {
   TempFolder folder;
-  for (const char* name : {"page.png", "book.txt", "1209.vbd", "vexobook.bin"}) {
+  for (const char* name :
+       {"page.png", "book.txt", "1209.vbd", "vexobook.bin", "Автор - Книга.txt"}) {
     writeBytes(folder / name, {'x'});
   }
   std::filesystem::create_directory(folder / "books");
   const std::vector<std::string> commands = {"add",  "compress", "decompress", "extract",
                                              "font", "help",     "list",       "preview",
                                              "read", "remove",   "verify"};
-  const std::vector<std::string> allFiles = {"1209.vbd", "book.txt", "books", "page.png",
-                                             "vexobook.bin"};
+  const std::vector<std::string> allFiles = {"1209.vbd", "book.txt",     "books",
+                                             "page.png", "vexobook.bin", "Автор - Книга.txt"};
   const struct {
     std::vector<std::string> words;
     std::vector<std::string> expected;
   } cases[] = {
       {{""}, commands},
       {{"ex"}, {"extract"}},
+      {{"add", "books", "Ав"}, {"Автор - Книга.txt"}},
       {{"help", ""}, commands},
       {{"add", "--re"}, {"--reflow", "--replace"}},
       {{"add", "--reflow", ""}, {"auto", "off", "on"}},
