@@ -44,7 +44,9 @@ int runPreview(Arguments arguments) {
     return parser.usageError("--page takes a page number from 1, not '" + *page + "'");
   const std::optional<std::int32_t> scale =
       scaleText->empty() ? std::optional<std::int32_t>(1) : tools::positiveNumberOf(*scaleText);
-  if (!scale || *scale > 8) return parser.usageError("--scale takes a whole number from 1 to 8");
+  if (!scale || *scale > 8) {
+    return parser.usageError("--scale takes a whole number from 1 to 8, not '" + *scaleText + "'");
+  }
 
   try {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};

@@ -2,6 +2,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
@@ -13,6 +14,7 @@
 #include "sim/device.h"
 #include "sim/script.h"
 #include "sim/terminal_ui.h"
+#include "tools/book_choice.h"
 
 namespace vexo::cli {
 
@@ -41,15 +43,10 @@ int runRead(Arguments arguments) {
     return options.usageError("unexpected argument '" + options.positionals()->front() + "'");
   }
 
-  int scale = 1;
-  if (!scaleText->empty()) {
-    try {
-      scale = std::stoi(*scaleText);
-    } catch (const std::exception&) {
-      scale = 0;
-    }
-    if (scale < 1 || scale > 8)
-      return options.usageError("--scale takes a whole number from 1 to 8");
+  const std::optional<std::int32_t> scale =
+      scaleText->empty() ? std::optional<std::int32_t>(1) : tools::positiveNumberOf(*scaleText);
+  if (!scale || *scale > 8) {
+    return options.usageError("--scale takes a whole number from 1 to 8, not '" + *scaleText + "'");
   }
   const sim::ParsedScript script = sim::parseScript(*keys);
   if (!script.error.empty()) return options.usageError(script.error);
@@ -79,12 +76,12 @@ int runRead(Arguments arguments) {
   sim::Device device(folder, std::move(cpu));
   device.launch();
   const bool scripted = !keys->empty() || !screenshot->empty() || *printPage;
-  if (!scripted) return sim::runTerminal(device, scale);
+  if (!scripted) return sim::runTerminal(device, *scale);
 
   sim::runScript(device, script.steps);
   if (!screenshot->empty()) {
     try {
-      writePngOutput(*screenshot, sim::imageOf(device.display(), scale));
+      writePngOutput(*screenshot, sim::imageOf(device.display(), *scale));
     } catch (const std::exception& error) {
       return report.fail(error.what());
     }

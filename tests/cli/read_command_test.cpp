@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  "unknown key 'up'"},
                       UsageError{"MissingFolder", "--library LIB/none --keys select",
                                  "does not exist"},
-                      UsageError{"BadScale", "--library LIB --keys select --scale 0", "--scale"},
+                      UsageError{"BadScale", "--library LIB --keys select --scale 0",
+                                 "--scale takes a whole number from 1 to 8, not '0'"},
+                      UsageError{"ScaleWithATail", "--library LIB --keys select --scale 2x",
+                                 "--scale takes a whole number from 1 to 8, not '2x'"},
                       UsageError{"UnknownOption", "--library LIB --speed 3", "unknown option"}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
