@@ -77,7 +77,7 @@ int run(const std::vector<std::string>& arguments, std::string& commandName) {
   return command->run(vexo::cli::Arguments(arguments).subspan(readByDefault ? 0 : 1));
 }
 
-// What was printed must have reached standard output: a full disk or a closed pipe fails the
+// What was printed must have reached standard output: a full disk or another write error fails the
 // command. A command that failed already has said why (a failing -o - among them).
 int closeStandardOutput(const std::string& commandName, int status) {
   const bool failedEarlier = std::ferror(stdout) != 0;
