@@ -1,4 +1,5 @@
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -27,22 +28,37 @@ struct AddRequest {
   bool quiet = false;
 };
 
-// "4194304", "4096K" or "4M".
+// The sizes --container-size takes: at least a book record of some size, and no more than the
+// container's 32-bit offsets reach.
+constexpr std::uint64_t kSmallestContainerTarget = std::uint64_t{64} << 10;
+constexpr std::uint64_t kLargestContainerTarget = 0xFFFFFFFF;
+
+// "4194304", "4096K", "4M" or "1G"; nullopt when it is no byte count. A count past 64 bits is
+// kept as the largest, which is out of range anyway.
 std::optional<std::uint64_t> byteCountOf(const std::string& text) {
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || value == 0) return std::nullopt;
+  if (error == std::errc::result_out_of_range) return UINT64_MAX;
+  if (error != std::errc()) return std::nullopt;
   const std::string unit(end, text.data() + text.size());
-  if (unit.empty()) return value;
-  if (unit == "K" || unit == "k") return value << 10;
-  if (unit == "M" || unit == "m") return value << 20;
-  return std::nullopt;
+  int shift = 0;
+  if (unit == "K" || unit == "k") {
+    shift = 10;
+  } else if (unit == "M" || unit == "m") {
+    shift = 20;
+  } else if (unit == "G" || unit == "g") {
+    shift = 30;
+  } else if (!unit.empty()) {
+    return std::nullopt;
+  }
+  return value > (UINT64_MAX >> shift) ? UINT64_MAX : value << shift;
 }
 
 // Fills the request from the arguments. Returns -1 when the books are to be added; otherwise the
 // exit status, the error printed.
 int parseAddRequest(Arguments arguments, const common::CommandReport& report, AddRequest& request) {
   OptionParser parser(
+      report,
       "vexobook add DIR|CONTAINER BOOK... [--id ID] [--line1 T] ... [--line4 T] [--encoding E] "
       "[--reflow auto|on|off] [--replace] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
@@ -64,12 +80,13 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   };
   const std::string* encoding = parser.value(
       "--encoding", "E", "plain text in utf-8, utf-16, cp1251 or koi8-r (default: detected)");
-  const std::string* reflow = parser.value(
-      "--reflow", "MODE", "join hard-wrapped lines: auto (when detected, the default), on, off");
+  const std::string* reflow =
+      parser.value("--reflow", "auto|on|off",
+                   "join hard-wrapped lines: when detected (the default), always, never");
   const bool* replace = parser.flag("--replace", "replace a book that has the same id");
   const std::string* containerSize =
       parser.value("--container-size", "BYTES",
-                   "fill containers to about BYTES (4M by default; K and M allowed)");
+                   "fill containers to about BYTES: 64K to 4G - 1, 4M by default (K, M, G)");
   const bool* quiet = parser.flag("-q", "print nothing but errors");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
@@ -97,6 +114,12 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
     if (!bytes)
       return parser.usageError("--container-size takes a byte count such as 4M, not '" +
                                *containerSize + "'");
+    if (*bytes < kSmallestContainerTarget || *bytes > kLargestContainerTarget) {
+      return parser.usageError(
+          "--container-size takes 64K to 4294967295 bytes (4G - 1, as far as a container's "
+          "32-bit offsets reach), not '" +
+          *containerSize + "'");
+    }
     settings.containerTarget = *bytes;
   }
   settings.replace = *replace;

@@ -3,23 +3,25 @@
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/png_output.h"
 #include "common/command_report.h"
 #include "sim/font_specimen.h"
-#include "sim/png.h"
 
 namespace vexo::cli {
 
 int runFont(Arguments arguments) {
-  OptionParser parser("vexobook font --png FILE",
+  const common::CommandReport report("vexobook font");
+  OptionParser parser(report, "vexobook font --png FILE.png",
                       "Writes a specimen of the reader's built-in font to FILE: every glyph\n"
                       "enlarged on its pixel grid, and sample pages as the display shows them.");
-  const std::string* png = parser.value("--png", "FILE", "the PNG file to write");
+  const std::string* png =
+      parser.value("--png", "FILE.png", "the PNG file to write (- for standard output)");
   if (const int status = parser.parse(arguments); status >= 0) return status;
-  if (png->empty()) return parser.usageError("expected --png FILE");
+  if (png->empty()) return parser.usageError("expected --png FILE.png");
   try {
-    sim::writePng(*png, sim::renderFontSpecimen());
+    writePngOutput(*png, sim::renderFontSpecimen());
   } catch (const std::exception& error) {
-    return common::CommandReport("vexobook font").fail(error.what());
+    return report.fail(error.what());
   }
   return common::kExitSuccess;
 }

@@ -33,8 +33,9 @@ std::string padded(const std::string& text, std::size_t width, bool right) {
 }  // namespace
 
 int runList(Arguments arguments) {
+  const common::CommandReport report("vexobook list");
   OptionParser parser(
-      "vexobook list DIR|CONTAINER [-q]",
+      report, "vexobook list DIR|CONTAINER [-q]",
       "Lists the books of a library folder (its containers 1209.vbd to 121d.vbd) or\n"
       "of one container file, numbered as the reader's library scan numbers them. For\n"
       "each book: its number, container file, id, compressed size and text size in\n"
@@ -45,7 +46,6 @@ int runList(Arguments arguments) {
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
 
-  const common::CommandReport report("vexobook list");
   std::vector<Row> rows = {{"No.", "Container", "Id", "Compressed", "Text", "Pages", "Lines"}};
   try {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};

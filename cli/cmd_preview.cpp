@@ -6,24 +6,27 @@
 
 #include "cli/book_commands.h"
 #include "cli/options.h"
+#include "cli/png_output.h"
 #include "common/command_report.h"
 #include "sim/handheld_books.h"
-#include "sim/png.h"
 #include "tools/book_choice.h"
 #include "tools/library_books.h"
 
 namespace vexo::cli {
 
 int runPreview(Arguments arguments) {
+  const common::CommandReport report("vexobook preview");
   OptionParser parser(
-      "vexobook preview DIR|CONTAINER --number N [--page P] --png FILE [--scale S] [-q]",
+      report,
+      "vexobook preview DIR|CONTAINER --number N [--page P] --png FILE.png [--scale S] [-q]",
       "Writes a page of a book as the handheld shows it, to a PNG file: the reader runs\n"
       "in the simulated handheld from a fresh start (its saved state kept apart, so the\n"
       "library's own is untouched), selects book N, opens it and pages down P - 1 times.");
   const std::string* number =
       parser.value("--number", "N", "the book's number, as vexobook list shows it");
   const std::string* page = parser.value("--page", "P", "the page, from 1 (default 1)");
-  const std::string* png = parser.value("--png", "FILE", "the PNG file to write");
+  const std::string* png =
+      parser.value("--png", "FILE.png", "the PNG file to write (- for standard output)");
   const std::string* scaleText =
       parser.value("--scale", "S", "pixels per device pixel, 1 to 8 (default 1)");
   const bool* quiet = parser.flag("-q", "print nothing but errors");
@@ -41,9 +44,10 @@ int runPreview(Arguments arguments) {
     return parser.usageError("--page takes a page number from 1, not '" + *page + "'");
   const std::optional<std::int32_t> scale =
       scaleText->empty() ? std::optional<std::int32_t>(1) : tools::positiveNumberOf(*scaleText);
-  if (!scale || *scale > 8) return parser.usageError("--scale takes a whole number from 1 to 8");
+  if (!scale || *scale > 8) {
+    return parser.usageError("--scale takes a whole number from 1 to 8, not '" + *scaleText + "'");
+  }
 
-  const common::CommandReport report("vexobook preview");
   try {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
     const std::optional<tools::LibraryBook> book = library.byNumber(*bookNumber);
@@ -55,8 +59,8 @@ int runPreview(Arguments arguments) {
                          (pages.pages == 1 ? "" : "s") + "; --page " + std::to_string(*pageNumber) +
                          " is past its end");
     }
-    sim::writePng(*png, sim::imageOf(handheld.showPage(*bookNumber, *pageNumber), *scale));
-    if (!*quiet) {
+    writePngOutput(*png, sim::imageOf(handheld.showPage(*bookNumber, *pageNumber), *scale));
+    if (!*quiet && *png != "-") {
       std::printf("wrote page %d of %d of book %d to %s\n", *pageNumber, pages.pages, *bookNumber,
                   png->c_str());
     }

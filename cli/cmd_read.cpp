@@ -2,24 +2,28 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
 #include "cli/options.h"
+#include "cli/png_output.h"
 #include "cli/sample_library.h"
 #include "common/command_report.h"
 #include "sim/arm_cpu.h"
 #include "sim/device.h"
-#include "sim/png.h"
 #include "sim/script.h"
 #include "sim/terminal_ui.h"
+#include "tools/book_choice.h"
 
 namespace vexo::cli {
 
 int runRead(Arguments arguments) {
+  const common::CommandReport report("vexobook read");
   OptionParser options(
-      "vexobook read [--library DIR] [--image FILE] [--keys \"KEYS\"] [--screenshot FILE.png] "
+      report,
+      "vexobook read [--library DIR] [--image FILE.bin] [--keys \"KEYS\"] [--screenshot FILE.png] "
       "[--print-page] [--scale N] [--stats]",
       "Runs the reader in the simulated handheld. Without --keys, --screenshot, --print-page or\n"
       "--stats it opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back\n"
@@ -31,30 +35,24 @@ int runRead(Arguments arguments) {
   const std::string* library =
       options.value("--library", "DIR", "the library folder (containers and state.rms)");
   const std::string* image = options.value(
-      "--image", "FILE", "run this device image (vexobook.bin) on the emulated ARM core");
+      "--image", "FILE.bin", "run this device image (vexobook.bin) on the emulated ARM core");
   const std::string* keys = options.value("--keys", "\"KEYS\"", "run these keys, then stop");
-  const std::string* screenshot =
-      options.value("--screenshot", "FILE.png", "write the display as PNG at the end");
+  const std::string* screenshot = options.value(
+      "--screenshot", "FILE.png", "write the display as PNG at the end (- for standard output)");
   const bool* printPage = options.flag("--print-page", "print what the screen shows, as UTF-8");
   const std::string* scaleText =
       options.value("--scale", "N", "pixels per device pixel, 1 to 8 (default 1)");
   const bool* stats = options.flag(
       "--stats", "print what each key and its paint cost the emulated core (with --image)");
   if (int status = options.parse(arguments); status >= 0) return status;
-  const common::CommandReport report("vexobook read");
   if (!options.positionals()->empty()) {
     return options.usageError("unexpected argument '" + options.positionals()->front() + "'");
   }
 
-  int scale = 1;
-  if (!scaleText->empty()) {
-    try {
-      scale = std::stoi(*scaleText);
-    } catch (const std::exception&) {
-      scale = 0;
-    }
-    if (scale < 1 || scale > 8)
-      return options.usageError("--scale takes a whole number from 1 to 8");
+  const std::optional<std::int32_t> scale =
+      scaleText->empty() ? std::optional<std::int32_t>(1) : tools::positiveNumberOf(*scaleText);
+  if (!scale || *scale > 8) {
+    return options.usageError("--scale takes a whole number from 1 to 8, not '" + *scaleText + "'");
   }
   const sim::ParsedScript script = sim::parseScript(*keys);
   if (!script.error.empty()) return options.usageError(script.error);
@@ -93,7 +91,7 @@ int runRead(Arguments arguments) {
   sim::Device device(folder, std::move(cpu));
   device.launch();
   const bool scripted = !keys->empty() || !screenshot->empty() || *printPage || *stats;
-  if (!scripted) return sim::runTerminal(device, scale);
+  if (!scripted) return sim::runTerminal(device, *scale);
 
   if (*stats) {
     const std::vector<sim::StepCost> costs = sim::runScriptCounting(device, *arm, script.steps);
@@ -112,7 +110,7 @@ int runRead(Arguments arguments) {
   }
   if (!screenshot->empty()) {
     try {
-      sim::writePng(*screenshot, sim::imageOf(device.display(), scale));
+      writePngOutput(*screenshot, sim::imageOf(device.display(), *scale));
     } catch (const std::exception& error) {
       return report.fail(error.what());
     }

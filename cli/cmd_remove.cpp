@@ -14,8 +14,9 @@
 namespace vexo::cli {
 
 int runRemove(Arguments arguments) {
+  const common::CommandReport report("vexobook remove");
   OptionParser parser(
-      "vexobook remove DIR|CONTAINER (--id ID | --number N) [-q]",
+      report, "vexobook remove DIR|CONTAINER (--id ID | --number N) [-q]",
       "Removes one book from a library folder or a container file: the first book\n"
       "with the id, or the book with the number `vexobook list` shows. The container\n"
       "that held it is replaced in one step (and removed when no book is left in a\n"
@@ -27,7 +28,6 @@ int runRemove(Arguments arguments) {
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
-  const common::CommandReport report("vexobook remove");
   tools::BookChoice wanted;
   if (const int status = chooseBook(parser, report, *number, *id, wanted); status >= 0)
     return status;

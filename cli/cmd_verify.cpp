@@ -52,8 +52,9 @@ std::optional<std::string> bookProblem(const tools::LibraryBook& book,
 }  // namespace
 
 int runVerify(Arguments arguments) {
+  const common::CommandReport report("vexobook verify");
   OptionParser parser(
-      "vexobook verify DIR|CONTAINER [-q]",
+      report, "vexobook verify DIR|CONTAINER [-q]",
       "Decodes every book of a library folder or a container file with the reader's own\n"
       "decoder, and reports the damaged ones by container and number: data cut\n"
       "off by the end of its file, a stream that runs out before its text is complete,\n"
@@ -64,7 +65,6 @@ int runVerify(Arguments arguments) {
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
 
-  const common::CommandReport report("vexobook verify");
   std::vector<std::string> problems;
   std::size_t books = 0;
   try {

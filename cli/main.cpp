@@ -1,41 +1,99 @@
 // vexobook: the simulator and the book tool behind one command.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/version.h"
+#include "common/command_report.h"
 
 namespace {
 
-void printUsage(std::FILE* out) {
-  std::fprintf(out, "usage: vexobook COMMAND [ARGS...]\n\ncommands:\n");
+const vexo::cli::Command* commandNamed(const std::string& name) {
   for (const vexo::cli::Command& command : vexo::cli::commands()) {
-    std::fprintf(out, "  %-12.*s %.*s\n", static_cast<int>(command.name.size()),
-                 command.name.data(), static_cast<int>(command.summary.size()),
-                 command.summary.data());
+    if (command.name == name) return &command;
   }
-  std::fprintf(out, "\n'vexobook COMMAND --help' tells more about each command.\n");
+  return nullptr;
+}
+
+void printUsage() {
+  std::printf(
+      "Usage: vexobook [COMMAND] [ARGS...]\n\n"
+      "The VexoBook e-book reader on a simulated handheld, and the tool that makes its libraries.\n"
+      "Without a command, or with only options, it runs `vexobook read`: the reader in this\n"
+      "terminal, on the bundled sample library.\n\n"
+      "Commands:\n");
+  for (const vexo::cli::Command& command : vexo::cli::commands()) {
+    std::printf("  %-12.*s %.*s\n", static_cast<int>(command.name.size()), command.name.data(),
+                static_cast<int>(command.summary.size()), command.summary.data());
+  }
+  std::printf("  %-12s %s\n", "help", "show the help of a command: vexobook help COMMAND");
+  std::printf(
+      "\nOptions:\n  %-12s %s\n  %-12s %s\n\n"
+      "'vexobook COMMAND --help' tells more about each command. The exit status is 0 on\n"
+      "success, 1 on bad input and 2 on wrong usage.\n",
+      "-h, --help", "show this help", "--version", "show the version");
+}
+
+// `vexobook help [COMMAND]`; its own help is the list of commands.
+int runHelp(const std::vector<std::string>& arguments) {
+  const vexo::common::CommandReport report("vexobook help");
+  if (arguments.size() == 1 || arguments[1] == "--help" || arguments[1] == "-h") {
+    printUsage();
+    return vexo::common::kExitSuccess;
+  }
+  if (arguments.size() > 2) return report.usageError("expected at most one COMMAND");
+  const vexo::cli::Command* command = commandNamed(arguments[1]);
+  if (command == nullptr) return report.usageError("unknown command '" + arguments[1] + "'");
+  const std::vector<std::string> help = {"--help"};
+  return command->run(help);
+}
+
+int run(const std::vector<std::string>& arguments, std::string& commandName) {
+  if (!arguments.empty()) {
+    if (arguments[0] == "--help" || arguments[0] == "-h") {
+      printUsage();
+      return vexo::common::kExitSuccess;
+    }
+    if (arguments[0] == "--version") {
+      vexo::cli::printVersion();
+      return vexo::common::kExitSuccess;
+    }
+    if (arguments[0] == "help") {
+      commandName = "vexobook help";
+      return runHelp(arguments);
+    }
+  }
+  // With no command, or only options of read, open the reader in the terminal.
+  const bool readByDefault = arguments.empty() || arguments[0].starts_with("-");
+  const std::string name = readByDefault ? "read" : arguments[0];
+  const vexo::cli::Command* command = commandNamed(name);
+  if (command == nullptr) {
+    return vexo::common::CommandReport("vexobook").usageError("unknown command '" + name + "'");
+  }
+  commandName = "vexobook " + name;
+  return command->run(vexo::cli::Arguments(arguments).subspan(readByDefault ? 0 : 1));
+}
+
+// What was printed must have reached standard output: a full disk or another write error fails the
+// command. A command that failed already has said why (a failing -o - among them).
+int closeStandardOutput(const std::string& commandName, int status) {
+  const bool failedEarlier = std::ferror(stdout) != 0;
+  errno = 0;
+  if ((std::fclose(stdout) == 0 && !failedEarlier) || status != vexo::common::kExitSuccess) {
+    return status;
+  }
+  const std::string cause = errno != 0 ? std::strerror(errno) : "a write failed";
+  vexo::common::CommandReport(commandName).fail("cannot write standard output: " + cause);
+  return vexo::common::kExitBadInput;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  // With no command (or only options of read), open the reader in the terminal.
-  const bool asksForHelp = !arguments.empty() && (arguments[0] == "--help" || arguments[0] == "-h");
-  if (arguments.empty() || (arguments[0].starts_with("--") && !asksForHelp)) {
-    arguments.insert(arguments.begin(), "read");
-  }
-  if (arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help") {
-    printUsage(stdout);
-    return 0;
-  }
-  for (const vexo::cli::Command& command : vexo::cli::commands()) {
-    if (command.name == arguments[0]) {
-      return command.run(vexo::cli::Arguments(arguments).subspan(1));
-    }
-  }
-  std::fprintf(stderr, "vexobook: unknown command '%s'\n\n", arguments[0].c_str());
-  printUsage(stderr);
-  return 2;
+  std::string commandName = "vexobook";
+  const int status = run(std::vector<std::string>(argv + 1, argv + argc), commandName);
+  return closeStandardOutput(commandName, status);
 }

@@ -1,11 +1,16 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+
+#include "cli/version.h"
 
 namespace vexo::cli {
 
-OptionParser::OptionParser(std::string usage, std::string description)
-    : usage_(std::move(usage)), description_(std::move(description)) {}
+OptionParser::OptionParser(const common::CommandReport& report, std::string usage,
+                           std::string description)
+    : report_(report), usage_(std::move(usage)), description_(std::move(description)) {}
 
 const std::string* OptionParser::value(std::string name, std::string placeholder,
                                        std::string help) {
@@ -32,13 +37,22 @@ const bool* OptionParser::flag(std::string name, std::string help) {
 const std::vector<std::string>* OptionParser::positionals() { return &positionals_; }
 
 int OptionParser::parse(Arguments arguments) {
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && (argument == "--help" || argument == "-h")) {
       printHelp();
       return 0;
     }
-    if (argument.size() > 1 && argument[0] == '-') {
+    if (!optionsEnded && argument == "--version") {
+      printVersion();
+      return 0;
+    }
+    if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
       std::string name = argument;
       std::string inlineValue;
       bool hasInlineValue = false;
@@ -72,21 +86,23 @@ int OptionParser::parse(Arguments arguments) {
   return -1;
 }
 
-int OptionParser::usageError(const std::string& message) const {
-  std::fprintf(stderr, "error: %s\nusage: %s\nTry '%s --help' for more.\n", message.c_str(),
-               usage_.c_str(), usage_.substr(0, usage_.find(' ', 9)).c_str());
-  return 2;
-}
-
 void OptionParser::printHelp() const {
-  std::printf("usage: %s\n\n%s\n", usage_.c_str(), description_.c_str());
-  if (options_.empty()) return;
-  std::printf("\noptions:\n");
+  std::printf("Usage: %s\n\n%s\n\nOptions:\n", usage_.c_str(), description_.c_str());
+  std::vector<std::pair<std::string, std::string>> rows;
   for (const Option& option : options_) {
-    std::string left = option.name + (option.placeholder.empty() ? "" : " " + option.placeholder);
-    std::printf("  %-22s %s\n", left.c_str(), option.help.c_str());
+    rows.emplace_back(option.name + (option.placeholder.empty() ? "" : " " + option.placeholder),
+                      option.help);
   }
-  std::printf("  %-22s %s\n", "--help", "show this help");
+  rows.emplace_back("-h, --help", "show this help");
+  rows.emplace_back("--version", "show the version");
+  rows.emplace_back("--", "end the options (before a path that begins with -)");
+  // At least two spaces before each help text, which is how the completion and the man page
+  // tell an option's value from its help.
+  std::size_t width = 22;
+  for (const auto& row : rows) width = std::max(width, row.first.size() + 1);
+  for (const auto& [left, help] : rows) {
+    std::printf("  %-*s %s\n", static_cast<int>(width), left.c_str(), help.c_str());
+  }
 }
 
 }  // namespace vexo::cli

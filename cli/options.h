@@ -1,5 +1,6 @@
 // A small command-line parser shared by the subcommands: options with values, flags,
-// positional arguments, --help, and usage errors that say what to do.
+// positional arguments, --help, --version, "--" to end the options, and usage errors that say
+// what to do.
 #pragma once
 
 #include <deque>
@@ -7,12 +8,14 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "common/command_report.h"
 
 namespace vexo::cli {
 
 class OptionParser {
  public:
-  OptionParser(std::string usage, std::string description);
+  // `usage` begins with the command as `report` names it: "vexobook add DIR|CONTAINER BOOK...".
+  OptionParser(const common::CommandReport& report, std::string usage, std::string description);
 
   // The returned pointers stay valid for the parser's lifetime; values are empty when absent.
   const std::string* value(std::string name, std::string placeholder, std::string help);
@@ -23,10 +26,11 @@ class OptionParser {
   const std::vector<std::string>* positionals();
 
   // -1 when parsing succeeded and the command should go on; otherwise the exit status to return
-  // (0 after --help, 2 after a usage error, which has been printed).
+  // (0 after --help or --version, 2 after a usage error, which has been printed). Arguments after
+  // "--" are positional, whatever they begin with.
   int parse(Arguments arguments);
-  // Prints the message and the usage to stderr; returns 2.
-  int usageError(const std::string& message) const;
+  // Prints the message and the way to the help to stderr; returns 2.
+  int usageError(const std::string& message) const { return report_.usageError(message); }
   void printHelp() const;
 
  private:
@@ -38,6 +42,7 @@ class OptionParser {
     std::vector<std::string>* values = nullptr;
     bool* set = nullptr;
   };
+  common::CommandReport report_;
   std::string usage_;
   std::string description_;
   std::vector<Option> options_;

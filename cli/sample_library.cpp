@@ -18,13 +18,28 @@ std::filesystem::path userDataFolder() {
   throw std::runtime_error("neither XDG_DATA_HOME nor HOME is set; pass --library DIR");
 }
 
+// The sample library installed with the program (share/vexobook/sample-library beside its bin/),
+// else the one of the build tree the program was built in.
+std::filesystem::path bundledLibrary() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed =
+        (program.parent_path() / VEXO_INSTALLED_SAMPLE_LIBRARY).lexically_normal();
+    if (std::filesystem::is_directory(installed, error)) return installed;
+  }
+  return VEXO_SAMPLE_LIBRARY;
+}
+
 }  // namespace
 
 std::filesystem::path prepareSampleLibrary() {
-  const std::filesystem::path bundled = VEXO_SAMPLE_LIBRARY;
+  const std::filesystem::path bundled = bundledLibrary();
   if (!std::filesystem::is_directory(bundled)) {
-    throw std::runtime_error("the sample library has not been built (" + bundled.string() +
-                             "); run scripts/run, or pass --library DIR");
+    throw std::runtime_error(
+        "the sample library is neither installed beside this program nor "
+        "built (" +
+        bundled.string() + "); run scripts/run, or pass --library DIR");
   }
   const std::filesystem::path copy = userDataFolder() / "sample-library";
   std::filesystem::create_directories(copy);

@@ -15,4 +15,10 @@ void CommandReport::warn(std::string_view message) const {
                message.data());
 }
 
+int CommandReport::usageError(std::string_view message) const {
+  std::fprintf(stderr, "%s: %.*s\nTry '%s --help' for more information.\n", command_.c_str(),
+               static_cast<int>(message.size()), message.data(), command_.c_str());
+  return kExitWrongUsage;
+}
+
 }  // namespace vexo::common

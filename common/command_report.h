@@ -21,6 +21,9 @@ class CommandReport {
   int fail(std::string_view message) const;
   // Prints "COMMAND: warning: message".
   void warn(std::string_view message) const;
+  // Prints "COMMAND: message" and "Try 'COMMAND --help' for more information.", and returns
+  // kExitWrongUsage.
+  int usageError(std::string_view message) const;
 
  private:
   std::string command_;

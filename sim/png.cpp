@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vexo::sim {
 namespace {
@@ -16,6 +17,15 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+png_image pngImageOf(const Image& image) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  png.format = PNG_FORMAT_GRAY;
+  return png;
+}
 
 }  // namespace
 
@@ -45,15 +55,25 @@ Image imageOf(const Display& display, int scale) {
   return image;
 }
 
+std::vector<std::uint8_t> pngBytesOf(const Image& image) {
+  png_image png = pngImageOf(image);
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.grey.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("cannot encode a PNG image: ") + png.message);
+  }
+  std::vector<std::uint8_t> bytes(size);
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.grey.data(), 0, nullptr)) {
+    throw std::runtime_error(std::string("cannot encode a PNG image: ") + png.message);
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
 void writePng(const std::filesystem::path& path, const Image& image) {
   File file(std::fopen(path.c_str(), "wb"));
   if (!file)
     throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_GRAY;
+  png_image png = pngImageOf(image);
   if (!png_image_write_to_stdio(&png, file.get(), 0, image.grey.data(), 0, nullptr)) {
     throw std::runtime_error("cannot write " + path.string() + ": " + png.message);
   }

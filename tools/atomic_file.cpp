@@ -21,35 +21,67 @@ constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
   throw std::runtime_error("cannot " + what + " " + path.string() + ": " + std::strerror(error));
 }
 
-mode_t modeFor(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) == 0) return status.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0644 & ~mask;
-}
-
 std::filesystem::path folderOf(const std::filesystem::path& path) {
   return path.parent_path().empty() ? "." : path.parent_path();
 }
 
+// The file a chain of symbolic links ends at, which need not exist yet.
+std::filesystem::path linkTargetOf(const std::filesystem::path& path) {
+  constexpr int kMostLinks = 40;  // as the kernel allows
+  std::filesystem::path current = path;
+  std::error_code error;
+  for (int links = 0; std::filesystem::is_symlink(current, error); ++links) {
+    if (links == kMostLinks) failWith("write", path, ELOOP);
+    const std::filesystem::path next = std::filesystem::read_symlink(current, error);
+    if (error) failWith("write", path, error.value());
+    current = next.is_absolute() ? next : folderOf(current) / next;
+  }
+  return current;
+}
+
+// The new file takes the old one's mode and, where allowed, its owner; a new file gets 0644 less
+// the umask.
+void takeOverAttributes(int descriptor, const std::filesystem::path& target,
+                        const std::filesystem::path& staged) {
+  struct stat status {};
+  if (::stat(target.c_str(), &status) == 0) {
+    if (status.st_uid != ::geteuid() || status.st_gid != ::getegid()) {
+      const int ignored = ::fchown(descriptor, status.st_uid, status.st_gid);
+      static_cast<void>(ignored);  // another user's file may stay ours
+    }
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    status.st_mode = 0644 & ~mask;
+  }
+  if (::fchmod(descriptor, status.st_mode & 07777) != 0) failWith("set the mode of", staged, errno);
+}
+
 }  // namespace
 
-StagedFile::StagedFile(const std::filesystem::path& target) {
-  std::error_code error;
-  target_ =
-      std::filesystem::is_symlink(target, error) ? std::filesystem::canonical(target) : target;
-  std::string pattern =
-      (folderOf(target_) / ("." + target_.filename().string() + ".partial-XXXXXX")).string();
+StagedFile::StagedFile(const std::filesystem::path& target) : target_(linkTargetOf(target)) {
+  const std::filesystem::path folder = folderOf(target_);
+  std::string pattern = (folder / ("." + target_.filename().string() + ".partial-XXXXXX")).string();
   descriptor_ = ::mkstemp(pattern.data());
-  if (descriptor_ < 0) failWith("create a temporary file in", folderOf(target_), errno);
+  if (descriptor_ < 0) {
+    if (errno == ENOENT) {
+      throw std::runtime_error("cannot write " + target.string() + ": the folder " +
+                               folder.string() + " does not exist; create it first");
+    }
+    if (errno == ENOTDIR) {
+      throw std::runtime_error("cannot write " + target.string() + ": " + folder.string() +
+                               " is not a folder");
+    }
+    failWith("create a temporary file in", folder, errno);
+  }
   path_ = pattern;
   cleanup_ = std::make_unique<common::SignalCleanup>(path_);
-  if (::fchmod(descriptor_, modeFor(target_)) != 0) {
-    const int cause = errno;
+  try {
+    takeOverAttributes(descriptor_, target_, path_);
+  } catch (...) {
     ::close(descriptor_);
     ::unlink(path_.c_str());
-    failWith("set the mode of", path_, cause);
+    throw;
   }
 }
 

@@ -16,9 +16,10 @@ namespace vexo::tools {
 // it removes the temporary file and leaves the old file as it was; a signal removes it too.
 class StagedFile {
  public:
-  // Throws std::runtime_error when the temporary file cannot be created. A new file gets mode
-  // 0644 (less the umask), an existing one keeps its mode; a link stays a link, and the file it
-  // names is the one replaced.
+  // Throws std::runtime_error when the temporary file cannot be created, saying so when the folder
+  // is missing. A new file gets mode 0644 (less the umask), an existing one keeps its mode and,
+  // where allowed, its owner; a link stays a link, and the file it names (at the end of a chain of
+  // links, made when missing) is the one replaced.
   explicit StagedFile(const std::filesystem::path& target);
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;

@@ -13,6 +13,7 @@
 #include "tools/ascii_case.h"
 #include "tools/book_metadata.h"
 #include "tools/fb2_import.h"
+#include "tools/file_kind.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
 #include "tools/lzhuf_encoder.h"
@@ -117,6 +118,37 @@ void describeFb2(const Fb2Description& description, ImportedBook& book) {
                                deviceTextOfUtf8(description.sequenceNumber));
 }
 
+bool isCompressedData(const std::string& mimeType) {
+  for (const char* type : {"application/gzip", "application/x-bzip2", "application/x-xz",
+                           "application/zstd", "application/x-lzma", "application/x-compress"}) {
+    if (mimeType == type) return true;
+  }
+  return false;
+}
+
+// Refuses a book whose content is plainly something else than its name or first bytes promise,
+// saying what it is, before a parser reports what it made of it ("Document is empty").
+void checkContentOf(const std::filesystem::path& path, BookFormat format) {
+  const std::optional<FileKind> kind = fileKindOf(path);
+  if (!kind) return;
+  const bool zip = kind->mimeType == "application/zip";
+  if (format == BookFormat::ZippedFb2 ? zip : kind->text) return;
+  const char* expected = format == BookFormat::ZippedFb2 ? "a zip archive"
+                         : format == BookFormat::Fb2     ? "an FB2 book"
+                                                         : "a text";
+  std::string hint =
+      "add takes plain text, FB2 books (.fb2) and FB2 books in zip archives (.fb2.zip)";
+  if (zip) {
+    hint = "if it holds an FB2 book, name it .fb2.zip";
+  } else if (kind->text) {
+    hint = "name it .fb2 if it is an FB2 book, .txt if it is a text";
+  } else if (isCompressedData(kind->mimeType)) {
+    hint = "unpack it first (add reads FB2 books in zip archives only)";
+  }
+  throw ImportError(path.string() + " is not " + expected + ": it holds " + kind->description +
+                    "; " + hint);
+}
+
 }  // namespace
 
 BookFormat bookFormatOf(const std::filesystem::path& path) {
@@ -138,6 +170,7 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
                         const std::filesystem::path& textFile, const ProgressCallback& progress) {
   ImportedBook book;
   book.format = bookFormatOf(path);
+  checkContentOf(path, book.format);
   OutputFile out(textFile, "wb");
   DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()));
   const NamedBook named = bookNamedBy(path.filename().string());

@@ -7,6 +7,7 @@
 #include "common/library_files.h"
 #include "common/little_endian.h"
 #include "storage/book_container.h"
+#include "tools/file_kind.h"
 
 namespace vexo::tools {
 
@@ -48,7 +49,8 @@ LibraryBooks::LibraryBooks(const std::filesystem::path& folderOrContainer) {
   }
   if (!folder && containers_.front().index.state != ContainerState::Container) {
     throw std::runtime_error(folderOrContainer.string() +
-                             " is not a book container: it does not begin with \"VBD1\"");
+                             " is not a book container: it does not begin with \"VBD1\"" +
+                             whatItHolds(folderOrContainer));
   }
   books_ = numberBooks(containers_);
 }

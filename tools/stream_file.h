@@ -6,8 +6,8 @@
 
 namespace vexo::tools {
 
-// Compresses the bytes of `input`, unchanged, into `output`. The stream is written beside
-// `output` and renamed into place, so a failed run leaves no half stream. Throws
+// Compresses the bytes of `input`, unchanged, into `output`, a CommandOutput's target ("-" for
+// standard output): a regular file gets the whole stream or stays as it was. Throws
 // std::runtime_error naming the file that cannot be read or written.
 void writeStreamFile(const std::filesystem::path& input, const std::filesystem::path& output);
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,10 +130,11 @@ class BookCommandsTest : public ::testing::Test {
   std::filesystem::path library = folder / "library";
 };
 
-// "Привет, мир" and "Ёж" in UTF-8 with LF line ends, as stored, and as extracted in UTF-8.
+// "Привет, мир" and "Ёж" in UTF-8 with LF line ends, as stored, and as extracted in UTF-8, where
+// the last line is ended too.
 const std::string kRussianUtf8 = "Привет, мир\nЁж\n";
 const std::string kRussianStored = test::cp1251("Привет, мир\rЕж");
-const std::string kRussianBack = "Привет, мир\nЕж";
+const std::string kRussianBack = "Привет, мир\nЕж\n";
 
 TEST_F(BookCommandsTest, AddedBooksAreListedAndExtractedInTheScansOrder) {
   ASSERT_EQ(add("120b.vbd", kRussianUtf8, "--id ru --line1 Мир").status, 0);
@@ -213,14 +215,14 @@ TEST_F(BookCommandsTest, EveryInputComesBackAsItsShapedText) {
     const CommandRun run =
         vexobook("add " + quoted(library) + " " + quoted(folder / c.file) + " --id x --replace");
     ASSERT_EQ(run.status, 0) << c.name << ": " << run.errors;
-    EXPECT_EQ(extracted("--id x --utf8"), c.shaped) << c.name;
+    EXPECT_EQ(extracted("--id x --utf8"), c.shaped + "\n") << c.name;
   }
   writeZip(folder / "j.fb2.zip", "book.fb2", fb2Book("UTF-8", "Ёлка", body));
   ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "j.fb2.zip") +
                      " --id x --replace")
                 .status,
             0);
-  EXPECT_EQ(extracted("--id x --utf8"), fb2Shaped);
+  EXPECT_EQ(extracted("--id x --utf8"), fb2Shaped + "\n");
 }
 
 TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
@@ -277,20 +279,31 @@ TEST_F(BookCommandsTest, BooksAreReplacedAndRemoved) {
   EXPECT_NE(none.errors.find("no book has the id 'a'"), std::string::npos) << none.errors;
 }
 
+// Letters in no order, which compress to most of their size: about 0.9 bytes each.
+std::string scrambledLetters(std::size_t count, std::uint32_t seed) {
+  const std::u32string letters = U"абвгдежзийклмнопрстуфхцчшщъыьэюя ";
+  std::mt19937 random(seed);
+  std::u32string text;
+  for (std::size_t i = 0; i < count; ++i) text += letters[random() % letters.size()];
+  return test::utf8Of(text);
+}
+
 TEST_F(BookCommandsTest, ALibrarySpreadsOverContainersAndFillsUp) {
   std::string books;
   for (int i = 1; i <= 22; ++i) {
     const std::filesystem::path path = folder / ("book" + std::to_string(i) + ".txt");
-    writeText(path, "Book number " + std::to_string(i));
+    // Each book larger than the smallest container, which it then fills alone.
+    writeText(path, "Book number " + std::to_string(i) + " " +
+                        scrambledLetters(80000, static_cast<std::uint32_t>(i)));
     if (i <= 21) books += " " + quoted(path);
   }
-  const CommandRun run = vexobook("add -q --container-size 1 " + quoted(library) + books);
+  const CommandRun run = vexobook("add -q --container-size 64K " + quoted(library) + books);
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_TRUE(std::filesystem::exists(library / "121d.vbd"));
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 21u);
   const auto before = snapshot(library);
   const CommandRun full =
-      vexobook("add --container-size 1 " + quoted(library) + " " + quoted(folder / "book22.txt"));
+      vexobook("add --container-size 64K " + quoted(library) + " " + quoted(folder / "book22.txt"));
   EXPECT_EQ(full.status, 1);
   EXPECT_NE(full.errors.find("is full"), std::string::npos) << full.errors;
   EXPECT_NE(full.errors.find("nothing was added"), std::string::npos) << full.errors;
@@ -305,6 +318,15 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
             "<?xml version=\"1.0\"?><FictionBook><body><p>a</section></body></FictionBook>");
   writeText(folder / "broken.fb2.zip", "PK\x03\x04 not really");
   writeText(folder / "book.txt", "text");
+  // Files whose content is not what their names say.
+  const std::vector<std::uint8_t> png = sim::pngBytesOf(sim::Image{2, 2, {0, 85, 170, 255}});
+  for (const char* name : {"cover.fb2", "cover.txt", "cover.vbd"})
+    test::writeBytes(folder / name, png);
+  ASSERT_EQ(
+      std::system(("gzip -c " + quoted(folder / "book.txt") + " >" + quoted(folder / "book.fb2.gz"))
+                      .c_str()),
+      0);
+  writeZip(folder / "zipped.fb2", "book.fb2", fb2Book("UTF-8", "Ёлка", "<p>Ёлка</p>"));
   const std::string book = quoted(folder / "book.txt");
   const std::string container = quoted(library / "1209.vbd");
   const std::string dir = quoted(library);
@@ -328,6 +350,26 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"add " + dir + " " + book + " --encoding latin1", 2, "--encoding takes"},
       {"add " + dir + " " + book + " --reflow maybe", 2, "--reflow takes auto, on or off"},
       {"add " + dir + " " + book + " --container-size 4G", 2, "--container-size takes"},
+      {"add " + dir + " " + book + " --container-size 1", 2,
+       "--container-size takes 64K to 4294967295 bytes"},
+      {"add " + dir + " " + book + " --container-size 5000M", 2,
+       "--container-size takes 64K to 4294967295 bytes"},
+      {"add " + dir + " " + book + " --container-size 4M4", 2,
+       "--container-size takes a byte count such as 4M, not '4M4'"},
+      {"add " + dir + " " + quoted(folder / "cover.fb2"), 1,
+       "cover.fb2 is not an FB2 book: it holds PNG image data; add takes plain text"},
+      {"add " + dir + " " + quoted(folder / "cover.txt"), 1,
+       "cover.txt is not a text: it holds PNG image data"},
+      {"add " + dir + " " + quoted(folder / "book.fb2.gz"), 1,
+       "book.fb2.gz is not a text: it holds gzip compressed data; unpack it first"},
+      {"add " + dir + " " + quoted(folder / "zipped.fb2"), 1,
+       "zipped.fb2 is not an FB2 book: it holds Zip archive data; if it holds an FB2 book, name "
+       "it .fb2.zip"},
+      {"list " + quoted(folder / "cover.vbd"), 1,
+       "cover.vbd is not a book container: it does not begin with \"VBD1\"; it holds PNG image "
+       "data"},
+      {"extract " + container + " --number 1 -o " + quoted(folder / "nowhere" / "x.txt"), 1,
+       "the folder " + (folder / "nowhere").string() + " does not exist; create it first"},
       {"add " + dir + " " + book + " --frobnicate", 2, "unknown option '--frobnicate'"},
       {"add " + container + " " + quoted(folder / "missing.txt"), 1, "no such file"},
       {"add " + quoted(folder / "foreign.vbd") + " " + book, 1, "is not a book container"},
@@ -360,6 +402,14 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
     const CommandRun run = vexobook(c.arguments);
     EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << c.arguments << "\n" << run.errors;
+    // Every line says who speaks; a usage error ends with the way to the help.
+    const std::string command = "vexobook " + c.arguments.substr(0, c.arguments.find(' '));
+    std::istringstream lines(run.errors);
+    for (std::string line; std::getline(lines, line);) {
+      const bool toTheHelp = line == "Try '" + command + " --help' for more information.";
+      EXPECT_TRUE(line.starts_with(command + ": ") || toTheHelp) << c.arguments << "\n" << line;
+      EXPECT_EQ(toTheHelp, c.status == 2 && lines.peek() == EOF) << c.arguments << "\n" << line;
+    }
   }
   EXPECT_EQ(snapshot(library), before);
   EXPECT_EQ(fileText(folder / "foreign.vbd"), "not a container");
@@ -504,7 +554,7 @@ TEST_F(BookCommandsTest, EveryCommandExplainsItself) {
   for (const char* command : {"add", "remove", "list", "verify", "preview", "extract"}) {
     const CommandRun run = vexobook(std::string(command) + " --help");
     EXPECT_EQ(run.status, 0) << command;
-    EXPECT_EQ(run.out.rfind(std::string("usage: vexobook ") + command, 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind(std::string("Usage: vexobook ") + command, 0), 0u) << run.out;
   }
 }
 
