@@ -370,9 +370,43 @@ TEST_F(BookCommandsTest, CharactersWithoutASpellingAreReportedOnceAndDropped) {
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.errors.find("left out: U+2603 '☃' (3 times)"), std::string::npos) << run.errors;
   EXPECT_EQ(extracted("--id q"), "\"a\" - b ...");
-  const CommandRun quiet = add("", "☃", "--id r -q");
+  const CommandRun quiet = add("", "a☃", "--id r -q");
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out + quiet.errors, "");
+}
+
+TEST_F(BookCommandsTest, ABookWithNoLetterTheFontShowsIsRefusedByItsKinds) {
+  const struct {
+    std::string text;
+    std::string refusal;  // empty when the book goes in
+  } cases[] = {
+      {"Κεφάλαιο 1. Η αρχή, και το τέλος.", "only Greek and Coptic (23 characters)"},
+      {"第一章 天地玄黄。ひらがな",
+       "only CJK Unified Ideographs (7 characters), Hiragana (4 characters), CJK Symbols and "
+       "Punctuation (1 character)"},
+      {"Κεφάλαιο 1: Москва", ""},
+      {"12345 - ...", ""},
+  };
+  for (const auto& c : cases) {
+    const CommandRun run = add("", c.text, "--id k" + std::to_string(&c - cases));
+    if (c.refusal.empty()) {
+      EXPECT_EQ(run.status, 0) << c.text << ": " << run.errors;
+    } else {
+      EXPECT_EQ(run.status, 1) << c.text;
+      EXPECT_NE(run.errors.find("holds no letter the reader's font can show, " + c.refusal),
+                std::string::npos)
+          << run.errors;
+    }
+  }
+}
+
+TEST_F(BookCommandsTest, FileNamesWrittenWithMarksNameTheBookWhole) {
+  ASSERT_EQ(add("", "Текст", "-q", "Чехов - Чаи\u0306ка.txt").status, 0);
+  EXPECT_NE(vexobook("list " + quoted(library))
+                .out.find("chayka           9     5      1  Чайка |  | Чехов |"),
+            std::string::npos);
+  ASSERT_EQ(add("", "Мои\u0306 дядя", "--id d -q").status, 0);
+  EXPECT_EQ(extracted("--id d --utf8"), "Мой дядя");
 }
 
 TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
