@@ -244,11 +244,11 @@ TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
   ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2")).status, 0);
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).back().lines,
             "Льды |  | Анна Снегирева | Север #3");
-  // The same book again is refused rather than stored twice under a second id.
-  const CommandRun again =
-      vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2"));
-  EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.errors.find("already in the library as book 4 (id ldy); add --replace"),
+  // The same book again is skipped rather than stored twice under a second id.
+  const CommandRun again = vexobook("add " + quoted(library) + " " + quoted(folder / "four.fb2"));
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.errors.find("skipped as a duplicate: " + (folder / "four.fb2").string() +
+                              ": the same text as book 4 (id ldy)"),
             std::string::npos)
       << again.errors;
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 4u);
@@ -333,7 +333,8 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"add " + quoted(folder / "foreign.vbd") + " " + book, 1, "is not a book container"},
       {"add " + quoted(folder / "nowhere") + " " + book, 1,
        "does not exist: create the library folder"},
-      {"add " + dir + " " + book + " " + quoted(folder / "bad.fb2"), 1, "is not well-formed XML"},
+      {"add " + dir + " " + book + " " + quoted(folder / "bad.fb2") + " --stop-on-error", 1,
+       "is not well-formed XML"},
       {"add " + dir + " " + quoted(folder / "broken.fb2.zip"), 1, "is not a readable zip archive"},
       {"add " + dir + " " + book + " --id kept", 1, "already holds a book with the id 'kept'"},
       {"list " + quoted(folder / "nowhere"), 1, "does not exist"},
@@ -398,6 +399,44 @@ TEST_F(BookCommandsTest, ABookWithNoLetterTheFontShowsIsRefusedByItsKinds) {
           << run.errors;
     }
   }
+}
+
+TEST_F(BookCommandsTest, FoldersAddEveryBookAndGoOnPastFailures) {
+  ASSERT_EQ(add("", "Уже здесь", "-q", "old.txt").status, 0);
+  std::filesystem::create_directories(folder / "shelf" / "deep");
+  writeText(folder / "shelf" / "b.txt", "Второй");
+  writeText(folder / "shelf" / "a.txt", "Первый");
+  writeText(folder / "shelf" / "deep" / "copy.txt", "Первый");      // earlier in the batch
+  writeText(folder / "shelf" / "deep" / "again.txt", "Уже здесь");  // in the library
+  writeText(folder / "shelf" / "greek.txt", "Κεφάλαιο");
+  writeText(folder / "shelf" / "notes.md", "not a book kind");
+  const auto before = snapshot(library);
+  const CommandRun stopped =
+      vexobook("add --stop-on-error " + quoted(library) + " " + quoted(folder / "shelf"));
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.errors.find("nothing was added"), std::string::npos) << stopped.errors;
+  EXPECT_EQ(snapshot(library), before);
+
+  const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(folder / "shelf"));
+  EXPECT_EQ(run.status, 1);
+  const std::string shelf = (folder / "shelf").string();
+  const std::vector<std::string> sayings = {
+      "5 books to add",
+      "[1/5] a.txt",
+      "[4/5] copy.txt",
+      "failed: " + shelf + "/greek.txt holds no letter",
+      "skipped as a duplicate: " + shelf + "/deep/again.txt: the same text as book 1 (id old)",
+      "skipped as a duplicate: " + shelf + "/deep/copy.txt: the same text as " + shelf + "/a.txt",
+  };
+  for (const std::string& said : sayings) {
+    EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n" << run.errors;
+  }
+  EXPECT_NE(run.out.find("2 added, 2 skipped as duplicates, 1 failed"), std::string::npos)
+      << run.out;
+  const std::vector<ListedBook> books = listedBooks(vexobook("list " + quoted(library)).out);
+  ASSERT_EQ(books.size(), 3u);
+  EXPECT_EQ(books[1].id, "a");
+  EXPECT_EQ(books[2].id, "b");
 }
 
 TEST_F(BookCommandsTest, FileNamesWrittenWithMarksNameTheBookWhole) {
