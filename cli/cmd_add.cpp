@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,8 +14,10 @@
 #include "cli/progress.h"
 #include "common/code_pages.h"
 #include "common/command_report.h"
+#include "sim/handheld_books.h"
 #include "tools/book_addition.h"
 #include "tools/book_choice.h"
+#include "tools/book_files.h"
 #include "tools/book_metadata.h"
 
 namespace vexo::cli {
@@ -26,6 +29,7 @@ struct AddRequest {
   std::vector<std::filesystem::path> books;
   tools::AddSettings settings;
   bool quiet = false;
+  bool stopOnError = false;  // the first book that fails ends the run, adding nothing
 };
 
 // The sizes --container-size takes: at least a book record of some size, and no more than the
@@ -60,17 +64,23 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   OptionParser parser(
       report,
       "vexobook add DIR|CONTAINER BOOK... [--id ID] [--line1 T] ... [--line4 T] [--encoding E] "
-      "[--reflow auto|on|off] [--replace] [-q]",
+      "[--reflow auto|on|off] [--replace] [--stop-on-error] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
       "after another to about 4 MiB each) or to one container file (a name ending in .vbd).\n"
-      "A BOOK is plain text (UTF-8 with or without a byte order mark, UTF-16 with one, code page\n"
+      "A BOOK is a file or a folder, searched at any depth for .txt, .fb2 and .zip files, taken "
+      "in\n"
+      "sorted order. It is plain text (UTF-8 with or without a byte order mark, UTF-16 with one, "
+      "code page\n"
       "1251 or KOI8-R, told apart by themselves), an FB2 book (.fb2) or an FB2 book in a zip\n"
       "archive (.fb2.zip). The text is made for the reader: line ends become CR, hard-wrapped\n"
       "paragraphs are joined, spaces tidied, and characters its font lacks are spelled with ones\n"
       "it has (ё as е, quotes as \", dashes as -, ...); any others are listed and dropped.\n"
       "An FB2 book's title and author fill the id and the four information lines; a text file's\n"
       "name does (\"Author - Title.txt\"). The options override them; they are given in UTF-8.\n"
-      "Nothing is changed unless every book is added: a failed run leaves the library as it was.");
+      "A book whose text is already in the library or earlier in the run is skipped as a\n"
+      "duplicate. A book that cannot be added is reported and the others are added; the run ends\n"
+      "with a summary, and the exit status is 1 when any book failed. What is added is written\n"
+      "all at once: a run that fails on writing leaves the library as it was.");
   const std::string* id = parser.value("--id", "ID", "the book's id, 1 to 9 bytes (one BOOK only)");
   const std::string* lines[4] = {
       parser.value("--line1", "T", "first information line (default: the title)"),
@@ -84,6 +94,8 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       parser.value("--reflow", "auto|on|off",
                    "join hard-wrapped lines: when detected (the default), always, never");
   const bool* replace = parser.flag("--replace", "replace a book that has the same id");
+  const bool* stopOnError =
+      parser.flag("--stop-on-error", "add nothing when any book fails, and stop at the first");
   const std::string* containerSize =
       parser.value("--container-size", "BYTES",
                    "fill containers to about BYTES: 64K to 4G - 1, 4M by default (K, M, G)");
@@ -124,6 +136,7 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   }
   settings.replace = *replace;
   request.quiet = *quiet;
+  request.stopOnError = *stopOnError;
   try {
     if (!id->empty()) settings.id = tools::storedIdOf(*id);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -139,7 +152,11 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
     return report.fail(error.what());
   }
   request.library = (*paths)[0];
-  request.books.assign(paths->begin() + 1, paths->end());
+  request.books = tools::bookFilesOf({paths->begin() + 1, paths->end()});
+  if (request.books.empty()) return report.fail("the folders hold no .txt, .fb2 or .zip file");
+  if (!id->empty() && request.books.size() > 1)
+    return parser.usageError("--id names one book; the folders hold " +
+                             std::to_string(request.books.size()));
   return -1;
 }
 
@@ -177,28 +194,77 @@ void printAdded(const std::vector<tools::BookPlace>& places,
   }
 }
 
-// Imports, plans and writes every book of the request; on failure says which file failed.
+// What a batch came to, book by book.
+struct BatchOutcome {
+  std::vector<std::string> duplicates;  // "b.txt: the same text as book 2 (id voyna)"
+  std::vector<std::string> failures;    // "c.txt: why"
+};
+
+void printSummary(std::size_t added, const BatchOutcome& outcome, Progress& progress,
+                  const common::CommandReport& report, bool quiet) {
+  progress.clear();
+  for (const std::string& failure : outcome.failures) report.warn("failed: " + failure);
+  if (quiet) return;
+  for (const std::string& duplicate : outcome.duplicates) {
+    std::fprintf(stderr, "%s: skipped as a duplicate: %s\n", report.command().c_str(),
+                 duplicate.c_str());
+  }
+  std::printf("%zu added, %zu skipped as duplicates, %zu failed\n", added,
+              outcome.duplicates.size(), outcome.failures.size());
+}
+
+// Imports, plans and writes every book of the request; a book that fails is reported and
+// skipped, unless the request stops on errors.
 int addBooks(const AddRequest& request, const common::CommandReport& report) {
   std::string current = request.library.string();
   try {
-    tools::BookAddition addition(request.library, request.settings);
+    sim::HandheldBooks handheld;
+    tools::BookAddition addition(
+        request.library, request.settings,
+        [&handheld](const std::filesystem::path& file, std::uint64_t offset,
+                    const std::function<void(std::string_view)>& sink) {
+          handheld.decode(file, offset, sink);
+        });
     Progress progress(report.command(), request.quiet);
+    const std::size_t count = request.books.size();
+    if (count > 1) progress.note(std::to_string(count) + " books to add");
     std::vector<tools::PlannedBook> added;
-    for (const std::filesystem::path& bookPath : request.books) {
+    BatchOutcome outcome;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::filesystem::path& bookPath = request.books[k];
       current = bookPath.string();
-      const std::string subject = bookPath.filename().string();
+      const std::string subject =
+          (count > 1 ? "[" + std::to_string(k + 1) + "/" + std::to_string(count) + "] " : "") +
+          bookPath.filename().string();
       const auto onProgress = [&](std::string_view what, std::uint64_t done, std::uint64_t total) {
         progress.update(subject, what, done, total);
       };
-      const tools::ImportedBook book = addition.import(bookPath, onProgress);
-      tellImported(subject, book, report, progress, request.quiet);
-      added.push_back(addition.plan(book, onProgress));
+      try {
+        const tools::ImportedBook book = addition.import(bookPath, onProgress);
+        tellImported(subject, book, report, progress, request.quiet);
+        if (const std::optional<std::string> original = addition.duplicateOf(book)) {
+          outcome.duplicates.push_back(current + ": the same text as " + *original);
+          continue;
+        }
+        added.push_back(addition.plan(book, current, onProgress));
+      } catch (const std::exception& error) {
+        if (request.stopOnError || count == 1) throw;
+        const std::string message = error.what();
+        outcome.failures.push_back(
+            (message.find(current) != std::string::npos ? "" : current + ": ") + message);
+      }
     }
     current = request.library.string();
-    progress.update(current, "writing", 0, 0);
-    const std::vector<tools::BookPlace> places = addition.commit();
+    std::vector<tools::BookPlace> places;
+    if (!added.empty()) {
+      progress.update(current, "writing", 0, 0);
+      places = addition.commit();
+    }
     progress.clear();
     if (!request.quiet) printAdded(places, added);
+    if (count > 1 || !outcome.duplicates.empty() || !outcome.failures.empty())
+      printSummary(added.size(), outcome, progress, report, request.quiet);
+    if (!outcome.failures.empty()) return common::kExitBadInput;
   } catch (const std::exception& error) {
     const std::string message = error.what();
     const bool named = message.find(current) != std::string::npos;

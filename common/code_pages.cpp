@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/unicode_composition.h"
 #include "common/utf8.h"
 
 namespace vexo::common {
@@ -105,7 +106,7 @@ std::optional<std::string> encodeCp1251(std::string_view utf8) {
   if (!characters) return std::nullopt;
   std::string bytes;
   bytes.reserve(characters->size());
-  for (const char32_t c : *characters) {
+  for (const char32_t c : composed(*characters)) {
     const std::optional<std::uint8_t> byte = cp1251Of(c);
     if (!byte) return std::nullopt;
     bytes += static_cast<char>(*byte);

@@ -1,13 +1,17 @@
 // Adding books to a library, one after another: each is turned into the device's text, given its
 // id and four information lines, compressed and planned into the library. Nothing is written
-// before the commit, so a failure on any book leaves the library as it was.
+// before the commit, so a failure on any book leaves the library as it was. A book whose text is
+// already in the library, or was added earlier in the run, is found as a duplicate: the lengths
+// in the streams' headers are compared first, and only texts of the same length are decoded.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/scratch_folder.h"
@@ -25,6 +29,10 @@ struct AddSettings {
   bool replace = false;  // a book with the same id is replaced where it stands
 };
 
+// Decodes the LZHUF stream that begins at `offset` of `file`, handing its text to `sink` in pieces.
+using StoredTextReader = std::function<void(const std::filesystem::path& file, std::uint64_t offset,
+                                            const std::function<void(std::string_view)>& sink)>;
+
 struct PlannedBook {
   std::array<std::string, 4> lines;
   std::uint64_t textSize;
@@ -35,23 +43,41 @@ class BookAddition {
  public:
   // A library folder or container file, as LibraryUpdate::of takes it; throws LibraryError as it
   // does.
-  BookAddition(const std::filesystem::path& library, AddSettings settings);
+  // `readStored` decodes the library's streams, to compare texts.
+  BookAddition(const std::filesystem::path& library, AddSettings settings,
+               StoredTextReader readStored);
 
   // Turns a book into the device's text, kept in the scratch folder until planned. Throws
   // ImportError for bad input.
   ImportedBook import(const std::filesystem::path& book, const ProgressCallback& progress);
-  // Gives the book imported last its header and compressed stream, and plans it. Throws
-  // LibraryError when the library already holds this book (the same id and lines) and no id or
-  // replacement was asked for, when a given id is taken, or when no container has room.
-  PlannedBook plan(const ImportedBook& book, const ProgressCallback& progress);
+  // The book that already holds the same text as the one imported last ("book 3 (id voyna)", or
+  // `name` of an earlier book of this run); nullopt when there is none or an id or replacement
+  // was asked for.
+  std::optional<std::string> duplicateOf(const ImportedBook& book) const;
+  // Gives the book imported last its header and compressed stream, and plans it; `name` tells of
+  // it when a later book duplicates it. Throws LibraryError when a given id is taken or no
+  // container has room.
+  PlannedBook plan(const ImportedBook& book, const std::string& name,
+                   const ProgressCallback& progress);
   // Writes every planned book; returns their places, in the order they were planned.
   std::vector<BookPlace> commit() { return library_.commit(); }
 
  private:
+  // A text already stored: in the library's containers or in this run's streams file.
+  struct KnownText {
+    std::uint64_t size;
+    std::filesystem::path file;
+    std::uint64_t offset;
+    std::string name;
+  };
+
   // The id made from the title: free, or with a number in its last places.
-  std::string idFor(const ImportedBook& book, const std::array<std::string, 4>& lines) const;
+  std::string idFor(const ImportedBook& book) const;
+  bool sameTextAsImported(const KnownText& known) const;
 
   AddSettings settings_;
+  StoredTextReader readStored_;
+  std::vector<KnownText> known_;
   LibraryUpdate library_;
   common::ScratchFolder scratch_;
   std::filesystem::path textFile_;

@@ -12,6 +12,7 @@
 #include "common/utf8.h"
 #include "tools/ascii_case.h"
 #include "tools/book_metadata.h"
+#include "tools/character_blocks.h"
 #include "tools/fb2_import.h"
 #include "tools/file_kind.h"
 #include "tools/import_error.h"
@@ -201,6 +202,10 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
   }
   out.close();
   book.unmapped = writer.unmapped().characters();
+  if (!writer.wroteLetter() && !book.unmapped.empty()) {
+    throw ImportError(path.string() + " holds no letter the reader's font can show, only " +
+                      describeBlocks(book.unmapped));
+  }
   if (book.title.empty()) book.title = deviceTextOfName(named.title);
   return book;
 }

@@ -1,11 +1,13 @@
 #include "tools/device_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 
 #include "common/code_pages.h"
+#include "common/unicode_composition.h"
 #include "common/utf8.h"
 #include "tools/device_font.h"
 
@@ -338,7 +340,7 @@ DeviceLine deviceLineOf(std::u32string_view characters) {
   UnmappedReport unmapped;
   bool spacePending = false;
   std::string spelling;
-  for (const char32_t c : characters) {
+  for (const char32_t c : common::composed(characters)) {
     if (isSpaceCharacter(c)) {
       spacePending = !line.bytes.empty();
       continue;
@@ -360,22 +362,35 @@ DeviceLine deviceLineOf(std::u32string_view characters) {
 DeviceTextWriter::DeviceTextWriter(ByteSink sink) : sink_(std::move(sink)) {}
 
 void DeviceTextWriter::text(std::u32string_view characters) {
-  for (const char32_t c : characters) {
-    if (isSpaceCharacter(c)) {
-      spacePending_ = paragraphOpen_;
-      continue;
-    }
-    spelling_.clear();
-    if (!appendDeviceSpelling(c, spelling_)) {
-      unmapped_.count(c);
-      continue;
-    }
-    if (spelling_.empty()) continue;
-    beginContent();
-    buffer_ += spelling_;
-    size_ += spelling_.size();
-    if (buffer_.size() >= kFlushSize) flush();
+  const auto write = [this](char32_t c) { writeComposed(c); };
+  for (const char32_t c : characters) composer_.feed(c, write);
+}
+
+void DeviceTextWriter::writeComposed(char32_t c) {
+  if (isSpaceCharacter(c)) {
+    spacePending_ = paragraphOpen_;
+    return;
   }
+  spelling_.clear();
+  if (!appendDeviceSpelling(c, spelling_)) {
+    unmapped_.count(c);
+    return;
+  }
+  if (spelling_.empty()) return;
+  beginContent();
+  if (!wroteLetter_) {
+    wroteLetter_ = std::any_of(spelling_.begin(), spelling_.end(), [](char byte) {
+      const auto b = static_cast<std::uint8_t>(byte);
+      return ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b >= 0xC0;
+    });
+  }
+  buffer_ += spelling_;
+  size_ += spelling_.size();
+  if (buffer_.size() >= kFlushSize) flush();
+}
+
+void DeviceTextWriter::writePending() {
+  composer_.flush([this](char32_t c) { writeComposed(c); });
 }
 
 void DeviceTextWriter::beginContent() {
@@ -396,6 +411,7 @@ void DeviceTextWriter::beginContent() {
 }
 
 void DeviceTextWriter::endParagraph() {
+  writePending();
   if (paragraphOpen_ && breaksPending_ < 1) breaksPending_ = 1;
   paragraphOpen_ = false;
   spacePending_ = false;
@@ -406,7 +422,10 @@ void DeviceTextWriter::emptyLine() {
   breaksPending_ = 2;
 }
 
-void DeviceTextWriter::finish() { flush(); }
+void DeviceTextWriter::finish() {
+  writePending();
+  flush();
+}
 
 void DeviceTextWriter::flush() {
   if (buffer_.empty()) return;

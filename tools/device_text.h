@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/unicode_composition.h"
 #include "tools/lzhuf_encoder.h"
 
 namespace vexo::tools {
@@ -46,15 +47,16 @@ class UnmappedReport {
 std::string describeUnmapped(const std::vector<UnmappedCharacter>& unmapped,
                              std::size_t limit = 20);
 
-// A short text on one line (an information line): spelled for the device, runs of spaces made
-// one, no spaces at either end.
+// A short text on one line (an information line): composed and spelled for the device, runs of
+// spaces made one, no spaces at either end.
 struct DeviceLine {
   std::string bytes;
   std::vector<UnmappedCharacter> unmapped;
 };
 DeviceLine deviceLineOf(std::u32string_view characters);
 
-// Writes a book's device text to a sink in chunks, from paragraphs handed over in pieces. The
+// Writes a book's device text to a sink in chunks, from paragraphs handed over in pieces,
+// composed first: a letter's combining marks may come with the next piece. The
 // CRs between paragraphs and the empty lines between parts are written only when more text
 // follows, so the text neither begins nor ends with an empty line and never holds two empty
 // lines in a row.
@@ -72,9 +74,14 @@ class DeviceTextWriter {
   void finish();
 
   std::uint64_t size() const { return size_; }
+  // Whether any letter was written: text of digits and punctuation alone is nothing to read.
+  bool wroteLetter() const { return wroteLetter_; }
   const UnmappedReport& unmapped() const { return unmapped_; }
 
  private:
+  void writeComposed(char32_t character);
+  // Writes the character that waits for combining marks.
+  void writePending();
   void beginContent();
   void flush();
 
@@ -83,6 +90,8 @@ class DeviceTextWriter {
   std::string spelling_;
   std::uint64_t size_ = 0;
   UnmappedReport unmapped_;
+  common::CharacterComposer composer_;
+  bool wroteLetter_ = false;
   bool paragraphOpen_ = false;  // the current paragraph has text
   bool spacePending_ = false;   // a space goes before the paragraph's next word
   int breaksPending_ = 0;       // CRs to write before the next paragraph: 1, or 2 for an empty line

@@ -246,11 +246,11 @@ TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
   ASSERT_EQ(vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2")).status, 0);
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).back().lines,
             "Льды |  | Анна Снегирева | Север #3");
-  // The same book again is refused rather than stored twice under a second id.
-  const CommandRun again =
-      vexobook("add -q " + quoted(library) + " " + quoted(folder / "four.fb2"));
-  EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.errors.find("already in the library as book 4 (id ldy); add --replace"),
+  // The same book again is skipped rather than stored twice under a second id.
+  const CommandRun again = vexobook("add " + quoted(library) + " " + quoted(folder / "four.fb2"));
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.errors.find("skipped as a duplicate: " + (folder / "four.fb2").string() +
+                              ": the same text as book 4 (id ldy)"),
             std::string::npos)
       << again.errors;
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 4u);
@@ -375,7 +375,8 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"add " + quoted(folder / "foreign.vbd") + " " + book, 1, "is not a book container"},
       {"add " + quoted(folder / "nowhere") + " " + book, 1,
        "does not exist: create the library folder"},
-      {"add " + dir + " " + book + " " + quoted(folder / "bad.fb2"), 1, "is not well-formed XML"},
+      {"add " + dir + " " + book + " " + quoted(folder / "bad.fb2") + " --stop-on-error", 1,
+       "is not well-formed XML"},
       {"add " + dir + " " + quoted(folder / "broken.fb2.zip"), 1, "is not a readable zip archive"},
       {"add " + dir + " " + book + " --id kept", 1, "already holds a book with the id 'kept'"},
       {"list " + quoted(folder / "nowhere"), 1, "does not exist"},
@@ -420,9 +421,81 @@ TEST_F(BookCommandsTest, CharactersWithoutASpellingAreReportedOnceAndDropped) {
   ASSERT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.errors.find("left out: U+2603 '☃' (3 times)"), std::string::npos) << run.errors;
   EXPECT_EQ(extracted("--id q"), "\"a\" - b ...");
-  const CommandRun quiet = add("", "☃", "--id r -q");
+  const CommandRun quiet = add("", "a☃", "--id r -q");
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.out + quiet.errors, "");
+}
+
+TEST_F(BookCommandsTest, ABookWithNoLetterTheFontShowsIsRefusedByItsKinds) {
+  const struct {
+    std::string text;
+    std::string refusal;  // empty when the book goes in
+  } cases[] = {
+      {"Κεφάλαιο 1. Η αρχή, και το τέλος.", "only Greek and Coptic (23 characters)"},
+      {"第一章 天地玄黄。ひらがな",
+       "only CJK Unified Ideographs (7 characters), Hiragana (4 characters), CJK Symbols and "
+       "Punctuation (1 character)"},
+      {"Κεφάλαιο 1: Москва", ""},
+      {"12345 - ...", ""},
+  };
+  for (const auto& c : cases) {
+    const CommandRun run = add("", c.text, "--id k" + std::to_string(&c - cases));
+    if (c.refusal.empty()) {
+      EXPECT_EQ(run.status, 0) << c.text << ": " << run.errors;
+    } else {
+      EXPECT_EQ(run.status, 1) << c.text;
+      EXPECT_NE(run.errors.find("holds no letter the reader's font can show, " + c.refusal),
+                std::string::npos)
+          << run.errors;
+    }
+  }
+}
+
+TEST_F(BookCommandsTest, FoldersAddEveryBookAndGoOnPastFailures) {
+  ASSERT_EQ(add("", "Уже здесь", "-q", "old.txt").status, 0);
+  std::filesystem::create_directories(folder / "shelf" / "deep");
+  writeText(folder / "shelf" / "b.txt", "Второй");
+  writeText(folder / "shelf" / "a.txt", "Первый");
+  writeText(folder / "shelf" / "deep" / "copy.txt", "Первый");      // earlier in the batch
+  writeText(folder / "shelf" / "deep" / "again.txt", "Уже здесь");  // in the library
+  writeText(folder / "shelf" / "greek.txt", "Κεφάλαιο");
+  writeText(folder / "shelf" / "notes.md", "not a book kind");
+  const auto before = snapshot(library);
+  const CommandRun stopped =
+      vexobook("add --stop-on-error " + quoted(library) + " " + quoted(folder / "shelf"));
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_NE(stopped.errors.find("nothing was added"), std::string::npos) << stopped.errors;
+  EXPECT_EQ(snapshot(library), before);
+
+  const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(folder / "shelf"));
+  EXPECT_EQ(run.status, 1);
+  const std::string shelf = (folder / "shelf").string();
+  const std::vector<std::string> sayings = {
+      "5 books to add",
+      "[1/5] a.txt",
+      "[4/5] copy.txt",
+      "failed: " + shelf + "/greek.txt holds no letter",
+      "skipped as a duplicate: " + shelf + "/deep/again.txt: the same text as book 1 (id old)",
+      "skipped as a duplicate: " + shelf + "/deep/copy.txt: the same text as " + shelf + "/a.txt",
+  };
+  for (const std::string& said : sayings) {
+    EXPECT_NE(run.errors.find(said), std::string::npos) << said << "\n" << run.errors;
+  }
+  EXPECT_NE(run.out.find("2 added, 2 skipped as duplicates, 1 failed"), std::string::npos)
+      << run.out;
+  const std::vector<ListedBook> books = listedBooks(vexobook("list " + quoted(library)).out);
+  ASSERT_EQ(books.size(), 3u);
+  EXPECT_EQ(books[1].id, "a");
+  EXPECT_EQ(books[2].id, "b");
+}
+
+TEST_F(BookCommandsTest, FileNamesWrittenWithMarksNameTheBookWhole) {
+  ASSERT_EQ(add("", "Текст", "-q", "Чехов - Чаи\u0306ка.txt").status, 0);
+  EXPECT_NE(vexobook("list " + quoted(library))
+                .out.find("chayka           9     5      1  Чайка |  | Чехов |"),
+            std::string::npos);
+  ASSERT_EQ(add("", "Мои\u0306 дядя", "--id d -q").status, 0);
+  EXPECT_EQ(extracted("--id d --utf8"), "Мой дядя\n");
 }
 
 TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {

@@ -131,5 +131,42 @@ TEST(DeviceText, InformationLinesAreTidiedToo) {
   EXPECT_EQ(line.unmapped[0].character, U'\u2603');
 }
 
+TEST(DeviceText, LettersWrittenWithMarksComeOutWhole) {
+  const struct {
+    std::vector<std::u32string> pieces;  // handed to the writer one after another
+    std::string expected;                // UTF-8
+  } cases[] = {
+      {{U"Мои\u0306 дядя"}, "Мой дядя"},
+      {{U"Мои", U"\u0306 дядя"}, "Мой дядя"},  // the mark comes with the next piece
+      {{U"Чаи", U"\u0306", U"ка"}, "Чайка"},
+      {{U"Е\u0308лка и е\u0301ль"}, "Елка и ель"},
+      {{U"и"}, "и"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    tools::DeviceTextWriter writer(
+        [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+    for (const std::u32string& piece : c.pieces) writer.text(piece);
+    writer.finish();
+    EXPECT_EQ(out, test::cp1251(c.expected)) << "case " << (&c - cases);
+    EXPECT_TRUE(writer.unmapped().empty());
+  }
+}
+
+TEST(DeviceText, AMarkDoesNotReachAcrossParagraphs) {
+  std::string out;
+  tools::DeviceTextWriter writer(
+      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+  writer.text(U"и");
+  writer.endParagraph();
+  writer.text(U"\u0306да");
+  writer.finish();
+  EXPECT_EQ(out, test::cp1251("и") + "\r" + test::cp1251("да"));
+}
+
+TEST(DeviceText, InformationLinesAreComposed) {
+  EXPECT_EQ(tools::deviceLineOf(U"Чаи\u0306ка").bytes, test::cp1251("Чайка"));
+}
+
 }  // namespace
 }  // namespace vexo
