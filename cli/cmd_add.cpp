@@ -19,6 +19,7 @@
 #include "tools/book_choice.h"
 #include "tools/book_files.h"
 #include "tools/book_metadata.h"
+#include "tools/input_limits.h"
 
 namespace vexo::cli {
 namespace {
@@ -64,7 +65,7 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   OptionParser parser(
       report,
       "vexobook add DIR|CONTAINER BOOK... [--id ID] [--line1 T] ... [--line4 T] [--encoding E] "
-      "[--reflow auto|on|off] [--replace] [--stop-on-error] [-q]",
+      "[--reflow auto|on|off] [--split auto|SIZE|off] [--replace] [--stop-on-error] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
       "after another to about 4 MiB each) or to one container file (a name ending in .vbd).\n"
       "A BOOK is a file or a folder, searched at any depth for .txt, .fb2 and .zip files, taken "
@@ -78,7 +79,10 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "An FB2 book's title and author fill the id and the four information lines; a text file's\n"
       "name does (\"Author - Title.txt\"). The options override them; they are given in UTF-8.\n"
       "A book whose text is already in the library or earlier in the run is skipped as a\n"
-      "duplicate. A book that cannot be added is reported and the others are added; the run ends\n"
+      "duplicate. A book longer than the --split limit is stored as consecutive books, its parts\n"
+      "(ids such as voyna.1, voyna.2; \"часть 2 из 5\" on the fourth line), each but the last\n"
+      "ending with a line naming the next; list, remove, extract and verify treat them as one\n"
+      "book. A book that cannot be added is reported and the others are added; the run ends\n"
       "with a summary, and the exit status is 1 when any book failed. What is added is written\n"
       "all at once: a run that fails on writing leaves the library as it was.");
   const std::string* id = parser.value("--id", "ID", "the book's id, 1 to 9 bytes (one BOOK only)");
@@ -99,6 +103,12 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   const std::string* containerSize =
       parser.value("--container-size", "BYTES",
                    "fill containers to about BYTES: 64K to 4G - 1, 4M by default (K, M, G)");
+  const std::string* split = parser.value(
+      "--split", "auto|SIZE|off",
+      "store a book longer than SIZE bytes of text as parts of at most SIZE (K, M), cut at "
+      "chapters, else paragraphs; auto (the default): " +
+          std::to_string(tools::kAutoPartLimit >> 10) +
+          "K, so page up at a part's end takes the handheld under a second");
   const bool* quiet = parser.flag("-q", "print nothing but errors");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
@@ -133,6 +143,17 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
           *containerSize + "'");
     }
     settings.containerTarget = *bytes;
+  }
+  if (*split == "off") {
+    settings.partLimit.reset();
+  } else if (!split->empty() && *split != "auto") {
+    const std::optional<std::uint64_t> bytes = byteCountOf(*split);
+    if (!bytes || *bytes < tools::kSmallestPartLimit || *bytes > tools::kMaxDeviceTextSize) {
+      return parser.usageError("--split takes auto, off or a byte count from " +
+                               std::to_string(tools::kSmallestPartLimit) +
+                               " to 4G - 1 such as 512K, not '" + *split + "'");
+    }
+    settings.partLimit = *bytes;
   }
   settings.replace = *replace;
   request.quiet = *quiet;
@@ -246,7 +267,8 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
           outcome.duplicates.push_back(current + ": the same text as " + *original);
           continue;
         }
-        added.push_back(addition.plan(book, current, onProgress));
+        for (tools::PlannedBook& planned : addition.plan(book, current, onProgress))
+          added.push_back(std::move(planned));
       } catch (const std::exception& error) {
         if (request.stopOnError || count == 1) throw;
         const std::string message = error.what();

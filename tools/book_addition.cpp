@@ -1,12 +1,55 @@
 #include "tools/book_addition.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/code_pages.h"
 #include "tools/book_metadata.h"
+#include "tools/book_parts.h"
 #include "tools/library_books.h"
 
 namespace vexo::tools {
+namespace {
+
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+
+std::string textRange(std::ifstream& in, std::uint64_t offset, std::size_t length) {
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::string bytes(length, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(length));
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+  return bytes;
+}
+
+// Bytes [from, to) of the text, then `ending`, as the whole of `out`.
+void writeSlice(std::ifstream& in, std::uint64_t from, std::uint64_t to, const std::string& ending,
+                const std::filesystem::path& out) {
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  for (std::uint64_t at = from; at < to;) {
+    const std::string bytes =
+        textRange(in, at, static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, to - at)));
+    if (bytes.empty()) throw std::runtime_error("the book's text ends before its parts do");
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    at += bytes.size();
+  }
+  file.write(ending.data(), static_cast<std::streamsize>(ending.size()));
+  file.close();
+  if (!file) throw std::runtime_error("cannot write the temporary file " + out.string());
+}
+
+// The id is `base` or one of its parts' ids ("base.3").
+bool isIdOrPartOf(std::string_view id, std::string_view base) {
+  if (id == base) return true;
+  if (id.size() <= base.size() + 1 || id.substr(0, base.size()) != base || id[base.size()] != '.')
+    return false;
+  return std::all_of(id.begin() + static_cast<std::ptrdiff_t>(base.size()) + 1, id.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string quoted(const std::string& id) { return "'" + common::utf8FromCp1251(id) + "'"; }
+
+}  // namespace
 
 BookAddition::BookAddition(const std::filesystem::path& library, AddSettings settings,
                            StoredTextReader readStored)
@@ -14,15 +57,36 @@ BookAddition::BookAddition(const std::filesystem::path& library, AddSettings set
       readStored_(std::move(readStored)),
       library_(LibraryUpdate::of(library, settings_.containerTarget)),
       textFile_(scratch_.file("text")),
+      partFile_(scratch_.file("part")),
       streamsFile_(scratch_.file("streams")) {
   if (!std::filesystem::exists(library)) return;
   const LibraryBooks stored(library);
-  for (const LibraryBook& book : stored.books()) {
-    const std::optional<std::uint32_t> size = announcedTextSize(book);
-    if (!size || book.dataCutOff) continue;
-    known_.push_back(
-        {*size, book.container, book.dataOffset,
-         "book " + std::to_string(book.number) + " (id " + common::utf8FromCp1251(book.id) + ")"});
+  const std::vector<LibraryBook>& books = stored.books();
+  for (const ShelvedBook& shelved : shelvedBooks(books)) {
+    KnownText known{0, {}, ""};
+    bool readable = true;
+    for (std::size_t k = 0; k < shelved.count; ++k) {
+      const LibraryBook& book = books[shelved.first + k];
+      const std::optional<std::uint32_t> size = announcedTextSize(book);
+      const std::uint64_t ending =
+          k + 1 < shelved.count
+              ? continuationOf(static_cast<std::int32_t>(k + 1), shelved.split->count).size()
+              : 0;
+      if (!size || book.dataCutOff || *size < ending) {
+        readable = false;
+        break;
+      }
+      known.pieces.push_back({book.container, book.dataOffset, *size - ending});
+      known.size += *size - ending;
+    }
+    if (!readable) continue;
+    const LibraryBook& first = books[shelved.first];
+    known.name = shelved.split ? "book " + std::to_string(first.number) + " (id " +
+                                     common::utf8FromCp1251(shelved.split->base) + ", in " +
+                                     std::to_string(shelved.count) + " parts)"
+                               : "book " + std::to_string(first.number) + " (id " +
+                                     common::utf8FromCp1251(first.id) + ")";
+    known_.push_back(std::move(known));
   }
 }
 
@@ -36,14 +100,21 @@ bool BookAddition::sameTextAsImported(const KnownText& known) const {
   std::string piece;
   bool same = true;
   std::uint64_t compared = 0;
-  readStored_(known.file, known.offset, [&](std::string_view decoded) {
-    if (!same) return;
-    piece.resize(decoded.size());
-    text.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    same = static_cast<std::size_t>(text.gcount()) == decoded.size() && piece == decoded;
-    compared += decoded.size();
-  });
-  return same && compared == known.size;
+  for (const StoredPiece& stored : known.pieces) {
+    std::uint64_t left = stored.keep;
+    readStored_(stored.file, stored.offset, [&](std::string_view decoded) {
+      if (!same) return;
+      decoded = decoded.substr(
+          0, static_cast<std::size_t>(std::min<std::uint64_t>(left, decoded.size())));
+      left -= decoded.size();
+      piece.resize(decoded.size());
+      text.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      same = static_cast<std::size_t>(text.gcount()) == decoded.size() && piece == decoded;
+      compared += decoded.size();
+    });
+    if (!same || left != 0) return false;
+  }
+  return compared == known.size;
 }
 
 std::optional<std::string> BookAddition::duplicateOf(const ImportedBook& book) const {
@@ -54,29 +125,130 @@ std::optional<std::string> BookAddition::duplicateOf(const ImportedBook& book) c
   return std::nullopt;
 }
 
-std::string BookAddition::idFor(const ImportedBook& book) const {
-  const std::string slug = idSlugOf(book.title);
-  if (settings_.replace && library_.find(slug)) return slug;
-  return uniqueId(
-      slug, [this](const std::string& candidate) { return library_.find(candidate).has_value(); });
+bool BookAddition::idOrBaseTaken(const std::string& id) const {
+  for (std::int32_t n = 1; n <= library_.bookCount(); ++n) {
+    if (isIdOrPartOf(library_.bookNumber(n)->id, id)) return true;
+  }
+  return false;
 }
 
-PlannedBook BookAddition::plan(const ImportedBook& book, const std::string& name,
-                               const ProgressCallback& progress) {
+std::string BookAddition::idFor(const ImportedBook& book, std::int32_t parts) const {
+  const std::string slug = idSlugOf(book.title);
+  if (parts == 1) {
+    if (settings_.replace && library_.find(slug)) return slug;
+    return uniqueId(slug,
+                    [this](const std::string& candidate) { return idOrBaseTaken(candidate); });
+  }
+  const std::size_t longest = longestBaseFor(parts);
+  const std::string base = slug.substr(0, longest);
+  if (settings_.replace || !idOrBaseTaken(base)) return base;
+  for (unsigned n = 2;; ++n) {
+    const std::string suffix = std::to_string(n);
+    const std::string candidate =
+        base.substr(0, longest - std::min(longest, suffix.size())) + suffix;
+    if (!idOrBaseTaken(candidate)) return candidate;
+  }
+}
+
+std::vector<PlannedBook> BookAddition::plan(const ImportedBook& book, const std::string& name,
+                                            const ProgressCallback& progress) {
+  std::vector<std::uint64_t> cuts;
+  if (settings_.partLimit && book.textSize > *settings_.partLimit) {
+    std::ifstream in(textFile_, std::ios::binary);
+    cuts = partCuts(
+        [&in](std::uint64_t offset, std::size_t length) { return textRange(in, offset, length); },
+        book.textSize, book.chapterStarts, *settings_.partLimit, longestContinuation());
+  }
+  std::vector<PlannedBook> planned;
+  if (!cuts.empty()) {
+    planParts(book, cuts, name, progress, planned);
+    return planned;
+  }
   PreparedBook prepared;
   const std::array<std::string, 4> defaults = defaultLines(book);
   for (std::size_t k = 0; k < defaults.size(); ++k) {
     prepared.entry.lines[k] = settings_.lines[k].value_or(defaults[k]);
   }
-  prepared.entry.id = settings_.id.empty() ? idFor(book) : settings_.id;
+  prepared.entry.id = settings_.id.empty() ? idFor(book, 1) : settings_.id;
   const StoredStream stream = appendCompressedStream(textFile_, streamsFile_, progress);
   prepared.streamFile = streamsFile_;
   prepared.streamOffset = stream.offset;
   prepared.streamSize = stream.size;
-  const PlannedBook added{prepared.entry.lines, book.textSize, stream.size};
-  library_.add(std::move(prepared), settings_.replace);
-  known_.push_back({book.textSize, streamsFile_, stream.offset, name});
-  return added;
+  planned.push_back({prepared.entry.lines, book.textSize, stream.size});
+  const std::string id = prepared.entry.id;
+  library_.planAllOrNone([&] {
+    // A book stored as parts before gives way to the whole book.
+    if (settings_.replace) {
+      for (std::int32_t n = library_.bookCount(); n >= 1; --n) {
+        const BookPlace place = *library_.bookNumber(n);
+        if (place.id != id && isIdOrPartOf(place.id, id)) library_.remove(place);
+      }
+    }
+    library_.add(std::move(prepared), settings_.replace);
+  });
+  known_.push_back({book.textSize, {{streamsFile_, stream.offset, book.textSize}}, name});
+  return planned;
+}
+
+void BookAddition::planParts(const ImportedBook& book, const std::vector<std::uint64_t>& cuts,
+                             const std::string& name, const ProgressCallback& progress,
+                             std::vector<PlannedBook>& planned) {
+  const std::size_t partCount = cuts.size() + 1;
+  if (partCount > static_cast<std::size_t>(kMostParts)) {
+    throw LibraryError("the book would be " + std::to_string(partCount) + " parts, more than " +
+                       std::to_string(kMostParts) + "; give a larger --split");
+  }
+  const auto count = static_cast<std::int32_t>(partCount);
+  const std::string base =
+      settings_.id.empty() ? idFor(book, count) : settings_.id.substr(0, longestBaseFor(count));
+  if (!settings_.replace && idOrBaseTaken(base)) {
+    throw LibraryError("the library already holds a book with the id " + quoted(base) +
+                       " or parts of one; give --replace to replace it, or another --id");
+  }
+  std::array<std::string, 4> lines = defaultLines(book);
+  for (std::size_t k = 0; k < lines.size(); ++k) lines[k] = settings_.lines[k].value_or(lines[k]);
+
+  std::ifstream in(textFile_, std::ios::binary);
+  std::vector<PreparedBook> parts;
+  KnownText known{book.textSize, {}, name};
+  for (std::int32_t number = 1; number <= count; ++number) {
+    const std::uint64_t from = number == 1 ? 0 : cuts[static_cast<std::size_t>(number - 2)];
+    const std::uint64_t to =
+        number == count ? book.textSize : cuts[static_cast<std::size_t>(number - 1)];
+    const std::string ending = number < count ? continuationOf(number, count) : "";
+    writeSlice(in, from, to, ending, partFile_);
+    const StoredStream stream = appendCompressedStream(partFile_, streamsFile_, progress);
+    PreparedBook part;
+    part.entry.id = partId(base, number);
+    part.entry.lines = lines;
+    part.entry.lines[3] = partInfoLine(lines[3], number, count);
+    part.streamFile = streamsFile_;
+    part.streamOffset = stream.offset;
+    part.streamSize = stream.size;
+    planned.push_back({part.entry.lines, to - from + ending.size(), stream.size});
+    known.pieces.push_back({streamsFile_, stream.offset, to - from});
+    parts.push_back(std::move(part));
+  }
+  library_.planAllOrNone([&] {
+    if (settings_.replace) {
+      for (std::int32_t n = library_.bookCount(); n >= 1; --n) {
+        const BookPlace place = *library_.bookNumber(n);
+        if (isIdOrPartOf(place.id, base) || (!settings_.id.empty() && place.id == settings_.id))
+          library_.remove(place);
+      }
+    }
+    for (PreparedBook& part : parts) library_.add(std::move(part), false);
+    // The reader's next key walks the library in order: the parts must stand together.
+    const std::int32_t first = library_.find(partId(base, 1))->number;
+    for (std::int32_t number = 2; number <= count; ++number) {
+      if (library_.find(partId(base, number))->number != first + number - 1) {
+        throw LibraryError("the library has no room for the " + std::to_string(count) +
+                           " parts of the book one after another; remove books with vexobook "
+                           "remove, or start another library folder");
+      }
+    }
+  });
+  known_.push_back(std::move(known));
 }
 
 }  // namespace vexo::tools

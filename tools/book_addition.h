@@ -3,6 +3,8 @@
 // before the commit, so a failure on any book leaves the library as it was. A book whose text is
 // already in the library, or was added earlier in the run, is found as a duplicate: the lengths
 // in the streams' headers are compared first, and only texts of the same length are decoded.
+// A book longer than the part limit is stored as parts (tools/book_parts.h), planned all or
+// none, and compared with others as the one text its parts join into.
 #pragma once
 
 #include <array>
@@ -16,6 +18,7 @@
 
 #include "common/scratch_folder.h"
 #include "tools/book_import.h"
+#include "tools/book_split.h"
 #include "tools/library_update.h"
 
 namespace vexo::tools {
@@ -27,6 +30,8 @@ struct AddSettings {
   // Device text; each line not given is made from what the book says of itself.
   std::array<std::optional<std::string>, 4> lines;
   bool replace = false;  // a book with the same id is replaced where it stands
+  // Device text longer than this is stored as parts of at most this many bytes; none: never.
+  std::optional<std::uint64_t> partLimit = kAutoPartLimit;
 };
 
 // Decodes the LZHUF stream that begins at `offset` of `file`, handing its text to `sink` in pieces.
@@ -54,26 +59,38 @@ class BookAddition {
   // `name` of an earlier book of this run); nullopt when there is none or an id or replacement
   // was asked for.
   std::optional<std::string> duplicateOf(const ImportedBook& book) const;
-  // Gives the book imported last its header and compressed stream, and plans it; `name` tells of
-  // it when a later book duplicates it. Throws LibraryError when a given id is taken or no
-  // container has room.
-  PlannedBook plan(const ImportedBook& book, const std::string& name,
-                   const ProgressCallback& progress);
+  // Gives the book imported last its header and compressed stream, and plans it, as one book or
+  // as its parts, all or none; `name` tells of it when a later book duplicates it. Returns what
+  // was planned, a part after another. Throws LibraryError when a given id is taken or no
+  // container has room for all of it.
+  std::vector<PlannedBook> plan(const ImportedBook& book, const std::string& name,
+                                const ProgressCallback& progress);
   // Writes every planned book; returns their places, in the order they were planned.
   std::vector<BookPlace> commit() { return library_.commit(); }
 
  private:
+  // A stored stream, of which the first `keep` bytes of text belong to the book: all of them,
+  // or a part's without its continuation line.
+  struct StoredPiece {
+    std::filesystem::path file;
+    std::uint64_t offset;
+    std::uint64_t keep;
+  };
   // A text already stored: in the library's containers or in this run's streams file.
   struct KnownText {
     std::uint64_t size;
-    std::filesystem::path file;
-    std::uint64_t offset;
+    std::vector<StoredPiece> pieces;
     std::string name;
   };
 
-  // The id made from the title: free, or with a number in its last places.
-  std::string idFor(const ImportedBook& book) const;
+  // The id made from the title: free, or with a number in its last places; for a book in
+  // `parts` parts, a base id short enough for the part numbers, free as an id and as a base.
+  std::string idFor(const ImportedBook& book, std::int32_t parts) const;
+  bool idOrBaseTaken(const std::string& id) const;
   bool sameTextAsImported(const KnownText& known) const;
+  void planParts(const ImportedBook& book, const std::vector<std::uint64_t>& cuts,
+                 const std::string& name, const ProgressCallback& progress,
+                 std::vector<PlannedBook>& planned);
 
   AddSettings settings_;
   StoredTextReader readStored_;
@@ -81,6 +98,7 @@ class BookAddition {
   LibraryUpdate library_;
   common::ScratchFolder scratch_;
   std::filesystem::path textFile_;
+  std::filesystem::path partFile_;
   std::filesystem::path streamsFile_;
 };
 

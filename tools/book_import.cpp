@@ -12,6 +12,7 @@
 #include "common/utf8.h"
 #include "tools/ascii_case.h"
 #include "tools/book_metadata.h"
+#include "tools/chapter_headings.h"
 #include "tools/character_blocks.h"
 #include "tools/fb2_import.h"
 #include "tools/file_kind.h"
@@ -86,9 +87,12 @@ std::string deviceTextOfUtf8(const std::string& utf8) {
   return characters ? deviceLineOf(*characters).bytes : std::string();
 }
 
-// The device text goes to the file and may not outgrow the stream's 32-bit length.
-ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string& bookName) {
-  return [&out, &written, bookName](std::span<const std::uint8_t> bytes) {
+// The device text goes to the file and may not outgrow the stream's 32-bit length; the headings
+// finder, when there is one, sees it go by.
+ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string& bookName,
+                      ChapterHeadingFinder* headings) {
+  return [&out, &written, bookName, headings](std::span<const std::uint8_t> bytes) {
+    if (headings) headings->feed(bytes);
     written += bytes.size();
     if (written > kMaxDeviceTextSize) {
       throw ImportError(
@@ -173,7 +177,9 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
   book.format = bookFormatOf(path);
   checkContentOf(path, book.format);
   OutputFile out(textFile, "wb");
-  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()));
+  ChapterHeadingFinder headings;
+  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string(),
+                                       book.format == BookFormat::PlainText ? &headings : nullptr));
   const NamedBook named = bookNamedBy(path.filename().string());
   switch (book.format) {
     case BookFormat::PlainText: {
@@ -201,6 +207,9 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     }
   }
   out.close();
+  headings.finish();
+  book.chapterStarts =
+      book.format == BookFormat::PlainText ? headings.starts() : writer.chapterStarts();
   book.unmapped = writer.unmapped().characters();
   if (!writer.wroteLetter() && !book.unmapped.empty()) {
     throw ImportError(path.string() + " holds no letter the reader's font can show, only " +

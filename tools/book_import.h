@@ -31,6 +31,10 @@ struct ImportedBook {
   std::string title;
   std::string author;
   std::string note;  // the series and number, or the date
+  // Where its chapters begin, as offsets into the device text, ascending: an FB2 book's sections
+  // (marked in the DeviceTextWriter by the importer), a plain text's heading lines
+  // (tools/chapter_headings.h). A long book is cut into parts at these first.
+  std::vector<std::uint64_t> chapterStarts;
 };
 
 // Writes the book's device text to `textFile`. Throws ImportError for bad input and

@@ -402,6 +402,8 @@ void DeviceTextWriter::beginContent() {
     }
     breaksPending_ = 0;
     paragraphOpen_ = true;
+    if (chapterPending_) chapterStarts_.push_back(size_);
+    chapterPending_ = false;
     spacePending_ = false;
   } else if (spacePending_) {
     buffer_ += ' ';
@@ -421,6 +423,8 @@ void DeviceTextWriter::emptyLine() {
   endParagraph();
   breaksPending_ = 2;
 }
+
+void DeviceTextWriter::beginChapter() { chapterPending_ = true; }
 
 void DeviceTextWriter::finish() {
   writePending();

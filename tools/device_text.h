@@ -70,6 +70,9 @@ class DeviceTextWriter {
   void endParagraph();
   // Ends the current paragraph and sets what follows apart by an empty line.
   void emptyLine();
+  // Marks the next paragraph as a chapter's first (an FB2 section, a spine document, a
+  // heading): its offset goes to chapterStarts(). Marks before the same paragraph count once.
+  void beginChapter();
   // Hands out what is buffered; the writer takes nothing more.
   void finish();
 
@@ -77,6 +80,8 @@ class DeviceTextWriter {
   // Whether any letter was written: text of digits and punctuation alone is nothing to read.
   bool wroteLetter() const { return wroteLetter_; }
   const UnmappedReport& unmapped() const { return unmapped_; }
+  // Where the marked chapters begin, as offsets into the device text, ascending.
+  const std::vector<std::uint64_t>& chapterStarts() const { return chapterStarts_; }
 
  private:
   void writeComposed(char32_t character);
@@ -95,6 +100,8 @@ class DeviceTextWriter {
   bool paragraphOpen_ = false;  // the current paragraph has text
   bool spacePending_ = false;   // a space goes before the paragraph's next word
   int breaksPending_ = 0;       // CRs to write before the next paragraph: 1, or 2 for an empty line
+  bool chapterPending_ = false;  // the next paragraph begins a chapter
+  std::vector<std::uint64_t> chapterStarts_;
 };
 
 }  // namespace vexo::tools

@@ -249,6 +249,7 @@ void Fb2Reader::start(xmlTextReaderPtr reader, std::string_view localName, bool 
   }
   if (!skipped && (inBody || element == Element::Body)) {
     if (isSetApart(element)) writer_.emptyLine();
+    if (element == Element::Section) writer_.beginChapter();
     if (isParagraph(element)) writer_.endParagraph();
     if (element == Element::EmptyLine) writer_.emptyLine();
     if (element == Element::TableCell) writer_.text(U" ");

@@ -5,7 +5,8 @@
 //
 // The body becomes paragraphs: one per <p>, verse line (<v>), subtitle and text author; titles,
 // epigraphs, poems, stanzas, citations and sections set apart by empty lines. Binaries, the
-// notes' bodies and note references are left out; other markup keeps just its text.
+// notes' bodies and note references are left out; other markup keeps just its text. Each
+// section's start is marked in the writer as a chapter's.
 #pragma once
 
 #include <string>

@@ -275,6 +275,26 @@ void LibraryUpdate::remove(const BookPlace& book) {
   throw LibraryError("there is no book " + std::to_string(book.number));
 }
 
+void LibraryUpdate::planAllOrNone(const std::function<void()>& changes) {
+  std::vector<std::vector<Item>> items;
+  std::vector<bool> changed;
+  for (const Container& container : containers_) {
+    items.push_back(container.items);
+    changed.push_back(container.changed);
+  }
+  const std::size_t prepared = prepared_.size();
+  try {
+    changes();
+  } catch (...) {
+    for (std::size_t c = 0; c < containers_.size(); ++c) {
+      containers_[c].items = std::move(items[c]);
+      containers_[c].changed = changed[c];
+    }
+    prepared_.resize(prepared);
+    throw;
+  }
+}
+
 void LibraryUpdate::stage(const Container& container, StagedFile& file) const {
   file.write(std::span(kContainerMagic));
   for (const Item& item : container.items) {

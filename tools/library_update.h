@@ -77,6 +77,9 @@ class LibraryUpdate {
   void add(PreparedBook book, bool replace);
   // Plans the removal of a book. Throws LibraryError when there is no such book.
   void remove(const BookPlace& book);
+  // Plans the changes `changes` makes with add and remove all or none: when it throws, the plan
+  // is as it was before, and the exception goes on (the parts of a book are added so).
+  void planAllOrNone(const std::function<void()>& changes);
 
   // Stages, checks and renames into place every container that changes; containers left
   // without books are removed (a single container file stays, empty). Returns the new books'
