@@ -11,6 +11,7 @@
 #include "common/code_pages.h"
 #include "common/command_report.h"
 #include "sim/handheld_books.h"
+#include "tools/book_parts.h"
 #include "tools/command_output.h"
 #include "tools/library_books.h"
 
@@ -58,7 +59,8 @@ int runExtract(Arguments arguments) {
       "reader's library scan finds it and decoded by its own decoder: as stored (code page\n"
       "1251, CR line ends) or, with --utf8, as UTF-8 with LF line ends, the last line ended\n"
       "too. Book numbers are those `vexobook list` shows. A text cut short by a damaged\n"
-      "stream is written as far as it goes and reported.");
+      "stream is written as far as it goes and reported. A book stored as parts is written\n"
+      "whole, its parts joined, whichever part or the book's own id names it.");
   const std::string* number = parser.value("--number", "N", "the book's number, from 1");
   const std::string* id = parser.value("--id", "ID", "the book's id (the first book with it)");
   const std::string* output =
@@ -73,24 +75,47 @@ int runExtract(Arguments arguments) {
 
   try {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
-    const std::optional<tools::LibraryBook> book = library.chosen(wanted);
-    if (!book) return report.fail(tools::missingBookMessage(wanted, (*paths)[0]));
-    if (book->dataSize < 4) {
-      return report.fail("book " + std::to_string(book->number) + " holds no text stream (" +
-                         std::to_string(book->dataSize) + " data bytes)");
-    }
+    const std::optional<tools::ShelvedBook> shelved = tools::chosenShelvedBook(library, wanted);
+    if (!shelved) return report.fail(tools::missingBookMessage(wanted, (*paths)[0]));
     tools::CommandOutput destination(output->empty() ? "-" : *output);
     TextWriter writer(destination, *utf8);
     sim::HandheldBooks handheld;
-    const sim::DecodedStream stream =
-        handheld.decode(book->container, book->dataOffset,
-                        [&writer](std::string_view piece) { writer.write(piece); });
-    writer.finish();
-    if (!stream.complete) {
-      return report.fail("the stream of book " + std::to_string(book->number) +
-                         " ends before its text does; wrote the " +
-                         std::to_string(writer.written()) + " bytes decoded up to there");
+    // A split book's parts join into its whole text: each but the last without the line that
+    // names the next.
+    for (std::size_t k = 0; k < shelved->count; ++k) {
+      const tools::LibraryBook& book = library.books()[shelved->first + k];
+      if (book.dataSize < 4) {
+        return report.fail("book " + std::to_string(book.number) + " holds no text stream (" +
+                           std::to_string(book.dataSize) + " data bytes)");
+      }
+      const std::string ending =
+          k + 1 < shelved->count
+              ? tools::continuationOf(static_cast<std::int32_t>(k + 1), shelved->split->count)
+              : "";
+      std::string held;
+      const sim::DecodedStream stream =
+          handheld.decode(book.container, book.dataOffset, [&](std::string_view piece) {
+            held += piece;
+            if (held.size() <= ending.size()) return;
+            writer.write(std::string_view(held).substr(0, held.size() - ending.size()));
+            held.erase(0, held.size() - ending.size());
+          });
+      if (!stream.complete) {
+        writer.write(held);
+        writer.finish();
+        return report.fail("the stream of book " + std::to_string(book.number) +
+                           " ends before its text does; wrote the " +
+                           std::to_string(writer.written()) + " bytes decoded up to there");
+      }
+      if (held != ending) {
+        writer.write(held);
+        writer.finish();
+        return report.fail("book " + std::to_string(book.number) +
+                           " does not end with the line naming the next part; wrote the text up "
+                           "to its end");
+      }
     }
+    writer.finish();
   } catch (const std::exception& error) {
     return report.fail(error.what());
   }

@@ -10,6 +10,7 @@
 #include "common/code_pages.h"
 #include "common/command_report.h"
 #include "sim/handheld_books.h"
+#include "tools/book_parts.h"
 #include "tools/library_books.h"
 
 namespace vexo::cli {
@@ -40,38 +41,68 @@ int runList(Arguments arguments) {
       "of one container file, numbered as the reader's library scan numbers them. For\n"
       "each book: its number, container file, id, compressed size and text size in\n"
       "bytes, its length in pages of seven lines (counted by the reader's own page\n"
-      "window, as its page-down key goes), and its four information lines.");
+      "window, as its page-down key goes), and its four information lines. A book stored\n"
+      "as parts has a row of its own, with its id and totals, over its parts' rows.");
   const bool* quiet = parser.flag("-q", "no progress on stderr");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
 
   std::vector<Row> rows = {{"No.", "Container", "Id", "Compressed", "Text", "Pages", "Lines"}};
+  std::size_t bookCount = 0;
+  std::size_t splitBooks = 0;
   try {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
     sim::HandheldBooks handheld;
     Progress progress(report.command(), *quiet);
-    for (const tools::LibraryBook& book : library.books()) {
-      progress.update("book " + std::to_string(book.number), "counting pages", 0, 0);
-      const std::optional<std::uint32_t> textSize = tools::announcedTextSize(book);
-      const sim::PageCount pages =
-          textSize ? handheld.pageCount(book.container, book.dataOffset) : sim::PageCount{0, false};
-      Row row{std::to_string(book.number),
-              book.container.filename().string(),
-              common::utf8FromCp1251(book.id),
-              std::to_string(book.dataSize),
-              textSize ? std::to_string(*textSize) : "?",
-              textSize ? std::to_string(pages.pages) : "?",
-              ""};
-      for (std::size_t i = 0; i < book.lines.size(); ++i) {
-        row.lines += (i == 0 ? "" : " | ") + common::utf8FromCp1251(book.lines[i]);
+    const std::vector<tools::LibraryBook>& books = library.books();
+    for (const tools::ShelvedBook& shelved : tools::shelvedBooks(books)) {
+      // A split book: a row of its own over its parts', which are indented under it.
+      std::size_t headRow = 0;
+      std::uint64_t compressed = 0, text = 0, pageTotal = 0;
+      bool known = true;
+      if (shelved.split) {
+        headRow = rows.size();
+        rows.push_back({"", "", common::utf8FromCp1251(shelved.split->base), "", "", "", ""});
       }
-      if (book.dataCutOff) {
-        row.lines += "  (data cut off by the end of the file)";
-      } else if (!pages.complete) {
-        row.lines += "  (damaged stream: see vexobook verify)";
+      for (std::size_t k = 0; k < shelved.count; ++k) {
+        const tools::LibraryBook& book = books[shelved.first + k];
+        progress.update("book " + std::to_string(book.number), "counting pages", 0, 0);
+        const std::optional<std::uint32_t> textSize = tools::announcedTextSize(book);
+        const sim::PageCount pages = textSize ? handheld.pageCount(book.container, book.dataOffset)
+                                              : sim::PageCount{0, false};
+        Row row{std::to_string(book.number),
+                book.container.filename().string(),
+                (shelved.split ? "  " : "") + common::utf8FromCp1251(book.id),
+                std::to_string(book.dataSize),
+                textSize ? std::to_string(*textSize) : "?",
+                textSize ? std::to_string(pages.pages) : "?",
+                ""};
+        for (std::size_t i = 0; i < book.lines.size(); ++i) {
+          row.lines += (i == 0 ? "" : " | ") + common::utf8FromCp1251(book.lines[i]);
+        }
+        if (book.dataCutOff) {
+          row.lines += "  (data cut off by the end of the file)";
+        } else if (!pages.complete) {
+          row.lines += "  (damaged stream: see vexobook verify)";
+        } else if (shelved.strayPart) {
+          row.lines += "  (a part whose other parts are missing: see vexobook verify)";
+        }
+        compressed += book.dataSize;
+        text += textSize.value_or(0);
+        pageTotal += pages.pages;
+        known = known && textSize.has_value();
+        rows.push_back(std::move(row));
       }
-      rows.push_back(std::move(row));
+      if (shelved.split) {
+        Row& head = rows[headRow];
+        head.compressed = std::to_string(compressed);
+        head.text = known ? std::to_string(text) : "?";
+        head.pages = known ? std::to_string(pageTotal) : "?";
+        head.lines = "one book in " + std::to_string(shelved.count) + " parts:";
+        ++splitBooks;
+      }
+      ++bookCount;
     }
   } catch (const std::exception& error) {
     return report.fail(error.what());
@@ -91,7 +122,12 @@ int runList(Arguments arguments) {
         "  " + row.lines;
     std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
   }
-  std::printf("%zu book%s\n", rows.size() - 1, rows.size() == 2 ? "" : "s");
+  if (splitBooks == 0) {
+    std::printf("%zu book%s\n", bookCount, bookCount == 1 ? "" : "s");
+  } else {
+    std::printf("%zu book%s, %zu of them stored as parts (%zu entries in the reader's library)\n",
+                bookCount, bookCount == 1 ? "" : "s", splitBooks, rows.size() - 1 - splitBooks);
+  }
   return common::kExitSuccess;
 }
 

@@ -9,6 +9,8 @@
 #include "cli/options.h"
 #include "common/code_pages.h"
 #include "common/command_report.h"
+#include "tools/book_parts.h"
+#include "tools/library_books.h"
 #include "tools/library_update.h"
 
 namespace vexo::cli {
@@ -20,7 +22,8 @@ int runRemove(Arguments arguments) {
       "Removes one book from a library folder or a container file: the first book\n"
       "with the id, or the book with the number `vexobook list` shows. The container\n"
       "that held it is replaced in one step (and removed when no book is left in a\n"
-      "library folder), so a failed run leaves the library as it was.");
+      "library folder), so a failed run leaves the library as it was. A book stored as\n"
+      "parts is removed with all of them, named by any part or by the book's own id.");
   const std::string* id = parser.value("--id", "ID", "the id of the book to remove");
   const std::string* number =
       parser.value("--number", "N", "the number of the book to remove, from 1");
@@ -37,18 +40,37 @@ int runRemove(Arguments arguments) {
     std::error_code error;
     if (!std::filesystem::exists(libraryPath, error))
       return report.fail(libraryPath.string() + " does not exist");
+    // A part stands for its whole book: the parts go together.
+    std::optional<tools::ShelvedBook> shelved;
+    if (std::filesystem::is_directory(libraryPath) ||
+        std::filesystem::file_size(libraryPath, error) > 0) {
+      shelved = tools::chosenShelvedBook(tools::LibraryBooks(libraryPath), wanted);
+    }
     tools::LibraryUpdate library = tools::LibraryUpdate::of(libraryPath);
-    const std::optional<tools::BookPlace> book = library.chosen(wanted);
-    if (!book) return report.fail(tools::missingBookMessage(wanted, libraryPath.string()));
-    library.remove(*book);
+    if (!shelved || !shelved->split) {
+      const std::optional<tools::BookPlace> book = library.chosen(wanted);
+      if (!book) return report.fail(tools::missingBookMessage(wanted, libraryPath.string()));
+      library.remove(*book);
+      library.commit();
+      if (!*quiet) {
+        std::printf("removed \"%s\" (book %d) from %s\n", common::utf8FromCp1251(book->id).c_str(),
+                    book->number, book->container.filename().string().c_str());
+        if (const std::optional<tools::BookPlace> other = library.find(book->id)) {
+          std::printf("another book has the same id: book %d, in %s\n", other->number,
+                      other->container.filename().string().c_str());
+        }
+      }
+      return common::kExitSuccess;
+    }
+    const auto first = static_cast<std::int32_t>(shelved->first + 1);
+    const auto last = static_cast<std::int32_t>(shelved->first + shelved->count);
+    for (std::int32_t number = last; number >= first; --number)
+      library.remove(*library.bookNumber(number));
     library.commit();
     if (!*quiet) {
-      std::printf("removed \"%s\" (book %d) from %s\n", common::utf8FromCp1251(book->id).c_str(),
-                  book->number, book->container.filename().string().c_str());
-      if (const std::optional<tools::BookPlace> other = library.find(book->id)) {
-        std::printf("another book has the same id: book %d, in %s\n", other->number,
-                    other->container.filename().string().c_str());
-      }
+      std::printf("removed \"%s\", all its %zu parts (books %d to %d)\n",
+                  common::utf8FromCp1251(shelved->split->base).c_str(), shelved->count, first,
+                  last);
     }
   } catch (const std::exception& error) {
     return report.fail(std::string(error.what()) + "; nothing was removed");

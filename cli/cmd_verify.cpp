@@ -9,6 +9,7 @@
 #include "common/code_pages.h"
 #include "common/command_report.h"
 #include "sim/handheld_books.h"
+#include "tools/book_parts.h"
 #include "tools/library_books.h"
 
 namespace vexo::cli {
@@ -58,7 +59,8 @@ int runVerify(Arguments arguments) {
       "Decodes every book of a library folder or a container file with the reader's own\n"
       "decoder, and reports the damaged ones by container and number: data cut\n"
       "off by the end of its file, a stream that runs out before its text is complete,\n"
-      "and bytes of a container that the reader cannot read as books. The exit status is\n"
+      "and bytes of a container that the reader cannot read as books, and parts of a split\n"
+      "book whose other parts are missing or out of order. The exit status is\n"
       "0 when all is well and 1 when anything is damaged.");
   const bool* quiet = parser.flag("-q", "no progress, only the damage found");
   const std::vector<std::string>* paths = parser.positionals();
@@ -81,6 +83,17 @@ int runVerify(Arguments arguments) {
       }
     }
     books = library.books().size();
+    for (const tools::ShelvedBook& shelved : tools::shelvedBooks(library.books())) {
+      if (!shelved.strayPart) continue;
+      const tools::LibraryBook& book = library.books()[shelved.first];
+      const std::optional<tools::PartMark> mark = tools::partMarkOf(book.id, book.lines);
+      problems.push_back(
+          book.container.filename().string() + " book " + std::to_string(book.numberInContainer) +
+          " (number " + std::to_string(book.number) + ", id '" + common::utf8FromCp1251(book.id) +
+          "'): part " + std::to_string(mark->number) + " of " + std::to_string(mark->count) +
+          " of '" + common::utf8FromCp1251(mark->base) +
+          "', but its other parts are missing or out of order");
+    }
     progress.clear();
     const std::vector<std::string> damage = containerProblems(library);
     problems.insert(problems.end(), damage.begin(), damage.end());
