@@ -15,8 +15,9 @@
 namespace vexo {
 namespace {
 
-std::vector<std::uint64_t> cutsOf(const std::string& text, const std::vector<std::uint64_t>& chapters,
-                                  std::uint64_t limit, std::uint64_t reserve = 0) {
+std::vector<std::uint64_t> cutsOf(const std::string& text,
+                                  const std::vector<std::uint64_t>& chapters, std::uint64_t limit,
+                                  std::uint64_t reserve = 0) {
   return tools::partCuts(
       [&text](std::uint64_t offset, std::size_t length) {
         return offset >= text.size() ? std::string() : text.substr(offset, length);
@@ -41,10 +42,16 @@ TEST(PartCuts, CutAtTheBestBoundaryBeforeTheLimit) {
       {"a text that fits stays whole", paragraphs, {}, 34, {}},
       {"the last paragraph start before the limit", paragraphs, {}, 25, {20}},
       {"a chapter in the second half beats a later paragraph", shortParagraphs, {12}, 20, {12}},
-      {"a chapter in the first half is passed over for a paragraph", shortParagraphs, {6}, 20,
+      {"a chapter in the first half is passed over for a paragraph",
+       shortParagraphs,
+       {6},
+       20,
        {18}},
       {"a chapter start after an empty line", "aaaa\r\rbbbb\rcc\r\rdddd", {6, 15}, 16, {15}},
-      {"one long paragraph is cut after a sentence", "Aaa bb. Ccc dd! Eee \"ff.\" Ggg hh", {}, 29,
+      {"one long paragraph is cut after a sentence",
+       "Aaa bb. Ccc dd! Eee \"ff.\" Ggg hh",
+       {},
+       29,
        {26}},
       {"a sentence after a question mark", "Aaa bb? Ccc dd ee ff gg", {}, 17, {8}},
       {"without a sentence end, after a space", "aaaa bbbb cccc dddd", {}, 12, {10}},
@@ -73,14 +80,22 @@ TEST(PartCuts, EveryPartButTheLastKeepsRoomForItsContinuation) {
 
 TEST(ChapterHeadings, KnowsHeadingLinesFromProse) {
   const std::vector<std::pair<const char*, bool>> cases = {
-      {"Глава 5", true},           {"ГЛАВА V", true},
-      {"Часть вторая", true},      {"Chapter 3", true},
-      {"CHAPTER XII. The End", true}, {"XIV", true},
-      {"IX.", true},               {"Пролог", true},
-      {"Глава первая. Дом", true}, {"  Книга 2", true},
-      {"Часть денег пропала.", false}, {"Глава семьи ушел.", false},
-      {"Mix", false},              {"i", false},
-      {"Он сказал: глава 5", false}, {"", false},
+      {"Глава 5", true},
+      {"ГЛАВА V", true},
+      {"Часть вторая", true},
+      {"Chapter 3", true},
+      {"CHAPTER XII. The End", true},
+      {"XIV", true},
+      {"IX.", true},
+      {"Пролог", true},
+      {"Глава первая. Дом", true},
+      {"  Книга 2", true},
+      {"Часть денег пропала.", false},
+      {"Глава семьи ушел.", false},
+      {"Mix", false},
+      {"i", false},
+      {"Он сказал: глава 5", false},
+      {"", false},
   };
   for (const auto& [line, heading] : cases) {
     EXPECT_EQ(tools::isChapterHeading(test::cp1251(line)), heading) << line;
@@ -101,16 +116,16 @@ TEST(ChapterHeadings, TheFinderGivesTheOffsetsOfHeadingParagraphs) {
 
 TEST(Fb2Chapters, SectionsAreReportedWhereTheirTextBegins) {
   std::string text;
-  tools::DeviceTextWriter writer([&text](std::span<const std::uint8_t> bytes) {
-    text.append(bytes.begin(), bytes.end());
-  });
+  tools::DeviceTextWriter writer(
+      [&text](std::span<const std::uint8_t> bytes) { text.append(bytes.begin(), bytes.end()); });
   const std::string document =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook><description><title-info>"
       "<book-title>T</book-title></title-info></description><body>"
       "<section><title><p>One</p></title><p>a</p></section>"
-      "<section><section><title><p>Two</p></title><p>b</p></section></section></body></FictionBook>";
-  tools::MemorySource source({reinterpret_cast<const std::uint8_t*>(document.data()),
-                              document.size()});
+      "<section><section><title><p>Two</p></title><p>b</p></section></section></body></"
+      "FictionBook>";
+  tools::MemorySource source(
+      {reinterpret_cast<const std::uint8_t*>(document.data()), document.size()});
   tools::importFb2(source, "book.fb2", document.size(), writer, nullptr);
   ASSERT_EQ(text, "One\r\ra\r\rTwo\r\rb");
   EXPECT_EQ(writer.chapterStarts(), (std::vector<std::uint64_t>{0, 8}));

@@ -189,6 +189,27 @@ TEST_F(LibraryUpdateTest, ALibraryFillsUpAndSaysSo) {
   EXPECT_EQ(snapshot(library), before);
 }
 
+TEST_F(LibraryUpdateTest, APlanOfAllOrNoneThatFailsPlansNone) {
+  std::vector<std::pair<std::string, std::string>> books;
+  for (int i = 1; i <= 20; ++i)
+    books.emplace_back("b" + std::to_string(i), "book " + std::to_string(i));
+  addAll(books, 1);  // a container each: one is left
+  const auto before = snapshot(library);
+
+  tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library, 1);
+  // Three parts of a book where one fits: the first is planned, the second finds no room.
+  EXPECT_THROW(update.planAllOrNone([&] {
+    update.remove(*update.find("b1"));
+    for (int part = 1; part <= 3; ++part) update.add(book("p." + std::to_string(part), "p"), false);
+  }),
+               tools::LibraryError);
+  EXPECT_EQ(update.bookCount(), 20);
+  EXPECT_FALSE(update.find("p.1"));
+  EXPECT_TRUE(update.find("b1"));
+  update.commit();
+  EXPECT_EQ(snapshot(library), before);
+}
+
 TEST_F(LibraryUpdateTest, DamagedAndForeignFilesAreLeftAsTheyAre) {
   test::writeBytes(library / "1209.vbd", {'h', 'e', 'l', 'l', 'o'});
   Bytes damaged = test::containerBytes({{"kept", "", "", "", "", "kept text"}});
