@@ -2,7 +2,8 @@
 // for page up deep in a long book (which decodes the text again from its start) and for going to
 // the end, with the firmware service calls each key makes and those of the paint that follows
 // (the calls that draw one page). A 1 MiB book also reports what going to its end and page up at
-// its end cost per byte of text decoded and per byte of stream read.
+// its end cost per byte of text decoded and per byte of stream read, and a book of exactly the
+// part limit of `vexobook add --split auto` what page up at its end costs against its budget.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "sim/device.h"
 #include "sim/keypad.h"
 #include "tests/support/temp_folder.h"
+#include "tools/book_split.h"
 #include "tools/container_writer.h"
 #include "tools/russian_prose.h"
 
@@ -68,6 +70,12 @@ class ArmReader {
     state.counters["key_service_calls"] = perKey(keyServices);
     state.counters["paint_instructions"] = perKey(paintInstructions);
     state.counters["paint_service_calls"] = perKey(paintServices);
+  }
+
+  // What a key and its paint cost, on average over the iterations.
+  double instructionsPerKey(const benchmark::State& state) const {
+    return static_cast<double>(keyInstructions + paintInstructions) /
+           static_cast<double>(state.iterations());
   }
 
   // For keys that decode the whole text once: what the key and its paint cost per byte of text,
@@ -160,6 +168,27 @@ void BM_ArmMebibytePageUpAtTheEnd(benchmark::State& state) {
   reader.reportPerByte(state);
 }
 BENCHMARK(BM_ArmMebibytePageUpAtTheEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A part of the auto limit's size: page up at its end must stay within one second at 100 MHz.
+void BM_ArmAutoSplitLimitPageUpAtTheEnd(benchmark::State& state) {
+  if (!imageBuilt(state)) return;
+  constexpr double kBudget = 100e6;
+  ArmReader reader(tools::kAutoPartLimit, kMebibyteBookSeed);
+  for (auto _ : state) {
+    state.PauseTiming();
+    reader.press("6");
+    state.ResumeTiming();
+    reader.measure("2");
+  }
+  reader.report(state);
+  reader.reportPerByte(state);
+  const double instructions = reader.instructionsPerKey(state);
+  state.counters["page_up_instructions"] = instructions;
+  state.counters["within_budget"] = instructions <= kBudget ? 1 : 0;
+  if (instructions > kBudget)
+    state.SkipWithError("page up at the end of a part of the auto limit passes 100M instructions");
+}
+BENCHMARK(BM_ArmAutoSplitLimitPageUpAtTheEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vexo
