@@ -106,7 +106,7 @@ TEST(Completion, OffersEveryOptionOfEveryCommand) {
   } cases[] = {
       {"add",
        {"--id", "--line1", "--line2", "--line3", "--line4", "--encoding", "--reflow", "--replace",
-        "--container-size", "--stop-on-error", "-q"}},
+        "--container-size", "--stop-on-error", "--split", "-q"}},
       {"extract", {"--number", "--id", "-o", "--utf8"}},
       {"read",
        {"--library", "--image", "--keys", "--screenshot", "--print-page", "--scale", "--stats"}},
