@@ -90,7 +90,7 @@ int runList(Arguments arguments) {
         }
         compressed += book.dataSize;
         text += textSize.value_or(0);
-        pageTotal += pages.pages;
+        pageTotal += static_cast<std::uint64_t>(pages.pages);
         known = known && textSize.has_value();
         rows.push_back(std::move(row));
       }

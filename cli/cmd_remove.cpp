@@ -64,8 +64,7 @@ int runRemove(Arguments arguments) {
     }
     const auto first = static_cast<std::int32_t>(shelved->first + 1);
     const auto last = static_cast<std::int32_t>(shelved->first + shelved->count);
-    for (std::int32_t number = last; number >= first; --number)
-      library.remove(*library.bookNumber(number));
+    for (std::int32_t part = last; part >= first; --part) library.remove(*library.bookNumber(part));
     library.commit();
     if (!*quiet) {
       std::printf("removed \"%s\", all its %zu parts (books %d to %d)\n",
