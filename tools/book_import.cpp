@@ -108,13 +108,12 @@ std::string seriesLine(const std::string& name, const std::string& number) {
   return cut.empty() ? fittedLine(name + suffix) : cut + "..." + suffix;
 }
 
-void describeFb2(const Fb2Description& description, ImportedBook& book) {
+void describe(const BookDescription& description, ImportedBook& book) {
   book.title = deviceTextOfUtf8(description.title);
   book.author = authorLine(description.authors);
-  book.note = description.sequence.empty()
-                  ? deviceTextOfUtf8(description.date)
-                  : seriesLine(deviceTextOfUtf8(description.sequence),
-                               deviceTextOfUtf8(description.sequenceNumber));
+  book.note = description.series.empty() ? deviceTextOfUtf8(description.date)
+                                         : seriesLine(deviceTextOfUtf8(description.series),
+                                                      deviceTextOfUtf8(description.seriesNumber));
 }
 
 }  // namespace
@@ -153,15 +152,18 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     }
     case BookFormat::Fb2: {
       FileSource source(path);
-      describeFb2(importFb2(source, path.string(), source.size(), writer, progress), book);
+      const Fb2Import fb2 = importFb2(source, path.string(), source.size(), writer, progress);
+      describe(fb2.description, book);
+      book.notes = fb2.notes;
       book.how = "FB2";
       break;
     }
     case BookFormat::ZippedFb2: {
       ZipBookSource source(path);
-      describeFb2(importFb2(source, path.string() + " (" + source.entryName() + ")",
-                            source.declaredSize(), writer, progress),
-                  book);
+      const Fb2Import fb2 = importFb2(source, path.string() + " (" + source.entryName() + ")",
+                                      source.declaredSize(), writer, progress);
+      describe(fb2.description, book);
+      book.notes = fb2.notes;
       book.how = "FB2 in a zip archive";
       break;
     }

@@ -26,7 +26,8 @@ struct ImportedBook {
   BookFormat format;
   std::uint64_t textSize = 0;  // bytes of device text written
   std::vector<UnmappedCharacter> unmapped;
-  std::string how;  // how the file was read, for progress messages: "KOI8-R text, reflowed"
+  std::uint64_t notes = 0;  // notes kept at the end of the text
+  std::string how;          // how the file was read, for progress messages: "KOI8-R text, reflowed"
   // What the book says of itself, in device text.
   std::string title;
   std::string author;

@@ -111,9 +111,9 @@ std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceTex
   return {std::string(trimmed(text.substr(0, cut))), fittedLine(text.substr(cut))};
 }
 
-std::string authorLine(const std::vector<Fb2Author>& authors) {
+std::string authorLine(const std::vector<AuthorName>& authors) {
   if (authors.empty()) return {};
-  const Fb2Author& author = authors.front();
+  const AuthorName& author = authors.front();
   const std::string first = deviceTextOfUtf8(author.firstName);
   const std::string last = deviceTextOfUtf8(author.lastName);
   std::vector<std::string> forms;

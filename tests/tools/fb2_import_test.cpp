@@ -18,7 +18,8 @@ namespace {
 
 struct Parsed {
   std::string text;  // device text
-  tools::Fb2Description description;
+  tools::BookDescription description;
+  std::uint64_t notes = 0;
 };
 
 Parsed parsed(const std::string& document) {
@@ -28,7 +29,10 @@ Parsed parsed(const std::string& document) {
   });
   const std::vector<std::uint8_t> bytes = test::bytesOf(document);
   tools::MemorySource source(bytes);
-  result.description = tools::importFb2(source, "book.fb2", bytes.size(), writer, nullptr);
+  const tools::Fb2Import imported =
+      tools::importFb2(source, "book.fb2", bytes.size(), writer, nullptr);
+  result.description = imported.description;
+  result.notes = imported.notes;
   return result;
 }
 
@@ -98,10 +102,12 @@ const std::string kBodyText =
     "Зимовка\rна мысе Тихом\r\r"
     "Холод - не беда,\rбыла бы печь.\rПословица\r\r"
     "Глава первая\r\r"
-    "Пароход \"Ветлуга\" стоял у мыса.\rВера сошла на берег...\r\r* * *\r\r"
+    "Пароход \"Ветлуга\" стоял[1] у мыса.\rВера сошла на берег...\r\r* * *\r\r"
     "Песня\r\rВетер с моря,\rлед у скал.\r\rКто-то ждал.\r\rСмотритель\r1961\r\r"
     "Часть вторая\r\rВложенная.\r\rЦитата.\rКто-то\r\rПосле пустой строки.\rСрок Ноль\r\r"
-    "Второй раздел.";
+    "Второй раздел.\r\r"
+    "Примечания\r\r"
+    "[1] Примечание, которого нет в тексте.";
 
 TEST(Fb2Import, BlocksBecomeParagraphsSetApartByEmptyLines) {
   const Parsed book = parsed(kDeclaration + kOpen + kBody);
@@ -109,15 +115,15 @@ TEST(Fb2Import, BlocksBecomeParagraphsSetApartByEmptyLines) {
 }
 
 TEST(Fb2Import, TheTitleInfoDescribesTheBook) {
-  const tools::Fb2Description description = parsed(kDeclaration + kOpen + kBody).description;
+  const tools::BookDescription description = parsed(kDeclaration + kOpen + kBody).description;
   EXPECT_EQ(description.title, "Зимовка на мысе Тихом");
   ASSERT_EQ(description.authors.size(), 2u);
   EXPECT_EQ(description.authors[0].firstName, "Анна");
   EXPECT_EQ(description.authors[0].middleName, "Петровна");
   EXPECT_EQ(description.authors[0].lastName, "Снегирёва");
   EXPECT_EQ(description.authors[1].lastName, "Ветров");
-  EXPECT_EQ(description.sequence, "Северные истории");
-  EXPECT_EQ(description.sequenceNumber, "2");
+  EXPECT_EQ(description.series, "Северные истории");
+  EXPECT_EQ(description.seriesNumber, "2");
   EXPECT_EQ(description.date, "2019");
 }
 
