@@ -12,7 +12,9 @@
 #include "common/utf8.h"
 #include "tools/ascii_case.h"
 #include "tools/book_metadata.h"
+#include "tools/epub_import.h"
 #include "tools/fb2_import.h"
+#include "tools/html_import.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
 #include "tools/lzhuf_encoder.h"
@@ -23,6 +25,8 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr std::size_t kSniffSize = 1024;
+constexpr std::string_view kEpubMimetypeEntry = "mimetypeapplication/epub+zip";
+constexpr std::size_t kEpubMimetypeEntryAt = 30;  // after the entry's local header
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -122,13 +126,28 @@ BookFormat bookFormatOf(const std::filesystem::path& path) {
   const std::string name = asciiLowered(path.filename().string());
   if (endsWith(name, ".zip")) return BookFormat::ZippedFb2;
   if (endsWith(name, ".fb2")) return BookFormat::Fb2;
-  if (looksLikeZip(path)) return BookFormat::ZippedFb2;
+  if (endsWith(name, ".epub")) return BookFormat::Epub;
+  for (const std::string_view ending : {".html", ".htm", ".xhtml"}) {
+    if (endsWith(name, ending)) return BookFormat::Html;
+  }
   std::ifstream in(path, std::ios::binary);
   std::string start(kSniffSize, '\0');
   in.read(start.data(), static_cast<std::streamsize>(start.size()));
   start.resize(static_cast<std::size_t>(in.gcount()));
+  // An EPUB book's archive begins with its stored "mimetype" entry.
+  if (start.starts_with("PK\x03\x04")) {
+    return start.find(kEpubMimetypeEntry) == kEpubMimetypeEntryAt ? BookFormat::Epub
+                                                                  : BookFormat::ZippedFb2;
+  }
   if (start.find("<?xml") != std::string::npos && start.find("<FictionBook") != std::string::npos) {
     return BookFormat::Fb2;
+  }
+  const std::string lowered = asciiLowered(start);
+  const std::size_t first = lowered.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  if (first != std::string::npos && lowered[first] == '<' &&
+      (lowered.find("<html") != std::string::npos ||
+       lowered.find("<!doctype html") != std::string::npos)) {
+    return BookFormat::Html;
   }
   return BookFormat::PlainText;
 }
@@ -167,10 +186,29 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
       book.how = "FB2 in a zip archive";
       break;
     }
+    case BookFormat::Epub: {
+      const EpubImport epub = importEpub(path, writer, progress);
+      describe(epub.description, book);
+      book.notes = epub.notes;
+      book.how = "EPUB " + epub.version;
+      break;
+    }
+    case BookFormat::Html: {
+      const MarkupImport html = importHtml(path, textOptions.encoding, writer, progress);
+      book.title = deviceTextOfUtf8(html.title);
+      book.author = deviceTextOfUtf8(html.author);
+      book.notes = html.notes;
+      book.how = "HTML in " + html.encoding;
+      break;
+    }
   }
   out.close();
   book.unmapped = writer.unmapped().characters();
-  if (book.title.empty()) book.title = deviceTextOfName(named.title);
+  // A book that does not name itself is named by its file, as a text file is.
+  if (book.title.empty()) {
+    book.title = deviceTextOfName(named.title);
+    if (book.author.empty()) book.author = deviceTextOfName(named.author);
+  }
   return book;
 }
 

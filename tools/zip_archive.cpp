@@ -3,7 +3,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "tools/ascii_case.h"
 #include "tools/import_error.h"
@@ -116,13 +115,6 @@ std::string ZipArchive::read(const ZipEntry& entry, std::uint64_t limit) const {
     bytes.append(piece.begin(), piece.end());
   });
   return bytes;
-}
-
-bool looksLikeZip(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  char magic[4] = {};
-  in.read(magic, 4);
-  return in.gcount() == 4 && magic[0] == 'P' && magic[1] == 'K' && magic[2] == 3 && magic[3] == 4;
 }
 
 }  // namespace vexo::tools

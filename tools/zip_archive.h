@@ -56,7 +56,4 @@ class ZipArchive {
   std::vector<ZipEntry> entries_;
 };
 
-// True when the file begins as a zip archive does.
-bool looksLikeZip(const std::filesystem::path& path);
-
 }  // namespace vexo::tools
