@@ -321,9 +321,9 @@ void BlockWalk::blankLine() {
   paragraphHasText_ = false;
 }
 
-// Inside a note, what is set apart elsewhere is a paragraph: notes stay compact.
+// Among the notes, what is set apart elsewhere is a paragraph: notes stay compact.
 void BlockWalk::setApart() {
-  if (notesOpen_ > 0) {
+  if (inNotes_) {
     breakLine();
   } else {
     blankLine();

@@ -54,7 +54,8 @@ class BlockWalk {
 
   void text(std::u32string_view characters);
 
-  // What follows are the notes: set apart under kNotesHeading once the first text comes.
+  // What follows are the notes: set apart under kNotesHeading once the first text comes. Among
+  // them what is set apart elsewhere is just a paragraph, so that they stay compact.
   void beginNotes();
 
   bool skipping() const { return skipping_ > 0; }

@@ -196,7 +196,8 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     case BookFormat::Html: {
       const MarkupImport html = importHtml(path, textOptions.encoding, writer, progress);
       book.title = deviceTextOfUtf8(html.title);
-      book.author = deviceTextOfUtf8(html.author);
+      book.author =
+          html.author.empty() ? deviceTextOfName(named.author) : deviceTextOfUtf8(html.author);
       book.notes = html.notes;
       book.how = "HTML in " + html.encoding;
       break;

@@ -167,7 +167,8 @@ std::string uniqueId(const std::string& slug,
 
 NamedBook bookNamedBy(const std::string& fileName) {
   std::string name = fileName;
-  for (const std::string_view ending : {".zip", ".fb2", ".txt", ".text"}) {
+  for (const std::string_view ending :
+       {".zip", ".fb2", ".txt", ".text", ".epub", ".html", ".htm", ".xhtml"}) {
     if (name.size() > ending.size() &&
         asciiLowered(name.substr(name.size() - ending.size())) == ending) {
       name.resize(name.size() - ending.size());

@@ -261,12 +261,12 @@ void Survey::decide() {
     // A number at the start of a paragraph is a note's own marker, leading back.
     if (!certain && !link.afterText) continue;
     const std::optional<std::u32string> core = noteMarkerCore(link.text, certain);
-    if (!core) continue;
+    // A link to a heading or a document's start leads to a chapter, not a note.
+    if (!core || (!certain && chapterAnchors.contains(key))) continue;
     plan.referenceMarkers.emplace(key, *core);
     if (!link.id.empty()) plan.referenceIds.insert(keyOf(link.fromPath, link.id));
     const bool later = link.to > link.from;
-    if (later && !toMarkedNote && !link.target.fragment.empty() && !chapterAnchors.contains(key))
-      plan.notesDocuments.insert(link.target.path);
+    if (later && !link.target.fragment.empty()) plan.notesDocuments.insert(link.target.path);
   }
 }
 
@@ -460,10 +460,13 @@ void DocumentReader::open(const Traits& traits) {
       walk_.openListItem();
       return;
     case Role::Link: {
+      // The plan has told references from other links already.
       const std::optional<BookReference> target = resolveBookReference(document_.path, traits.href);
-      if (!target) break;
-      walk_.openLink(traits.reference || plan_.linksNote(*target));
-      return;
+      if (traits.reference || (target && plan_.linksNote(*target))) {
+        walk_.openLink(true);
+        return;
+      }
+      break;
     }
     default:
       break;

@@ -56,7 +56,8 @@ std::optional<std::u32string> noteMarkerCore(std::u32string_view text, bool cert
   const bool number = std::all_of(core.begin(), core.end(), isDigit);
   const bool signs = std::all_of(core.begin(), core.end(), isSign);
   if ((number || signs) && core.size() <= kLongestStrictMarker) return core;
-  const bool word = std::none_of(core.begin(), core.end(), isSpaceCharacter);
+  const bool word = std::none_of(core.begin(), core.end(), isSpaceCharacter) &&
+                    std::any_of(core.begin(), core.end(), isLetterOrDigit);
   if (certain && word && core.size() <= kLongestWordMarker) return core;
   return std::nullopt;
 }

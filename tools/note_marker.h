@@ -10,7 +10,8 @@ namespace vexo::tools {
 
 // The marker's core when `text` (a link's text, a note's title) reads as a marker: a number of
 // up to four digits, superscript ones included, or up to four asterisks or daggers, in brackets
-// or not. When the book says the link refers to a note (`certain`), any short word does too.
+// or not. When the book says the link refers to a note (`certain`), any short word does too, but
+// not an arrow without letters or digits.
 std::optional<std::u32string> noteMarkerCore(std::u32string_view text, bool certain);
 
 // "[" core "]".

@@ -114,6 +114,41 @@ TEST(Fb2Import, BlocksBecomeParagraphsSetApartByEmptyLines) {
   EXPECT_EQ(common::utf8FromCp1251(book.text), kBodyText);
 }
 
+TEST(Fb2Import, NotesFollowTheTextEachWithItsMarker) {
+  const std::string book = kDeclaration + kOpen + R"(
+<description><title-info><book-title>Льды</book-title></title-info></description>
+<body>
+ <section>
+  <p>Первая<a l:href="#n1" type="note">1</a>, вторая<a l:href="#n2" type="note"><sup>2</sup></a>,
+     третья<a l:href="#n3">3</a> и звездочка<a l:href="#c1" type="note">*</a>.</p>
+  <p><a l:href="#ch2">4</a> в начале абзаца и <a l:href="#n1" type="note">примечание первое</a>.</p>
+ </section>
+</body>
+<body name="notes">
+ <title><p>Примечания</p></title>
+ <section id="n1"><title><p>1</p></title><p>Первое примечание.</p></section>
+ <section id="n2"><p>Второе,</p><p>в два абзаца.</p></section>
+ <section id="n3"><p>3. Третье, со своим номером.</p></section>
+ <section id="n4"><title><p>Примечание без ссылки</p></title><p>Четвертое.</p></section>
+</body>
+<body name="comments">
+ <title><p>Комментарии</p></title>
+ <section id="c1"><p>Комментарий.</p></section>
+</body>
+</FictionBook>)";
+  const Parsed parsedBook = parsed(book);
+  EXPECT_EQ(common::utf8FromCp1251(parsedBook.text),
+            "Первая[1], вторая[2], третья[3] и звездочка[*].\r"
+            "4 в начале абзаца и примечание первое.\r\r"
+            "Примечания\r\r"
+            "[1] Первое примечание.\r"
+            "[2] Второе,\rв два абзаца.\r"
+            "3. Третье, со своим номером.\r"
+            "Примечание без ссылки\rЧетвертое.\r"
+            "[*] Комментарий.");
+  EXPECT_EQ(parsedBook.notes, 5u);
+}
+
 TEST(Fb2Import, TheTitleInfoDescribesTheBook) {
   const tools::BookDescription description = parsed(kDeclaration + kOpen + kBody).description;
   EXPECT_EQ(description.title, "Зимовка на мысе Тихом");
