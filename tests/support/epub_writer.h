@@ -58,6 +58,7 @@ inline std::string epub3Document(const std::string& title, const std::string& bo
 // of them, so that a test may leave it out or spoil it. Throws std::runtime_error when libzip
 // fails.
 inline void writeEpub(const std::filesystem::path& path, const std::vector<EpubEntry>& entries) {
+  constexpr time_t kWritten = 1577880000;  // 2020-01-01 12:00 UTC
   int error = 0;
   zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   if (!archive) throw std::runtime_error("cannot create " + path.string());
@@ -69,6 +70,9 @@ inline void writeEpub(const std::filesystem::path& path, const std::vector<EpubE
     const auto at = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(archive, at, stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0)
       throw std::runtime_error("cannot compress " + name);
+    // A fixed time, so that the same book makes the same bytes.
+    if (zip_file_set_mtime(archive, at, kWritten, 0) != 0)
+      throw std::runtime_error("cannot date " + name);
   };
   static const std::string kMimetype = "application/epub+zip";
   try {
