@@ -124,21 +124,20 @@ void describe(const BookDescription& description, ImportedBook& book) {
 
 BookFormat bookFormatOf(const std::filesystem::path& path) {
   const std::string name = asciiLowered(path.filename().string());
+  std::ifstream in(path, std::ios::binary);
+  std::string start(kSniffSize, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  // An EPUB book's archive begins with its stored "mimetype" entry, whatever its name.
+  const bool zip = start.starts_with("PK\x03\x04");
+  if (zip && start.find(kEpubMimetypeEntry) == kEpubMimetypeEntryAt) return BookFormat::Epub;
   if (endsWith(name, ".zip")) return BookFormat::ZippedFb2;
   if (endsWith(name, ".fb2")) return BookFormat::Fb2;
   if (endsWith(name, ".epub")) return BookFormat::Epub;
   for (const std::string_view ending : {".html", ".htm", ".xhtml"}) {
     if (endsWith(name, ending)) return BookFormat::Html;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string start(kSniffSize, '\0');
-  in.read(start.data(), static_cast<std::streamsize>(start.size()));
-  start.resize(static_cast<std::size_t>(in.gcount()));
-  // An EPUB book's archive begins with its stored "mimetype" entry.
-  if (start.starts_with("PK\x03\x04")) {
-    return start.find(kEpubMimetypeEntry) == kEpubMimetypeEntryAt ? BookFormat::Epub
-                                                                  : BookFormat::ZippedFb2;
-  }
+  if (zip) return BookFormat::ZippedFb2;
   if (start.find("<?xml") != std::string::npos && start.find("<FictionBook") != std::string::npos) {
     return BookFormat::Fb2;
   }

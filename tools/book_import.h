@@ -18,9 +18,9 @@ namespace vexo::tools {
 
 enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html };
 
-// By the name (.fb2, .fb2.zip or .zip, .epub, .html, .htm or .xhtml), else by the first bytes (an
-// EPUB book's zip archive, another zip archive, XML whose root is FictionBook, HTML); anything
-// else is plain text.
+// An EPUB book's archive by its first bytes, whatever its name; else by the name (.fb2, .fb2.zip
+// or .zip, .epub, .html, .htm or .xhtml), else by the first bytes (another zip archive, XML whose
+// root is FictionBook, HTML); anything else is plain text.
 BookFormat bookFormatOf(const std::filesystem::path& path);
 
 struct ImportedBook {

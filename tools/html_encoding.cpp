@@ -10,6 +10,8 @@ namespace vexo::tools {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+// The declarations are looked for in this many bytes from the start.
+constexpr std::size_t kEncodingDeclarationWindow = 8192;
 
 std::string parserNameOf(TextEncoding encoding) {
   switch (encoding) {
@@ -137,7 +139,7 @@ HtmlEncoding htmlEncodingOf(const SourceOpener& open, const std::optional<TextEn
   }
   std::string description = std::string(encodingName(detected.encoding)) + ", detected" + unknown;
   if (detected.guessed) description += " (a guess: give --encoding if it reads wrong)";
-  return {parserNameOf(detected.encoding), description, 0, detected.guessed};
+  return {parserNameOf(detected.encoding), description, 0};
 }
 
 }  // namespace vexo::tools

@@ -1,5 +1,5 @@
 // Which encoding an HTML or XHTML document is in. A byte order mark decides; otherwise what the
-// document declares near its start (<?xml ... encoding="..."?>, <meta charset="...">, or
+// document declares in its first 8 KiB (<?xml ... encoding="..."?>, <meta charset="...">, or
 // <meta http-equiv="Content-Type" content="text/html; charset=...">), when libxml2 can read it;
 // otherwise it is detected from the bytes as for plain text (tools/encoding_detection.h), the
 // markup being ASCII.
@@ -15,17 +15,14 @@
 
 namespace vexo::tools {
 
-// The declarations are looked for in this many bytes from the start.
-inline constexpr std::size_t kEncodingDeclarationWindow = 8192;
-
 struct HtmlEncoding {
   std::string parserName;         // as libxml2 takes it: "UTF-8", "windows-1251"
   std::string description;        // for messages: "code page 1251, as declared"
   std::size_t byteOrderMark = 0;  // bytes to leave out at the start
-  bool guessed = false;           // code page 1251 or KOI8-R told apart by few letters
 };
 
-// The encoding a document's start declares, as written ("windows-1251"), if it declares one.
+// The encoding a document's start (its first 8 KiB) declares, lowercased ("windows-1251"), if it
+// declares one.
 std::optional<std::string> declaredHtmlEncoding(std::string_view start);
 
 // `forced` (--encoding) overrides what the document says. Throws ImportError naming `name` when

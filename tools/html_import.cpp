@@ -525,10 +525,7 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
     order.emplace(documents[i].path, i);
     encodings.push_back(htmlEncodingOf(documents[i].open, forced, nameOf(i)));
   }
-  if (!encodings.empty()) {
-    result.encoding = encodings.front().description;
-    result.encodingGuessed = encodings.front().guessed;
-  }
+  if (!encodings.empty()) result.encoding = encodings.front().description;
   std::string_view stage;
   std::uint64_t done = 0;
   const std::function<void(std::size_t)> count = [&](std::size_t bytes) {
@@ -558,6 +555,8 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
                           i == 0 ? &result : nullptr);
     parse(i, reader);
   }
+  stage = "collecting notes";
+  done = 0;
   bool notesBegun = false;
   for (std::size_t i = 0; i < documents.size(); ++i) {
     const std::string& path = documents[i].path;

@@ -37,9 +37,8 @@ struct MarkupDocument {
 struct MarkupImport {
   std::uint64_t notes = 0;  // notes kept
   std::string encoding;     // how the first document was decoded, for messages
-  bool encodingGuessed = false;
-  std::string title;   // the first document's <title>, UTF-8
-  std::string author;  // its <meta name="author" content="...">
+  std::string title;        // the first document's <title>, UTF-8
+  std::string author;       // its <meta name="author" content="...">
 };
 
 // Writes the documents' text in order, then their notes, and finishes the writer. `forced`

@@ -15,6 +15,7 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
   test::TempFolder folder;
   test::writeEpub(folder / "epub", {{"META-INF/container.xml", "<container/>"}});
   test::writeEpub(folder / "book.epub", {});
+  test::writeEpub(folder / "renamed.zip", {});
   const std::filesystem::path zip = folder / "zip";
   {
     int error = 0;
@@ -37,6 +38,7 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
       {"a.HTM", "", tools::BookFormat::Html},
       {"a.xhtml", "", tools::BookFormat::Html},
       {"epub", "", tools::BookFormat::Epub},
+      {"renamed.zip", "", tools::BookFormat::Epub},
       {"zip", "", tools::BookFormat::ZippedFb2},
       {"fb2", "<?xml version=\"1.0\"?>\n<FictionBook>", tools::BookFormat::Fb2},
       {"html", "\n<!DOCTYPE html>\n<html><body>", tools::BookFormat::Html},
