@@ -1,6 +1,7 @@
 #include "tools/html_import.h"
 
 #include <charconv>
+#include <deque>
 #include <map>
 #include <set>
 
@@ -200,6 +201,13 @@ bool isVisible(std::u32string_view characters) {
   return false;
 }
 
+// Every reading stops there, so that no list of open elements grows past it.
+void refuseDeepNesting(std::size_t depth, const std::string& name) {
+  if (depth < static_cast<std::size_t>(kMaxElementDepth)) return;
+  throw ImportError(name + " nests elements more than " + std::to_string(kMaxElementDepth) +
+                    " deep, which no book does; it cannot be added");
+}
+
 std::string keyOf(std::string_view path, std::string_view fragment) {
   return std::string(path) + "#" + std::string(fragment);
 }
@@ -231,23 +239,25 @@ struct NotesPlan {
   }
 };
 
-// A link met in the first reading.
+// A link met in the first reading whose text may be a note's marker. Kept small: a book may
+// hold many.
 struct SurveyedLink {
-  std::string fromPath;
-  std::size_t from;  // the documents' order
-  std::size_t to;
-  BookReference target;
-  bool marked;     // as a note's reference
-  bool afterText;  // in its paragraph
-  std::string id;  // of the link, or of the inline element it stands in
-  std::u32string text;
+  std::uint32_t from;  // the documents, in their order
+  std::uint32_t to;
+  std::string fragment;
+  std::string id;       // of the link, or of the inline element it stands in
+  std::u32string core;  // the marker its text makes, if it refers to a note
+  bool strict;          // its text makes a marker even if the link may be no reference
+  bool marked;          // as a note's reference
+  bool afterText;       // in its paragraph
 };
 
 // Carries what the first reading finds into the plan.
 struct Survey {
+  const std::vector<MarkupDocument>& documents;
   const std::map<std::string, std::size_t>& order;  // documents by path
   NotesPlan plan;
-  std::vector<SurveyedLink> links;
+  std::deque<SurveyedLink> links;
   std::set<std::string> chapterAnchors;  // ids on headings or before a document's first text
 
   void decide();
@@ -255,25 +265,23 @@ struct Survey {
 
 void Survey::decide() {
   for (const SurveyedLink& link : links) {
-    const std::string key = keyOf(link.target.path, link.target.fragment);
-    const bool toMarkedNote = plan.markedNotes.contains(key);
-    const bool certain = link.marked || toMarkedNote;
+    const std::string& target = documents[link.to].path;
+    const std::string key = keyOf(target, link.fragment);
+    const bool certain = link.marked || plan.markedNotes.contains(key);
     // A number at the start of a paragraph is a note's own marker, leading back.
-    if (!certain && !link.afterText) continue;
-    const std::optional<std::u32string> core = noteMarkerCore(link.text, certain);
+    if (!certain && (!link.afterText || !link.strict)) continue;
     // A link to a heading or a document's start leads to a chapter, not a note.
-    if (!core || (!certain && chapterAnchors.contains(key))) continue;
-    plan.referenceMarkers.emplace(key, *core);
-    if (!link.id.empty()) plan.referenceIds.insert(keyOf(link.fromPath, link.id));
-    const bool later = link.to > link.from;
-    if (later && !link.target.fragment.empty()) plan.notesDocuments.insert(link.target.path);
+    if (!certain && chapterAnchors.contains(key)) continue;
+    plan.referenceMarkers.emplace(key, link.core);
+    if (!link.id.empty()) plan.referenceIds.insert(keyOf(documents[link.from].path, link.id));
+    if (link.to > link.from && !link.fragment.empty()) plan.notesDocuments.insert(target);
   }
 }
 
 class SurveyReader final : public HtmlHandler {
  public:
-  SurveyReader(Survey& survey, const MarkupDocument& document, std::size_t index)
-      : survey_(survey), document_(document), index_(index) {}
+  SurveyReader(Survey& survey, const MarkupDocument& document, std::size_t index, std::string name)
+      : survey_(survey), document_(document), index_(index), name_(std::move(name)) {}
 
   void startElement(std::string_view name, const HtmlAttributes& attributes) override;
   void endElement(std::string_view name) override;
@@ -291,15 +299,18 @@ class SurveyReader final : public HtmlHandler {
   Survey& survey_;
   const MarkupDocument& document_;
   std::size_t index_;
+  std::string name_;
   std::vector<Frame> frames_;
   int skipping_ = 0;
   bool blockHasText_ = false;
   bool documentHasText_ = false;
   std::optional<SurveyedLink> link_;
   std::size_t linkFrame_ = 0;
+  std::u32string linkText_;
 };
 
 void SurveyReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
+  refuseDeepNesting(frames_.size(), name_);
   const Traits traits = traitsOf(name, attributes);
   const bool skipped = skipping_ > 0 || traits.block == Block::Skipped;
   frames_.push_back({skipped, traits.block != Block::Inline, std::string()});
@@ -332,9 +343,16 @@ void SurveyReader::startElement(std::string_view name, const HtmlAttributes& att
   if (to == survey_.order.end()) return;  // not a document of the book
   std::string id(traits.id);
   if (id.empty() && frames_.size() >= 2) id = frames_[frames_.size() - 2].id;
-  link_ = SurveyedLink{document_.path,   index_,        to->second, std::move(*target),
-                       traits.reference, blockHasText_, id,         {}};
+  link_ = SurveyedLink{static_cast<std::uint32_t>(index_),
+                       static_cast<std::uint32_t>(to->second),
+                       std::move(target->fragment),
+                       std::move(id),
+                       {},
+                       false,
+                       traits.reference,
+                       blockHasText_};
   linkFrame_ = frames_.size() - 1;
+  linkText_.clear();
 }
 
 void SurveyReader::endElement(std::string_view) {
@@ -347,7 +365,11 @@ void SurveyReader::endElement(std::string_view) {
   }
   if (frame.block) blockHasText_ = false;
   if (link_ && linkFrame_ == frames_.size()) {
-    survey_.links.push_back(std::move(*link_));
+    if (const std::optional<std::u32string> core = noteMarkerCore(linkText_, true)) {
+      link_->core = *core;
+      link_->strict = noteMarkerCore(linkText_, false).has_value();
+      survey_.links.push_back(std::move(*link_));
+    }
     link_.reset();
   }
 }
@@ -358,7 +380,7 @@ void SurveyReader::characters(std::string_view utf8) {
   if (!isVisible(characters)) return;
   blockHasText_ = true;
   documentHasText_ = true;
-  if (link_ && link_->text.size() < kLinkTextLimit) link_->text += characters;
+  if (link_ && linkText_.size() < kLinkTextLimit) linkText_ += characters;
 }
 
 enum class Reading {
@@ -400,10 +422,7 @@ class DocumentReader final : public HtmlHandler {
 };
 
 void DocumentReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
-  if (walked_.size() >= static_cast<std::size_t>(kMaxElementDepth)) {
-    throw ImportError(name_ + " nests elements more than " + std::to_string(kMaxElementDepth) +
-                      " deep, which no book does; it cannot be added");
-  }
+  refuseDeepNesting(walked_.size(), name_);
   const Traits traits = traitsOf(name, attributes);
   if (metadata_) readMetadata(traits, attributes);
   bool walked = true;
@@ -537,10 +556,10 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
     parseHtml(source, encodings[i].parserName, encodings[i].byteOrderMark, handler);
   };
 
-  Survey survey{order, {}, {}, {}};
+  Survey survey{documents, order, {}, {}, {}};
   stage = "checking";
   for (std::size_t i = 0; i < documents.size(); ++i) {
-    SurveyReader reader(survey, documents[i], i);
+    SurveyReader reader(survey, documents[i], i, nameOf(i));
     parse(i, reader);
   }
   survey.decide();

@@ -1,30 +1,28 @@
 #include "tools/html_parser.h"
 
 #include <libxml/HTMLparser.h>
-#include <libxml/parserInternals.h>
 
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 #include "tools/libxml_setup.h"
 
 namespace vexo::tools {
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 16;
-
 std::string_view text(const xmlChar* value) {
   return value ? std::string_view(reinterpret_cast<const char*>(value)) : std::string_view();
 }
 
-// Hands the parser's events to the handler; an exception is kept, for it must not cross
-// libxml2's C frames, and the parser is stopped.
+// Feeds the parser from the source and hands its events to the handler. An exception is kept,
+// for it must not cross libxml2's C frames, and the parser is stopped.
 struct Session {
   HtmlHandler& handler;
-  htmlParserCtxtPtr context = nullptr;
+  ByteSource& source;
+  std::size_t toSkip;  // bytes of the start still to leave out
+  htmlParserCtxtPtr context;
   std::exception_ptr error;
 
   template <typename Call>
@@ -39,22 +37,47 @@ struct Session {
   }
 };
 
+// The parser hands its own context to the callbacks; the session rides in its user field.
+Session& sessionOf(void* context) {
+  return *static_cast<Session*>(static_cast<htmlParserCtxtPtr>(context)->_private);
+}
+
+int readInput(void* context, char* buffer, int length) {
+  auto& session = *static_cast<Session*>(context);
+  if (length <= 0 || session.error) return 0;
+  try {
+    for (;;) {
+      const std::size_t got = session.source.read(
+          std::span(reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(length)));
+      const std::size_t skipped = std::min(session.toSkip, got);
+      session.toSkip -= skipped;
+      if (got == 0 || got > skipped) {
+        std::memmove(buffer, buffer + skipped, got - skipped);
+        return static_cast<int>(got - skipped);
+      }
+    }
+  } catch (...) {
+    session.error = std::current_exception();
+    return -1;
+  }
+}
+
 void startElement(void* context, const xmlChar* name, const xmlChar** attributes) {
-  auto* session = static_cast<Session*>(context);
-  session->guarded([&] { session->handler.startElement(text(name), HtmlAttributes(attributes)); });
+  Session& session = sessionOf(context);
+  session.guarded([&] { session.handler.startElement(text(name), HtmlAttributes(attributes)); });
 }
 
 void endElement(void* context, const xmlChar* name) {
-  auto* session = static_cast<Session*>(context);
-  session->guarded([&] { session->handler.endElement(text(name)); });
+  Session& session = sessionOf(context);
+  session.guarded([&] { session.handler.endElement(text(name)); });
 }
 
 void characters(void* context, const xmlChar* characters, int length) {
-  auto* session = static_cast<Session*>(context);
+  Session& session = sessionOf(context);
   if (length <= 0) return;
-  session->guarded([&] {
-    session->handler.characters(std::string_view(reinterpret_cast<const char*>(characters),
-                                                 static_cast<std::size_t>(length)));
+  session.guarded([&] {
+    session.handler.characters(std::string_view(reinterpret_cast<const char*>(characters),
+                                                static_cast<std::size_t>(length)));
   });
 }
 
@@ -85,10 +108,10 @@ bool isKnownEncoding(const std::string& encoding) {
 
 void parseHtml(ByteSource& source, const std::string& encoding, std::size_t skipBytes,
                HtmlHandler& handler) {
-  initialiseLibxml();
-  xmlCharEncodingHandlerPtr decoder = xmlFindCharEncodingHandler(encoding.c_str());
-  if (!decoder) throw std::invalid_argument("libxml2 cannot read the encoding " + encoding);
-
+  if (!isKnownEncoding(encoding))
+    throw std::invalid_argument("libxml2 cannot read the encoding " + encoding);
+  const std::unique_ptr<htmlParserCtxt, ContextFreer> context(htmlNewParserCtxt());
+  if (!context) throw std::runtime_error("cannot start the HTML parser");
   htmlSAXHandler sax;
   std::memset(&sax, 0, sizeof sax);
   sax.startElement = startElement;
@@ -97,31 +120,15 @@ void parseHtml(ByteSource& source, const std::string& encoding, std::size_t skip
   sax.ignorableWhitespace = characters;
   sax.cdataBlock = characters;
   sax.serror = ignoreError;
-  Session session{handler, nullptr, nullptr};
-  const std::unique_ptr<htmlParserCtxt, ContextFreer> context(
-      htmlCreatePushParserCtxt(&sax, &session, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE));
-  if (!context) {
-    xmlCharEncCloseFunc(decoder);
-    throw std::runtime_error("cannot start the HTML parser");
-  }
-  session.context = context.get();
-  // The encoding is ours to choose: a <meta> naming another does not switch it midway.
-  htmlCtxtUseOptions(context.get(), HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                        HTML_PARSE_IGNORE_ENC);
-  xmlSwitchToEncoding(context.get(), decoder);
-
-  std::vector<std::uint8_t> buffer(kChunk);
-  std::size_t toSkip = skipBytes;
-  while (!session.error) {
-    const std::size_t got = source.read(buffer);
-    if (got == 0) break;
-    const std::size_t skipped = std::min(toSkip, got);
-    toSkip -= skipped;
-    if (got == skipped) continue;
-    htmlParseChunk(context.get(), reinterpret_cast<const char*>(buffer.data() + skipped),
-                   static_cast<int>(got - skipped), 0);
-  }
-  if (!session.error) htmlParseChunk(context.get(), nullptr, 0, 1);
+  std::memcpy(context->sax, &sax, sizeof sax);
+  Session session{handler, source, skipBytes, context.get(), nullptr};
+  context->_private = &session;
+  // The parser pulls its input, letting go of what it has parsed. The encoding is ours to choose:
+  // a <meta> naming another does not switch it midway.
+  const xmlDocPtr tree = htmlCtxtReadIO(
+      context.get(), readInput, nullptr, &session, nullptr, encoding.c_str(),
+      HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC);
+  if (tree) xmlFreeDoc(tree);
   if (session.error) std::rethrow_exception(session.error);
 }
 

@@ -16,7 +16,7 @@ inline constexpr std::uint64_t kRatioCheckedFrom = std::uint64_t{1} << 20;
 // dozen at most.
 inline constexpr int kMaxElementDepth = 128;
 // Note references remembered to give their notes a marker; further ones give none.
-inline constexpr std::size_t kMaxNoteReferences = std::size_t{1} << 18;
+inline constexpr std::size_t kMaxNoteReferences = std::size_t{1} << 16;
 // The small files of an EPUB book (its container, package and encryption files) are read whole.
 inline constexpr std::uint64_t kMaxEpubPackageFileSize = std::uint64_t{16} << 20;
 // The device text of one book: its stream announces the length in 32 bits.
