@@ -122,6 +122,7 @@ TEST(Fb2Import, NotesFollowTheTextEachWithItsMarker) {
   <p>Первая<a l:href="#n1" type="note">1</a>, вторая<a l:href="#n2" type="note"><sup>2</sup></a>,
      третья<a l:href="#n3">3</a> и звездочка<a l:href="#c1" type="note">*</a>.</p>
   <p><a l:href="#ch2">4</a> в начале абзаца и <a l:href="#n1" type="note">примечание первое</a>.</p>
+  <p>См. <a l:href="#n4">ссылку длиннее любого номера: она ведет к четвертому примечанию книги</a>.</p>
  </section>
 </body>
 <body name="notes">
@@ -139,7 +140,8 @@ TEST(Fb2Import, NotesFollowTheTextEachWithItsMarker) {
   const Parsed parsedBook = parsed(book);
   EXPECT_EQ(common::utf8FromCp1251(parsedBook.text),
             "Первая[1], вторая[2], третья[3] и звездочка[*].\r"
-            "4 в начале абзаца и примечание первое.\r\r"
+            "4 в начале абзаца и примечание первое.\r"
+            "См. ссылку длиннее любого номера: она ведет к четвертому примечанию книги.\r\r"
             "Примечания\r\r"
             "[1] Первое примечание.\r"
             "[2] Второе,\rв два абзаца.\r"
