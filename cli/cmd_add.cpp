@@ -68,16 +68,16 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "[--reflow auto|on|off] [--split auto|SIZE|off] [--replace] [--stop-on-error] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
       "after another to about 4 MiB each) or to one container file (a name ending in .vbd).\n"
-      "A BOOK is a file or a folder, searched at any depth for .txt, .fb2 and .zip files, taken "
-      "in\n"
-      "sorted order. It is plain text (UTF-8 with or without a byte order mark, UTF-16 with one, "
-      "code page\n"
-      "1251 or KOI8-R, told apart by themselves), an FB2 book (.fb2) or an FB2 book in a zip\n"
-      "archive (.fb2.zip). The text is made for the reader: line ends become CR, hard-wrapped\n"
-      "paragraphs are joined, spaces tidied, and characters its font lacks are spelled with ones\n"
-      "it has (ё as е, quotes as \", dashes as -, ...); any others are listed and dropped.\n"
-      "An FB2 book's title and author fill the id and the four information lines; a text file's\n"
-      "name does (\"Author - Title.txt\"). The options override them; they are given in UTF-8.\n"
+      "A BOOK is a file or a folder, searched at any depth for the kinds below, taken in sorted\n"
+      "order: plain text (UTF-8 with or without a byte order mark, UTF-16 with one, code page\n"
+      "1251 or KOI8-R, told apart by themselves), an FB2 book (.fb2), an FB2 book in a zip\n"
+      "archive (.fb2.zip), an EPUB book (.epub) or HTML (.html, .htm, .xhtml). The text is made\n"
+      "for the reader: line ends become CR, hard-wrapped paragraphs are joined, spaces tidied,\n"
+      "and characters its font lacks are spelled with ones it has (ё as е, quotes as \", dashes\n"
+      "as -, ...); any others are listed and dropped. Notes follow the text under \"Примечания\".\n"
+      "An FB2 or EPUB book's title and author fill the id and the four information lines; a text\n"
+      "file's name does (\"Author - Title.txt\"). The options override them; they are given in\n"
+      "UTF-8.\n"
       "A book whose text is already in the library or earlier in the run is skipped as a\n"
       "duplicate. A book longer than the --split limit is stored as consecutive books, its parts\n"
       "(ids such as voyna.1, voyna.2; \"часть 2 из 5\" on the fourth line), each but the last\n"
@@ -93,7 +93,8 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       parser.value("--line4", "T", "fourth information line (default: the series or the date)"),
   };
   const std::string* encoding = parser.value(
-      "--encoding", "E", "plain text in utf-8, utf-16, cp1251 or koi8-r (default: detected)");
+      "--encoding", "E",
+      "plain text or HTML in utf-8, utf-16, cp1251 or koi8-r (default: declared or detected)");
   const std::string* reflow =
       parser.value("--reflow", "auto|on|off",
                    "join hard-wrapped lines: when detected (the default), always, never");
@@ -184,8 +185,11 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
 // What the book's import says on stderr: how it was read, and what it lost.
 void tellImported(const std::string& subject, const tools::ImportedBook& book,
                   const common::CommandReport& report, Progress& progress, bool quiet) {
+  std::string kept;
+  if (book.notes > 0)
+    kept = ", " + std::to_string(book.notes) + (book.notes == 1 ? " note" : " notes") + " kept";
   progress.note(subject + ": " + book.how + ", " + std::to_string(book.textSize) +
-                " bytes of text");
+                " bytes of text" + kept);
   if (!book.unmapped.empty() && !quiet) {
     progress.clear();
     report.warn(subject + ": characters the reader cannot show were left out: " +

@@ -1,6 +1,7 @@
-// The book tool's importers on any input: the first byte picks plain text, FB2 or FB2 in a zip
-// archive, the rest is the file. An importer may refuse its input only with ImportError, and what
-// it writes is device text: every byte a CR or a character the font has a glyph for.
+// The book tool's importers on any input: the first byte picks plain text, FB2, FB2 in a zip
+// archive, EPUB or HTML, the rest is the file. An importer may refuse its input only with
+// ImportError, and what it writes is device text: every byte a CR or a character the font has a
+// glyph for.
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,7 +10,9 @@
 
 #include "fuzz/fuzz_support.h"
 #include "render/font.h"
+#include "tools/epub_import.h"
 #include "tools/fb2_import.h"
+#include "tools/html_import.h"
 #include "tools/import_error.h"
 #include "tools/plain_text_import.h"
 #include "tools/zip_book_source.h"
@@ -22,7 +25,7 @@ constexpr std::uint8_t kCarriageReturn = 0x0D;
 // libzip reads archives from files only: one per process, removed when it ends.
 struct ArchiveFile {
   std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("vexobook-fuzz-" + std::to_string(getpid()) + ".fb2.zip");
+                               ("vexobook-fuzz-" + std::to_string(getpid()) + ".zip");
   ~ArchiveFile() {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
@@ -34,10 +37,16 @@ const std::filesystem::path& archivePath() {
   return archive.path;
 }
 
+const std::filesystem::path& archiveOf(std::span<const std::uint8_t> file) {
+  std::ofstream out(archivePath(), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return archivePath();
+}
+
 void import(std::uint8_t format, std::span<const std::uint8_t> file,
             tools::DeviceTextWriter& writer) {
   const tools::ProgressCallback quiet = [](std::string_view, std::uint64_t, std::uint64_t) {};
-  switch (format % 3) {
+  switch (format % 5) {
     case 0:
       tools::importPlainText(file, tools::PlainTextOptions{}, writer);
       break;
@@ -46,14 +55,19 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
       tools::importFb2(source, "book.fb2", file.size(), writer, quiet);
       break;
     }
-    default: {
-      {
-        std::ofstream out(archivePath(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(file.data()),
-                  static_cast<std::streamsize>(file.size()));
-      }
-      tools::ZipBookSource source(archivePath());
+    case 2: {
+      tools::ZipBookSource source(archiveOf(file));
       tools::importFb2(source, "book.fb2.zip", 0, writer, quiet);
+      break;
+    }
+    case 3:
+      tools::importEpub(archiveOf(file), writer, quiet);
+      break;
+    default: {
+      const tools::MarkupDocument document{
+          "book.html", [file]() { return std::make_unique<tools::MemorySource>(file); },
+          file.size()};
+      tools::importMarkupDocuments({document}, std::nullopt, "book.html", writer, quiet);
       break;
     }
   }

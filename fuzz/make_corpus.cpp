@@ -10,7 +10,10 @@
 
 #include "fuzz/fuzz_support.h"
 #include "storage/record_store.h"
+#include "support/cp1251_literal.h"
+#include "support/epub_writer.h"
 #include "support/library_builder.h"
+#include "support/temp_folder.h"
 #include "text/adaptive_huffman_tree.h"
 #include "tools/lzhuf_encoder.h"
 #include "tools/russian_prose.h"
@@ -375,6 +378,65 @@ Bytes withFormat(std::uint8_t format, const Bytes& file) {
   return input;
 }
 
+// EPUB books as the tests write them: EPUB 2 with an NCX and its notes in a document of their
+// own, EPUB 3 with a navigation document and marked footnotes.
+Bytes epubOf(const std::vector<test::EpubEntry>& entries) {
+  const test::TempFolder folder;
+  test::writeEpub(folder / "book.epub", entries);
+  return test::readBytes(folder / "book.epub");
+}
+
+void writeEpubSeeds(const Corpus& corpus) {
+  const std::string opf2 =
+      "<?xml version='1.0' encoding='utf-8'?><package xmlns=\"http://www.idpf.org/2007/opf\" "
+      "version=\"2.0\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+      "xmlns:opf=\"http://www.idpf.org/2007/opf\"><dc:title>Winter</dc:title><dc:creator "
+      "opf:role=\"aut\" opf:file-as=\"Ivanova, Anna\">Anna Ivanova</dc:creator>"
+      "<dc:date>2019-05-12T00:00:00+00:00</dc:date><meta name=\"calibre:series\" "
+      "content=\"Cape\"/><meta name=\"calibre:series_index\" content=\"2.0\"/></metadata>"
+      "<manifest><item href=\"b.html\" id=\"b\" media-type=\"application/xhtml+xml\"/>"
+      "<item href=\"a.html\" id=\"a\" media-type=\"application/xhtml+xml\"/><item "
+      "href=\"toc.ncx\" id=\"ncx\" media-type=\"application/x-dtbncx+xml\"/></manifest>"
+      "<spine toc=\"ncx\"><itemref idref=\"a\"/><itemref idref=\"b\"/></spine></package>";
+  corpus.write(
+      "importer", "epub2",
+      withFormat(3, epubOf({{"META-INF/container.xml", test::epubContainerXml("content.opf")},
+                            {"content.opf", opf2},
+                            {"toc.ncx", "<ncx><navMap/></ncx>"},
+                            {"a.html", test::epub2Document("A",
+                                                           "<h2 id=\"c1\">One</h2><p>Cold"
+                                                           "<a id=\"r1\" href=\"b.html#n1\">"
+                                                           "<sup>1</sup></a>.</p>")},
+                            {"b.html", test::epub2Document("B",
+                                                           "<p><a id=\"n1\" href=\"a.html"
+                                                           "#r1\">1</a> A note.</p>")}})));
+  const std::string opf3 =
+      "<?xml version=\"1.0\"?><package version=\"3.0\" xmlns=\"http://www.idpf.org/2007/opf\">"
+      "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Ice</dc:title>"
+      "<meta property=\"belongs-to-collection\" id=\"c\">North</meta><meta refines=\"#c\" "
+      "property=\"group-position\">3</meta></metadata><manifest><item id=\"nav\" "
+      "href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/><item "
+      "id=\"t\" href=\"Text/t.xhtml\" media-type=\"application/xhtml+xml\"/><item id=\"css\" "
+      "href=\"Styles/style.css\" media-type=\"text/css\"/></manifest><spine><itemref "
+      "idref=\"t\"/></spine></package>";
+  corpus.write(
+      "importer", "epub3",
+      withFormat(3, epubOf({{"META-INF/container.xml", test::epubContainerXml("OEBPS/content.opf")},
+                            {"OEBPS/content.opf", opf3},
+                            {"OEBPS/nav.xhtml", test::epub3Document("Nav",
+                                                                    "<nav epub:type=\"toc\">"
+                                                                    "<ol><li><a href=\"Text/"
+                                                                    "t.xhtml\">T</a></li></ol>"
+                                                                    "</nav>")},
+                            {"OEBPS/Text/t.xhtml",
+                             test::epub3Document("T",
+                                                 "<p>Ice<a epub:type=\"noteref\" "
+                                                 "href=\"#f1\">1</a>.</p><aside "
+                                                 "epub:type=\"footnote\" id=\"f1\"><p>A "
+                                                 "footnote.</p></aside>")},
+                            {"OEBPS/Styles/style.css", "p { margin: 0 }"}})));
+}
+
 void writeImporterSeeds(const Corpus& corpus) {
   // "Привет, мир! Это «книга» — ёж." in UTF-8, then as code page 1251 prose.
   const std::string utf8 =
@@ -398,6 +460,15 @@ void writeImporterSeeds(const Corpus& corpus) {
       "<binary id=\"cover\" content-type=\"image/png\">AAAA</binary></FictionBook>\n";
   corpus.write("importer", "fb2", withFormat(1, bytesOf(fb2)));
   corpus.write("importer", "fb2-zip", withFormat(2, zipOf("book.fb2", bytesOf(fb2))));
+  writeEpubSeeds(corpus);
+  const std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"windows-1251\"><title>Зима</title>"
+      "<style>p{}</style></head><body><h1>Зима</h1><p>Лед&nbsp;&mdash; <b>крепок</b><a "
+      "href=\"#n1\" role=\"doc-noteref\">1</a>.<br>Ветер.</p><ul><li>один<li>два</ul>"
+      "<table><tr><td>а<td>б</table><pre>\n a\n\n b</pre><img src=\"x.png\">"
+      "<section role=\"doc-endnotes\"><ol><li id=\"n1\"><p>Сноска. <a "
+      "href=\"#r1\">&#8617;</a></p></li></ol></section></body></html>";
+  corpus.write("importer", "html-cp1251", withFormat(4, bytesOf(test::cp1251(html))));
 }
 
 }  // namespace

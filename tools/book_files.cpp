@@ -9,7 +9,8 @@ namespace vexo::tools {
 
 bool isBookFileName(const std::filesystem::path& path) {
   const std::string extension = asciiLowered(path.extension().string());
-  for (const std::string_view kind : {".txt", ".text", ".fb2", ".zip"}) {
+  for (const std::string_view kind :
+       {".txt", ".text", ".fb2", ".zip", ".epub", ".html", ".htm", ".xhtml"}) {
     if (extension == kind) return true;
   }
   return false;

@@ -7,7 +7,8 @@
 
 namespace vexo::tools {
 
-// Whether the file's name is one of a book the tool reads: .txt, .text, .fb2, .zip.
+// Whether the file's name is one of a book the tool reads: .txt, .text, .fb2, .zip, .epub, .html,
+// .htm, .xhtml.
 bool isBookFileName(const std::filesystem::path& path);
 
 // Each path that is a folder becomes the book files under it, at any depth, in sorted order; any

@@ -14,8 +14,10 @@
 #include "tools/book_metadata.h"
 #include "tools/chapter_headings.h"
 #include "tools/character_blocks.h"
+#include "tools/epub_import.h"
 #include "tools/fb2_import.h"
 #include "tools/file_kind.h"
+#include "tools/html_import.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
 #include "tools/lzhuf_encoder.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr std::size_t kSniffSize = 1024;
+constexpr std::string_view kEpubMimetypeEntry = "mimetypeapplication/epub+zip";
+constexpr std::size_t kEpubMimetypeEntryAt = 30;  // after the entry's local header
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -114,13 +118,12 @@ std::string seriesLine(const std::string& name, const std::string& number) {
   return cut.empty() ? fittedLine(name + suffix) : cut + "..." + suffix;
 }
 
-void describeFb2(const Fb2Description& description, ImportedBook& book) {
+void describe(const BookDescription& description, ImportedBook& book) {
   book.title = deviceTextOfUtf8(description.title);
   book.author = authorLine(description.authors);
-  book.note = description.sequence.empty()
-                  ? deviceTextOfUtf8(description.date)
-                  : seriesLine(deviceTextOfUtf8(description.sequence),
-                               deviceTextOfUtf8(description.sequenceNumber));
+  book.note = description.series.empty() ? deviceTextOfUtf8(description.date)
+                                         : seriesLine(deviceTextOfUtf8(description.series),
+                                                      deviceTextOfUtf8(description.seriesNumber));
 }
 
 bool isCompressedData(const std::string& mimeType) {
@@ -136,19 +139,23 @@ bool isCompressedData(const std::string& mimeType) {
 void checkContentOf(const std::filesystem::path& path, BookFormat format) {
   const std::optional<FileKind> kind = fileKindOf(path);
   if (!kind) return;
-  const bool zip = kind->mimeType == "application/zip";
-  if (format == BookFormat::ZippedFb2 ? zip : kind->text) return;
+  const bool zip = kind->mimeType == "application/zip" || kind->mimeType == "application/epub+zip";
+  const bool archived = format == BookFormat::ZippedFb2 || format == BookFormat::Epub;
+  if (archived ? zip : kind->text) return;
   const char* expected = format == BookFormat::ZippedFb2 ? "a zip archive"
+                         : format == BookFormat::Epub    ? "an EPUB book"
                          : format == BookFormat::Fb2     ? "an FB2 book"
+                         : format == BookFormat::Html    ? "an HTML document"
                                                          : "a text";
   std::string hint =
-      "add takes plain text, FB2 books (.fb2) and FB2 books in zip archives (.fb2.zip)";
+      "add takes plain text, FB2 books (.fb2), FB2 books in zip archives (.fb2.zip), EPUB books "
+      "(.epub) and HTML (.html, .htm, .xhtml)";
   if (zip) {
-    hint = "if it holds an FB2 book, name it .fb2.zip";
+    hint = "if it holds an FB2 book, name it .fb2.zip; an EPUB book, .epub";
   } else if (kind->text) {
-    hint = "name it .fb2 if it is an FB2 book, .txt if it is a text";
+    hint = "name it .fb2 if it is an FB2 book, .html if it is HTML, .txt if it is a text";
   } else if (isCompressedData(kind->mimeType)) {
-    hint = "unpack it first (add reads FB2 books in zip archives only)";
+    hint = "unpack it first (add reads FB2 books in zip archives and EPUB books only)";
   }
   throw ImportError(path.string() + " is not " + expected + ": it holds " + kind->description +
                     "; " + hint);
@@ -158,15 +165,29 @@ void checkContentOf(const std::filesystem::path& path, BookFormat format) {
 
 BookFormat bookFormatOf(const std::filesystem::path& path) {
   const std::string name = asciiLowered(path.filename().string());
-  if (endsWith(name, ".zip")) return BookFormat::ZippedFb2;
-  if (endsWith(name, ".fb2")) return BookFormat::Fb2;
-  if (looksLikeZip(path)) return BookFormat::ZippedFb2;
   std::ifstream in(path, std::ios::binary);
   std::string start(kSniffSize, '\0');
   in.read(start.data(), static_cast<std::streamsize>(start.size()));
   start.resize(static_cast<std::size_t>(in.gcount()));
+  // An EPUB book's archive begins with its stored "mimetype" entry, whatever its name.
+  const bool zip = start.starts_with("PK\x03\x04");
+  if (zip && start.find(kEpubMimetypeEntry) == kEpubMimetypeEntryAt) return BookFormat::Epub;
+  if (endsWith(name, ".zip")) return BookFormat::ZippedFb2;
+  if (endsWith(name, ".fb2")) return BookFormat::Fb2;
+  if (endsWith(name, ".epub")) return BookFormat::Epub;
+  for (const std::string_view ending : {".html", ".htm", ".xhtml"}) {
+    if (endsWith(name, ending)) return BookFormat::Html;
+  }
+  if (zip) return BookFormat::ZippedFb2;
   if (start.find("<?xml") != std::string::npos && start.find("<FictionBook") != std::string::npos) {
     return BookFormat::Fb2;
+  }
+  const std::string lowered = asciiLowered(start);
+  const std::size_t first = lowered.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  if (first != std::string::npos && lowered[first] == '<' &&
+      (lowered.find("<html") != std::string::npos ||
+       lowered.find("<!doctype html") != std::string::npos)) {
+    return BookFormat::Html;
   }
   return BookFormat::PlainText;
 }
@@ -193,16 +214,35 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     }
     case BookFormat::Fb2: {
       FileSource source(path);
-      describeFb2(importFb2(source, path.string(), source.size(), writer, progress), book);
+      const Fb2Import fb2 = importFb2(source, path.string(), source.size(), writer, progress);
+      describe(fb2.description, book);
+      book.notes = fb2.notes;
       book.how = "FB2";
       break;
     }
     case BookFormat::ZippedFb2: {
       ZipBookSource source(path);
-      describeFb2(importFb2(source, path.string() + " (" + source.entryName() + ")",
-                            source.declaredSize(), writer, progress),
-                  book);
+      const Fb2Import fb2 = importFb2(source, path.string() + " (" + source.entryName() + ")",
+                                      source.declaredSize(), writer, progress);
+      describe(fb2.description, book);
+      book.notes = fb2.notes;
       book.how = "FB2 in a zip archive";
+      break;
+    }
+    case BookFormat::Epub: {
+      const EpubImport epub = importEpub(path, writer, progress);
+      describe(epub.description, book);
+      book.notes = epub.notes;
+      book.how = "EPUB " + epub.version;
+      break;
+    }
+    case BookFormat::Html: {
+      const MarkupImport html = importHtml(path, textOptions.encoding, writer, progress);
+      book.title = deviceTextOfUtf8(html.title);
+      book.author =
+          html.author.empty() ? deviceTextOfName(named.author) : deviceTextOfUtf8(html.author);
+      book.notes = html.notes;
+      book.how = "HTML in " + html.encoding;
       break;
     }
   }
@@ -215,7 +255,11 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     throw ImportError(path.string() + " holds no letter the reader's font can show, only " +
                       describeBlocks(book.unmapped));
   }
-  if (book.title.empty()) book.title = deviceTextOfName(named.title);
+  // A book that does not name itself is named by its file, as a text file is.
+  if (book.title.empty()) {
+    book.title = deviceTextOfName(named.title);
+    if (book.author.empty()) book.author = deviceTextOfName(named.author);
+  }
   return book;
 }
 

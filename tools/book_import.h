@@ -1,7 +1,7 @@
-// From a book file as people have it (plain text, FB2, FB2 in a zip archive) to the device text
-// in a file, and from there to an LZHUF stream. Both steps stream, so memory stays bounded
-// whatever the book's size; the stream needs the text's length first, which is why the device
-// text goes through a file.
+// From a book file as people have it (plain text, FB2, FB2 in a zip archive, EPUB, HTML) to the
+// device text in a file, and from there to an LZHUF stream. Both steps stream, so memory stays
+// bounded whatever the book's size; the stream needs the text's length first, which is why the
+// device text goes through a file.
 #pragma once
 
 #include <array>
@@ -16,17 +16,19 @@
 
 namespace vexo::tools {
 
-enum class BookFormat { PlainText, Fb2, ZippedFb2 };
+enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html };
 
-// By the name (.fb2, .fb2.zip or .zip), else by the first bytes (a zip archive, or XML whose
-// root is FictionBook); anything else is plain text.
+// An EPUB book's archive by its first bytes, whatever its name; else by the name (.fb2, .fb2.zip
+// or .zip, .epub, .html, .htm or .xhtml), else by the first bytes (another zip archive, XML whose
+// root is FictionBook, HTML); anything else is plain text.
 BookFormat bookFormatOf(const std::filesystem::path& path);
 
 struct ImportedBook {
   BookFormat format;
   std::uint64_t textSize = 0;  // bytes of device text written
   std::vector<UnmappedCharacter> unmapped;
-  std::string how;  // how the file was read, for progress messages: "KOI8-R text, reflowed"
+  std::uint64_t notes = 0;  // notes kept at the end of the text
+  std::string how;          // how the file was read, for progress messages: "KOI8-R text, reflowed"
   // What the book says of itself, in device text.
   std::string title;
   std::string author;

@@ -111,9 +111,9 @@ std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceTex
   return {std::string(trimmed(text.substr(0, cut))), fittedLine(text.substr(cut))};
 }
 
-std::string authorLine(const std::vector<Fb2Author>& authors) {
+std::string authorLine(const std::vector<AuthorName>& authors) {
   if (authors.empty()) return {};
-  const Fb2Author& author = authors.front();
+  const AuthorName& author = authors.front();
   const std::string first = deviceTextOfUtf8(author.firstName);
   const std::string last = deviceTextOfUtf8(author.lastName);
   std::vector<std::string> forms;
@@ -167,7 +167,8 @@ std::string uniqueId(const std::string& slug,
 
 NamedBook bookNamedBy(const std::string& fileName) {
   std::string name = fileName;
-  for (const std::string_view ending : {".zip", ".fb2", ".txt", ".text"}) {
+  for (const std::string_view ending :
+       {".zip", ".fb2", ".txt", ".text", ".epub", ".html", ".htm", ".xhtml"}) {
     if (name.size() > ending.size() &&
         asciiLowered(name.substr(name.size() - ending.size())) == ending) {
       name.resize(name.size() - ending.size());

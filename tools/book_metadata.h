@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/fb2_import.h"
+#include "tools/book_description.h"
 
 namespace vexo::tools {
 
@@ -37,7 +37,7 @@ std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceTex
 
 // "Лев Толстой", or shorter forms ("Л. Толстой", "Толстой") until it fits; " и др." follows
 // when there are more authors and room for it. Device text.
-std::string authorLine(const std::vector<Fb2Author>& authors);
+std::string authorLine(const std::vector<AuthorName>& authors);
 
 // A short ASCII id from a title in device text: letters and digits, Cyrillic transliterated,
 // at most 9 bytes; "book" when nothing is left.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -47,6 +48,9 @@ class MemorySource final : public ByteSource {
  private:
   std::span<const std::uint8_t> bytes_;
 };
+
+// Opens a fresh source over the same bytes, for input that is read more than once.
+using SourceOpener = std::function<std::unique_ptr<ByteSource>()>;
 
 // Reads a source to its end in pieces of up to `chunk` bytes.
 void readAll(ByteSource& source, std::size_t chunk,

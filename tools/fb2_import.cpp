@@ -6,13 +6,16 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "common/utf8.h"
+#include "tools/block_walk.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
+#include "tools/libxml_setup.h"
+#include "tools/note_marker.h"
 
 namespace vexo::tools {
 namespace {
@@ -96,15 +99,34 @@ Element elementNamed(std::string_view name) {
   return Element::Other;
 }
 
-// Blocks that are set apart by empty lines, and blocks that are paragraphs of their own.
-bool isSetApart(Element e) {
-  return e == Element::Body || e == Element::Section || e == Element::Title ||
-         e == Element::Subtitle || e == Element::Epigraph || e == Element::Annotation ||
-         e == Element::Poem || e == Element::Stanza || e == Element::Cite;
-}
-bool isParagraph(Element e) {
-  return e == Element::Paragraph || e == Element::Verse || e == Element::TextAuthor ||
-         e == Element::TableRow || e == Element::Date;
+// How the body's elements are laid out.
+Block blockOf(Element e) {
+  switch (e) {
+    case Element::Body:
+    case Element::Section:
+    case Element::Title:
+    case Element::Subtitle:
+    case Element::Epigraph:
+    case Element::Annotation:
+    case Element::Poem:
+    case Element::Stanza:
+    case Element::Cite:
+      return Block::SetApart;
+    case Element::Paragraph:
+    case Element::Verse:
+    case Element::TextAuthor:
+    case Element::TableRow:
+    case Element::Date:
+      return Block::Paragraph;
+    case Element::EmptyLine:
+      return Block::EmptyLine;
+    case Element::TableCell:
+      return Block::Cell;
+    case Element::Binary:
+      return Block::Skipped;
+    default:
+      return Block::Inline;
+  }
 }
 
 std::string_view text(const xmlChar* value) {
@@ -122,47 +144,68 @@ void appendField(std::string& field, std::string_view value) {
   if (field.size() < kFieldLimit) field.append(value.substr(0, kFieldLimit - field.size()));
 }
 
-// No entity or DTD is ever fetched, from the network or from disk.
-xmlParserInputPtr refuseExternalEntity(const char*, const char*, xmlParserCtxtPtr) {
-  return nullptr;
-}
-
-void initialiseLibxml() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    xmlInitParser();
-    xmlSetExternalEntityLoader(refuseExternalEntity);
-  });
+// The value of the element's attribute of this local name, whatever its namespace prefix
+// ("l:href", "xlink:href").
+std::string attributeNamed(xmlTextReaderPtr reader, std::string_view localName) {
+  std::string value;
+  for (int more = xmlTextReaderMoveToFirstAttribute(reader); more == 1;
+       more = xmlTextReaderMoveToNextAttribute(reader)) {
+    if (text(xmlTextReaderConstLocalName(reader)) == localName) {
+      value = text(xmlTextReaderConstValue(reader));
+      break;
+    }
+  }
+  xmlTextReaderMoveToElement(reader);
+  return value;
 }
 
 class Fb2Reader {
  public:
   Fb2Reader(ByteSource& source, const std::string& name, std::uint64_t size,
             DeviceTextWriter& writer, const ProgressCallback& progress)
-      : source_(source), name_(name), size_(size), writer_(writer), progress_(progress) {}
+      : source_(source),
+        name_(name),
+        size_(size),
+        writer_(writer),
+        walk_(writer),
+        progress_(progress) {}
 
-  Fb2Description read();
+  Fb2Import read();
 
  private:
   struct Frame {
     Element element;
-    bool skipped;  // the element and all inside it are left out
+    bool walked;  // opened in the walk, to be closed there
+  };
+  // The link being read, whose text may be the marker of the note it refers to.
+  struct OpenLink {
+    std::size_t frame;
+    std::string target;  // the id after "#"
+    bool certain;
+    std::u32string text;
   };
 
   static int readInput(void* context, char* buffer, int length);
   static void recordError(void* context, xmlErrorPtr error);
 
   void start(xmlTextReaderPtr reader, std::string_view localName, bool empty);
+  void startInBody(xmlTextReaderPtr reader, Element element);
+  void startInTitleInfo(xmlTextReaderPtr reader, Element element);
   void end();
   void characters(std::string_view utf8);
   bool inside(Element e) const;
-  Fb2Author& currentAuthor();
+  AuthorName& currentAuthor();
   [[noreturn]] void fail(const std::string& what) const { throw ImportError(name_ + " " + what); }
+  [[noreturn]] void failNesting() const {
+    fail("nests elements more than " + std::to_string(kMaxElementDepth) +
+         " deep, which no book does; it cannot be added");
+  }
 
   ByteSource& source_;
   const std::string& name_;
   std::uint64_t size_;
   DeviceTextWriter& writer_;
+  BlockWalk walk_;
   const ProgressCallback& progress_;
   std::uint64_t read_ = 0;
   std::exception_ptr inputError_;
@@ -170,9 +213,13 @@ class Fb2Reader {
   bool depthExceeded_ = false;
 
   std::vector<Frame> frames_;
-  int skipping_ = 0;  // frames with skipped set
   bool sawRoot_ = false;
-  Fb2Description description_;
+  BookDescription description_;
+  // Notes: the marker each note's first reference showed, and where the notes' bodies began.
+  std::unordered_map<std::string, std::u32string> referenceMarkers_;
+  std::optional<OpenLink> link_;
+  std::optional<std::size_t> notesBody_;  // the frame of the notes' body being read
+  std::uint64_t notesBodyStart_ = 0;      // walk_.textWritten() when it began
 };
 
 int Fb2Reader::readInput(void* context, char* buffer, int length) {
@@ -210,7 +257,7 @@ bool Fb2Reader::inside(Element e) const {
   return false;
 }
 
-Fb2Author& Fb2Reader::currentAuthor() {
+AuthorName& Fb2Reader::currentAuthor() {
   if (description_.authors.empty()) description_.authors.emplace_back();
   return description_.authors.back();
 }
@@ -224,63 +271,88 @@ void Fb2Reader::start(xmlTextReaderPtr reader, std::string_view localName, bool 
            ">, not <FictionBook>");
     }
   }
-  if (static_cast<int>(frames_.size()) >= kMaxFb2Depth) {
-    fail("nests elements more than " + std::to_string(kMaxFb2Depth) +
-         " deep, which no book does; it cannot be added");
+  if (static_cast<int>(frames_.size()) >= kMaxElementDepth) failNesting();
+  const bool walked = element == Element::Body || inside(Element::Body);
+  if (inside(Element::TitleInfo)) startInTitleInfo(reader, element);
+  frames_.push_back({element, walked});
+  if (walked) startInBody(reader, element);
+  if (empty) end();
+}
+
+void Fb2Reader::startInTitleInfo(xmlTextReaderPtr reader, Element element) {
+  if (element == Element::Author && frames_.back().element == Element::TitleInfo)
+    description_.authors.emplace_back();
+  if (element == Element::Sequence && description_.series.empty()) {
+    appendField(description_.series, attribute(reader, "name"));
+    appendField(description_.seriesNumber, attribute(reader, "number"));
   }
-  bool skipped = skipping_ > 0;
-  const bool inTitleInfo = inside(Element::TitleInfo);
-  const bool inBody = inside(Element::Body);
-  if (!skipped) {
-    if (element == Element::Binary) skipped = true;
-    if (element == Element::Body) {
-      const std::string kind = attribute(reader, "name");
-      skipped = kind == "notes" || kind == "comments";
+}
+
+void Fb2Reader::startInBody(xmlTextReaderPtr reader, Element element) {
+  if (element == Element::Body) {
+    const std::string kind = attribute(reader, "name");
+    if (kind == "notes" || kind == "comments") {
+      walk_.beginNotes();
+      notesBody_ = frames_.size() - 1;
+      notesBodyStart_ = walk_.textWritten();
     }
-    if (element == Element::Link && attribute(reader, "type") == "note") skipped = true;
   }
-  if (!skipped && inTitleInfo) {
-    if (element == Element::Author && frames_.back().element == Element::TitleInfo)
-      description_.authors.emplace_back();
-    if (element == Element::Sequence && description_.sequence.empty()) {
-      appendField(description_.sequence, attribute(reader, "name"));
-      appendField(description_.sequenceNumber, attribute(reader, "number"));
+  if (notesBody_ && !walk_.insideNote()) {
+    // The notes' own title gives way to the one heading of all notes.
+    if (element == Element::Title && walk_.textWritten() == notesBodyStart_) {
+      walk_.open(Block::Skipped);
+      return;
+    }
+    const std::string id = attribute(reader, "id");
+    if (element == Element::Section && !id.empty()) {
+      const auto marker = referenceMarkers_.find(id);
+      walk_.openNote(marker == referenceMarkers_.end() ? std::u32string_view()
+                                                       : std::u32string_view(marker->second));
+      return;
     }
   }
-  if (!skipped && (inBody || element == Element::Body)) {
-    if (isSetApart(element)) writer_.emptyLine();
-    if (element == Element::Section) writer_.beginChapter();
-    if (isParagraph(element)) writer_.endParagraph();
-    if (element == Element::EmptyLine) writer_.emptyLine();
-    if (element == Element::TableCell) writer_.text(U" ");
-  }
-  if (empty) {
-    if (!skipped && inBody && isSetApart(element)) writer_.emptyLine();
-    if (!skipped && inBody && isParagraph(element)) writer_.endParagraph();
+  if (element == Element::Title && walk_.insideNote()) {
+    walk_.openNoteTitle();
     return;
   }
-  frames_.push_back({element, skipped});
-  if (skipped) ++skipping_;
+  if (element == Element::Link) {
+    const std::string href = attributeNamed(reader, "href");
+    const bool certain = attribute(reader, "type") == "note";
+    if (certain || href.starts_with('#')) {
+      walk_.openLink(certain);
+      if (!link_) {
+        const std::size_t hash = href.starts_with('#') ? 1 : 0;
+        link_ = OpenLink{frames_.size() - 1, href.substr(hash), certain, {}};
+      }
+      return;
+    }
+  }
+  if (element == Element::Section && !notesBody_) writer_.beginChapter();
+  walk_.open(blockOf(element));
 }
 
 void Fb2Reader::end() {
   if (frames_.empty()) return;
   const Frame frame = frames_.back();
   frames_.pop_back();
-  if (frame.skipped) {
-    --skipping_;
-    return;
+  if (!frame.walked) return;
+  walk_.close();
+  if (link_ && link_->frame == frames_.size()) {
+    const std::optional<std::u32string> core = noteMarkerCore(link_->text, link_->certain);
+    if (core && referenceMarkers_.size() < kMaxNoteReferences)
+      referenceMarkers_.emplace(link_->target, *core);
+    link_.reset();
   }
-  if (!inside(Element::Body) && frame.element != Element::Body) return;
-  if (isSetApart(frame.element)) writer_.emptyLine();
-  if (isParagraph(frame.element)) writer_.endParagraph();
+  if (notesBody_ == frames_.size()) notesBody_.reset();
 }
 
 void Fb2Reader::characters(std::string_view utf8) {
-  if (skipping_ > 0 || frames_.empty()) return;
+  if (frames_.empty()) return;
   if (inside(Element::Body)) {
     const std::optional<std::u32string> decoded = common::decodeUtf8(utf8);
-    if (decoded) writer_.text(*decoded);
+    if (!decoded) return;
+    walk_.text(*decoded);
+    if (link_ && link_->text.size() < kFieldLimit) link_->text += *decoded;
     return;
   }
   if (!inside(Element::TitleInfo)) return;
@@ -289,7 +361,7 @@ void Fb2Reader::characters(std::string_view utf8) {
   if (field == Element::BookTitle) appendField(description_.title, utf8);
   if (field == Element::Date && parent == Element::TitleInfo) appendField(description_.date, utf8);
   if (parent == Element::Author) {
-    Fb2Author& author = currentAuthor();
+    AuthorName& author = currentAuthor();
     if (field == Element::FirstName) appendField(author.firstName, utf8);
     if (field == Element::MiddleName) appendField(author.middleName, utf8);
     if (field == Element::LastName) appendField(author.lastName, utf8);
@@ -297,7 +369,7 @@ void Fb2Reader::characters(std::string_view utf8) {
   }
 }
 
-Fb2Description Fb2Reader::read() {
+Fb2Import Fb2Reader::read() {
   initialiseLibxml();
   // XML_PARSE_NOENT stays off, so entities are never substituted into the text; without
   // XML_PARSE_HUGE libxml2 keeps its limits on depth, text nodes and entity amplification.
@@ -329,22 +401,19 @@ Fb2Description Fb2Reader::read() {
   }
   if (inputError_) std::rethrow_exception(inputError_);
   if (status < 0 || xmlError_) {
-    if (depthExceeded_) {
-      fail("nests elements more than " + std::to_string(kMaxFb2Depth) +
-           " deep, which no book does; it cannot be added");
-    }
+    if (depthExceeded_) failNesting();
     fail("is not well-formed XML (" + xmlError_.value_or("the parser gave up") +
          "); repair it or convert it to text");
   }
   if (!sawRoot_) fail("is empty: it holds no XML element");
   writer_.finish();
-  return description_;
+  return {description_, walk_.notes()};
 }
 
 }  // namespace
 
-Fb2Description importFb2(ByteSource& source, const std::string& name, std::uint64_t size,
-                         DeviceTextWriter& writer, const ProgressCallback& progress) {
+Fb2Import importFb2(ByteSource& source, const std::string& name, std::uint64_t size,
+                    DeviceTextWriter& writer, const ProgressCallback& progress) {
   return Fb2Reader(source, name, size, writer, progress).read();
 }
 

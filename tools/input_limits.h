@@ -1,6 +1,7 @@
 // Limits that keep the book tool's memory and time bounded whatever a file holds.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vexo::tools {
@@ -11,8 +12,13 @@ inline constexpr std::uint64_t kMaxUnpackedSize = std::uint64_t{256} << 20;
 inline constexpr std::uint64_t kMaxPackingRatio = 200;
 // Files smaller than this may pack as tightly as they like.
 inline constexpr std::uint64_t kRatioCheckedFrom = std::uint64_t{1} << 20;
-// Elements nested deeper than this in an FB2 book; real books nest a few dozen at most.
-inline constexpr int kMaxFb2Depth = 128;
+// Elements nested deeper than this in a book's markup (FB2, XHTML, HTML); real books nest a few
+// dozen at most.
+inline constexpr int kMaxElementDepth = 128;
+// Note references remembered to give their notes a marker; further ones give none.
+inline constexpr std::size_t kMaxNoteReferences = std::size_t{1} << 16;
+// The small files of an EPUB book (its container, package and encryption files) are read whole.
+inline constexpr std::uint64_t kMaxEpubPackageFileSize = std::uint64_t{16} << 20;
 // The device text of one book: its stream announces the length in 32 bits.
 inline constexpr std::uint64_t kMaxDeviceTextSize = 0xFFFFFFFFu;
 

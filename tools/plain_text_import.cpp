@@ -14,8 +14,6 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr std::uint64_t kSurveyBytes = std::uint64_t{4} << 20;
 constexpr std::size_t kSurveyLineLimit = 4096;
 
-using SourceOpener = std::function<std::unique_ptr<ByteSource>()>;
-
 // A byte order mark decides between the two UTF-16 orders, whichever was asked for.
 TextEncoding withByteOrderMark(TextEncoding encoding, const DetectedEncoding& detected) {
   const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;

@@ -56,7 +56,7 @@ TEST(BookMetadata, TitlesSplitOverTwoLinesAtAWord) {
 
 TEST(BookMetadata, AuthorsShortenUntilTheyFit) {
   const struct {
-    std::vector<tools::Fb2Author> authors;
+    std::vector<tools::AuthorName> authors;
     std::string line;
   } cases[] = {
       {{{"Лев", "Николаевич", "Толстой", ""}}, "Лев Толстой"},

@@ -18,7 +18,8 @@ namespace {
 
 struct Parsed {
   std::string text;  // device text
-  tools::Fb2Description description;
+  tools::BookDescription description;
+  std::uint64_t notes = 0;
 };
 
 Parsed parsed(const std::string& document) {
@@ -28,7 +29,10 @@ Parsed parsed(const std::string& document) {
   });
   const std::vector<std::uint8_t> bytes = test::bytesOf(document);
   tools::MemorySource source(bytes);
-  result.description = tools::importFb2(source, "book.fb2", bytes.size(), writer, nullptr);
+  const tools::Fb2Import imported =
+      tools::importFb2(source, "book.fb2", bytes.size(), writer, nullptr);
+  result.description = imported.description;
+  result.notes = imported.notes;
   return result;
 }
 
@@ -98,26 +102,65 @@ const std::string kBodyText =
     "Зимовка\rна мысе Тихом\r\r"
     "Холод - не беда,\rбыла бы печь.\rПословица\r\r"
     "Глава первая\r\r"
-    "Пароход \"Ветлуга\" стоял у мыса.\rВера сошла на берег...\r\r* * *\r\r"
+    "Пароход \"Ветлуга\" стоял[1] у мыса.\rВера сошла на берег...\r\r* * *\r\r"
     "Песня\r\rВетер с моря,\rлед у скал.\r\rКто-то ждал.\r\rСмотритель\r1961\r\r"
     "Часть вторая\r\rВложенная.\r\rЦитата.\rКто-то\r\rПосле пустой строки.\rСрок Ноль\r\r"
-    "Второй раздел.";
+    "Второй раздел.\r\r"
+    "Примечания\r\r"
+    "[1] Примечание, которого нет в тексте.";
 
 TEST(Fb2Import, BlocksBecomeParagraphsSetApartByEmptyLines) {
   const Parsed book = parsed(kDeclaration + kOpen + kBody);
   EXPECT_EQ(common::utf8FromCp1251(book.text), kBodyText);
 }
 
+TEST(Fb2Import, NotesFollowTheTextEachWithItsMarker) {
+  const std::string book = kDeclaration + kOpen + R"(
+<description><title-info><book-title>Льды</book-title></title-info></description>
+<body>
+ <section>
+  <p>Первая<a l:href="#n1" type="note">1</a>, вторая<a l:href="#n2" type="note"><sup>2</sup></a>,
+     третья<a l:href="#n3">3</a> и звездочка<a l:href="#c1" type="note">*</a>.</p>
+  <p><a l:href="#ch2">4</a> в начале абзаца и <a l:href="#n1" type="note">примечание первое</a>.</p>
+  <p>См. <a l:href="#n4">ссылку длиннее любого номера: она ведет к четвертому примечанию книги</a>.</p>
+ </section>
+</body>
+<body name="notes">
+ <title><p>Примечания</p></title>
+ <section id="n1"><title><p>1</p></title><p>Первое примечание.</p></section>
+ <section id="n2"><p>Второе,</p><p>в два абзаца.</p></section>
+ <section id="n3"><p>3. Третье, со своим номером.</p></section>
+ <section id="n4"><title><p>Примечание без ссылки</p></title><p>Четвертое.</p></section>
+</body>
+<body name="comments">
+ <title><p>Комментарии</p></title>
+ <section id="c1"><p>Комментарий.</p></section>
+</body>
+</FictionBook>)";
+  const Parsed parsedBook = parsed(book);
+  EXPECT_EQ(common::utf8FromCp1251(parsedBook.text),
+            "Первая[1], вторая[2], третья[3] и звездочка[*].\r"
+            "4 в начале абзаца и примечание первое.\r"
+            "См. ссылку длиннее любого номера: она ведет к четвертому примечанию книги.\r\r"
+            "Примечания\r\r"
+            "[1] Первое примечание.\r"
+            "[2] Второе,\rв два абзаца.\r"
+            "3. Третье, со своим номером.\r"
+            "Примечание без ссылки\rЧетвертое.\r"
+            "[*] Комментарий.");
+  EXPECT_EQ(parsedBook.notes, 5u);
+}
+
 TEST(Fb2Import, TheTitleInfoDescribesTheBook) {
-  const tools::Fb2Description description = parsed(kDeclaration + kOpen + kBody).description;
+  const tools::BookDescription description = parsed(kDeclaration + kOpen + kBody).description;
   EXPECT_EQ(description.title, "Зимовка на мысе Тихом");
   ASSERT_EQ(description.authors.size(), 2u);
   EXPECT_EQ(description.authors[0].firstName, "Анна");
   EXPECT_EQ(description.authors[0].middleName, "Петровна");
   EXPECT_EQ(description.authors[0].lastName, "Снегирёва");
   EXPECT_EQ(description.authors[1].lastName, "Ветров");
-  EXPECT_EQ(description.sequence, "Северные истории");
-  EXPECT_EQ(description.sequenceNumber, "2");
+  EXPECT_EQ(description.series, "Северные истории");
+  EXPECT_EQ(description.seriesNumber, "2");
   EXPECT_EQ(description.date, "2019");
 }
 

@@ -1,0 +1,145 @@
+#include "tools/html_encoding.h"
+
+#include <memory>
+
+#include "tools/ascii_case.h"
+#include "tools/html_parser.h"
+#include "tools/import_error.h"
+
+namespace vexo::tools {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+// The declarations are looked for in this many bytes from the start.
+constexpr std::size_t kEncodingDeclarationWindow = 8192;
+
+std::string parserNameOf(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      return "UTF-8";
+    case TextEncoding::Utf16Le:
+      return "UTF-16LE";
+    case TextEncoding::Utf16Be:
+      return "UTF-16BE";
+    case TextEncoding::Cp1251:
+      return "windows-1251";
+    case TextEncoding::Koi8r:
+      return "KOI8-R";
+  }
+  return "UTF-8";
+}
+
+struct ByteOrderMark {
+  TextEncoding encoding;
+  std::size_t length;
+};
+
+std::optional<ByteOrderMark> byteOrderMarkOf(std::string_view start) {
+  if (start.starts_with("\xEF\xBB\xBF")) return ByteOrderMark{TextEncoding::Utf8, 3};
+  if (start.starts_with("\xFF\xFE")) return ByteOrderMark{TextEncoding::Utf16Le, 2};
+  if (start.starts_with("\xFE\xFF")) return ByteOrderMark{TextEncoding::Utf16Be, 2};
+  return std::nullopt;
+}
+
+bool isUtf16(TextEncoding encoding) {
+  return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
+}
+
+// The value that follows `key`, spaces and "=" in lowercased markup: quoted, or up to a space,
+// ";", "/" or ">".
+std::optional<std::string> valueAfter(std::string_view markup, std::string_view key) {
+  for (std::size_t at = markup.find(key); at != std::string_view::npos;
+       at = markup.find(key, at + 1)) {
+    std::size_t i = at + key.size();
+    while (i < markup.size() && markup[i] == ' ') ++i;
+    if (i >= markup.size() || markup[i] != '=') continue;
+    ++i;
+    while (i < markup.size() && markup[i] == ' ') ++i;
+    if (i < markup.size() && (markup[i] == '"' || markup[i] == '\'')) ++i;
+    const std::size_t end = markup.find_first_of("\"' ;/>", i);
+    const std::string_view value = markup.substr(i, end == std::string_view::npos ? end : end - i);
+    if (!value.empty()) return std::string(value);
+  }
+  return std::nullopt;
+}
+
+std::string describedEncoding(const std::string& declared) {
+  const std::optional<TextEncoding> known = encodingNamed(declared);
+  return known ? std::string(encodingName(*known)) : declared;
+}
+
+std::string startOf(const SourceOpener& open) {
+  const std::unique_ptr<ByteSource> source = open();
+  std::string start(kEncodingDeclarationWindow, '\0');
+  std::size_t got = 0;
+  while (got < start.size()) {
+    const std::size_t more = source->read(
+        std::span(reinterpret_cast<std::uint8_t*>(start.data()) + got, start.size() - got));
+    if (more == 0) break;
+    got += more;
+  }
+  start.resize(got);
+  return start;
+}
+
+DetectedEncoding detectedEncoding(const SourceOpener& open) {
+  const std::unique_ptr<ByteSource> source = open();
+  EncodingDetector detector;
+  readAll(*source, kChunk,
+          [&detector](std::span<const std::uint8_t> bytes) { detector.feed(bytes); });
+  return detector.result();
+}
+
+}  // namespace
+
+std::optional<std::string> declaredHtmlEncoding(std::string_view start) {
+  const std::string markup = asciiLowered(start.substr(0, kEncodingDeclarationWindow));
+  const std::size_t first = markup.find_first_not_of(" \t\r\n");
+  if (first != std::string::npos && markup.compare(first, 5, "<?xml") == 0) {
+    const std::size_t end = markup.find("?>", first);
+    if (auto value = valueAfter(std::string_view(markup).substr(first, end - first), "encoding"))
+      return value;
+  }
+  for (std::size_t at = markup.find("<meta"); at != std::string::npos;
+       at = markup.find("<meta", at + 1)) {
+    const std::size_t end = markup.find('>', at);
+    if (auto value = valueAfter(std::string_view(markup).substr(at, end - at), "charset"))
+      return value;
+  }
+  return std::nullopt;
+}
+
+HtmlEncoding htmlEncodingOf(const SourceOpener& open, const std::optional<TextEncoding>& forced,
+                            const std::string& name) {
+  const std::string start = startOf(open);
+  const std::optional<ByteOrderMark> mark = byteOrderMarkOf(start);
+  if (forced) {
+    TextEncoding encoding = *forced;
+    if (mark && isUtf16(encoding) && isUtf16(mark->encoding)) encoding = mark->encoding;
+    const std::size_t skip = mark && mark->encoding == encoding ? mark->length : 0;
+    return {parserNameOf(encoding), std::string(encodingName(encoding)) + ", as asked", skip};
+  }
+  if (mark) {
+    return {parserNameOf(mark->encoding),
+            std::string(encodingName(mark->encoding)) + ", by its byte order mark", mark->length};
+  }
+  std::string unknown;
+  if (std::optional<std::string> declared = declaredHtmlEncoding(start)) {
+    // A declaration read as ASCII is in no UTF-16.
+    if (declared->starts_with("utf-16")) declared = "utf-8";
+    if (isKnownEncoding(*declared))
+      return {*declared, describedEncoding(*declared) + ", as declared"};
+    unknown = "; it declares " + *declared + ", which is unknown";
+  }
+  const DetectedEncoding detected = detectedEncoding(open);
+  if (detected.binary) {
+    throw ImportError(name +
+                      " holds NUL bytes, so it is no HTML document; if it is UTF-16 without a "
+                      "byte order mark, give --encoding utf-16le or --encoding utf-16be");
+  }
+  std::string description = std::string(encodingName(detected.encoding)) + ", detected" + unknown;
+  if (detected.guessed) description += " (a guess: give --encoding if it reads wrong)";
+  return {parserNameOf(detected.encoding), description, 0};
+}
+
+}  // namespace vexo::tools

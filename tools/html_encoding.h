@@ -1,0 +1,33 @@
+// Which encoding an HTML or XHTML document is in. A byte order mark decides; otherwise what the
+// document declares in its first 8 KiB (<?xml ... encoding="..."?>, <meta charset="...">, or
+// <meta http-equiv="Content-Type" content="text/html; charset=...">), when libxml2 can read it;
+// otherwise it is detected from the bytes as for plain text (tools/encoding_detection.h), the
+// markup being ASCII.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/byte_source.h"
+#include "tools/encoding_detection.h"
+
+namespace vexo::tools {
+
+struct HtmlEncoding {
+  std::string parserName;         // as libxml2 takes it: "UTF-8", "windows-1251"
+  std::string description;        // for messages: "code page 1251, as declared"
+  std::size_t byteOrderMark = 0;  // bytes to leave out at the start
+};
+
+// The encoding a document's start (its first 8 KiB) declares, lowercased ("windows-1251"), if it
+// declares one.
+std::optional<std::string> declaredHtmlEncoding(std::string_view start);
+
+// `forced` (--encoding) overrides what the document says. Throws ImportError naming `name` when
+// the document holds NUL bytes but neither a byte order mark nor a declaration.
+HtmlEncoding htmlEncodingOf(const SourceOpener& open, const std::optional<TextEncoding>& forced,
+                            const std::string& name);
+
+}  // namespace vexo::tools
