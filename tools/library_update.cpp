@@ -11,6 +11,7 @@
 
 #include "common/code_pages.h"
 #include "common/library_files.h"
+#include "common/signal_cleanup.h"
 #include "storage/book_container.h"
 #include "tools/atomic_file.h"
 #include "tools/library_books.h"
@@ -324,13 +325,21 @@ std::vector<BookPlace> LibraryUpdate::commit() {
     if (onStaged_) onStaged_(file->temporaryPath());
     staged.push_back(std::move(file));
   }
-  for (const std::unique_ptr<StagedFile>& file : staged) file->commit();
-  for (const std::filesystem::path& path : emptied) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      throw std::runtime_error("cannot remove the emptied " + path.string() + ": " +
-                               std::strerror(errno));
+  {
+    // Once the first container is renamed the change is all in or, should a rename fail, as far
+    // as it got: Ctrl-C waits until every container is in place.
+    const common::SignalHold hold;
+    for (const std::unique_ptr<StagedFile>& file : staged) {
+      file->commit();
+      if (onReplaced_) onReplaced_(file->target());
     }
-    syncFolderOf(path);
+    for (const std::filesystem::path& path : emptied) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        throw std::runtime_error("cannot remove the emptied " + path.string() + ": " +
+                                 std::strerror(errno));
+      }
+      syncFolderOf(path);
+    }
   }
 
   std::vector<BookPlace> places(prepared_.size());

@@ -293,6 +293,37 @@ TEST_F(LibraryUpdateTest, ASignalDuringTheUpdateLeavesTheFolderUntouched) {
   EXPECT_EQ(snapshot(library), before);
 }
 
+TEST_F(LibraryUpdateTest, ASignalAmidTheRenamesWaitsUntilEveryContainerIsInPlace) {
+  addAll({{"a", "old a"}, {"b", "old b"}, {"c", "old c"}}, 1);
+  for (const int signalNumber : {SIGINT, SIGTERM}) {
+    // Each book in a container of its own: three renames, the signal comes after the first.
+    const std::string version = " after signal " + std::to_string(signalNumber);
+    std::vector<tools::PreparedBook> replacements;
+    for (const char* id : {"a", "b", "c"}) replacements.push_back(book(id, id + version));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+      for (const tools::PreparedBook& replacement : replacements) update.add(replacement, true);
+      int renamed = 0;
+      update.onReplaced([&renamed, signalNumber](const std::filesystem::path&) {
+        if (++renamed == 1) std::raise(signalNumber);
+      });
+      update.commit();
+      _exit(0);  // not reached: the signal ends the process once the commit is done
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    const std::vector<SeenBook> expected = {{"a", "1209.vbd", "a" + version},
+                                            {"b", "120a.vbd", "b" + version},
+                                            {"c", "120b.vbd", "c" + version}};
+    EXPECT_EQ(seen(), expected);
+    EXPECT_EQ(snapshot(library).size(), 3u) << "a staged file was left behind";
+  }
+}
+
 TEST_F(LibraryUpdateTest, OneUpdateAtATime) {
   tools::LibraryUpdate first = tools::LibraryUpdate::ofFolder(library);
   try {
