@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,26 +30,97 @@ std::string mebibytes(std::uint64_t bytes) {
   return text;
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? "." : path.parent_path();
+}
+
+// The folder where a container's new file is staged and renamed: its own, or for a symbolic
+// link the folder of the file it leads to. None for a link to nothing or a loop of links, which
+// is never written.
+std::optional<std::filesystem::path> writtenFolderOf(const std::filesystem::path& container) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(container, error)) return folderOf(container);
+  const std::filesystem::path target = std::filesystem::canonical(container, error);
+  if (error) return std::nullopt;
+  return target.parent_path();
+}
+
+// Containers staged beside their old files (".1209.vbd.partial-XXXXXX", see StagedFile) by a
+// run that was killed before it could remove them. Only called with the folder locked, when no
+// live run can be staging there.
+void removeAbandonedStagings(const std::filesystem::path& folder) {
+  constexpr std::string_view kStaged = ".vbd.partial-";
+  constexpr std::size_t kUniqueSuffix = 6;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t at = name.rfind(kStaged);
+    if (name.front() != '.' || at == std::string::npos ||
+        name.size() != at + kStaged.size() + kUniqueSuffix || !it->is_regular_file(error) ||
+        it->is_symlink(error)) {
+      continue;
+    }
+    std::filesystem::remove(it->path(), error);
+  }
+}
+
 }  // namespace
 
-// Another run changing the same folder would stage from containers this one is replacing.
+// Another run changing the same folder would stage from containers this one is replacing. The
+// folders locked are those really written: the library's own, and the folder that each
+// container's symbolic link leads to, so that a link into another library cannot slip past that
+// library's lock. Taking a folder's lock removes what killed runs left in it.
 struct LibraryUpdate::Lock {
-  explicit Lock(const std::filesystem::path& folder) {
-    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0) {
-      throw LibraryError("cannot open the folder " + folder.string() + ": " + std::strerror(errno));
-    }
-    // A file system without locks is used without one.
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      ::close(descriptor);
-      throw LibraryError("another vexobook is changing " + folder.string() +
-                         "; try again when it is done");
-    }
+  struct Folder {
+    int descriptor;
+    dev_t device;
+    ino_t inode;
+  };
+
+  Lock() = default;
+  ~Lock() {
+    for (const Folder& folder : folders) ::close(folder.descriptor);
   }
-  ~Lock() { ::close(descriptor); }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
-  int descriptor;
+
+  // Throws LibraryError when the folder cannot be opened or another run holds it.
+  void take(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+      const int cause = errno;
+      if (descriptor >= 0) ::close(descriptor);
+      throw LibraryError("cannot open the folder " + folder.string() + ": " + std::strerror(cause));
+    }
+    for (const Folder& held : folders) {
+      if (held.device == status.st_dev && held.inode == status.st_ino) {
+        ::close(descriptor);
+        return;
+      }
+    }
+    // A file system without locks is used without one, and nothing in it is taken for
+    // abandoned.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        ::close(descriptor);
+        throw LibraryError("another vexobook is changing " + folder.string() +
+                           "; try again when it is done");
+      }
+    } else {
+      removeAbandonedStagings(folder);
+    }
+    folders.push_back({descriptor, status.st_dev, status.st_ino});
+  }
+  // The folder of `container` and, for a link, the folder it leads to.
+  void takeFoldersOf(const std::filesystem::path& container) {
+    take(folderOf(container));
+    if (const std::optional<std::filesystem::path> written = writtenFolderOf(container))
+      take(*written);
+  }
+
+  std::vector<Folder> folders;
 };
 
 std::uint64_t recordSizeOf(const BookEntry& entry, std::uint64_t streamSize) {
@@ -78,9 +150,11 @@ LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder,
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error))
     throw LibraryError(folder.string() + " is not a folder");
-  auto lock = std::make_unique<Lock>(folder);
+  auto lock = std::make_unique<Lock>();
+  lock->take(folder);
   std::vector<Container> containers;
   for (const common::NumberedFile& file : containerFilesOf(folder)) {
+    lock->takeFoldersOf(file.path);
     Container container;
     container.path = file.path;
     container.index = readContainerIndex(container.path);
@@ -90,8 +164,8 @@ LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder,
 }
 
 LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
-  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-  auto lock = std::make_unique<Lock>(folder);
+  auto lock = std::make_unique<Lock>();
+  lock->takeFoldersOf(path);
   Container container;
   container.path = path;
   container.index = readContainerIndex(path);

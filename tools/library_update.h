@@ -49,8 +49,10 @@ struct BookPlace {
 
 class LibraryUpdate {
  public:
-  // A library folder, which must exist. Throws LibraryError when another run is changing it: the
-  // folder is locked until the commit or the end of the update.
+  // A library folder, which must exist. Throws LibraryError when another run is changing it, or
+  // the folder that one of its containers' symbolic links leads to: the folders written are
+  // locked until the commit or the end of the update. Taking a folder's lock removes the staged
+  // containers that a killed run left in it.
   static LibraryUpdate ofFolder(const std::filesystem::path& folder,
                                 std::uint64_t containerTarget = kDefaultContainerTarget);
   // One container file, created at commit when it does not exist; a file that is no container

@@ -17,6 +17,7 @@
 #include "support/file_size_limit.h"
 #include "support/library_builder.h"
 #include "support/temp_folder.h"
+#include "support/text_encodings.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"
@@ -322,6 +323,98 @@ TEST_F(LibraryUpdateTest, ASignalAmidTheRenamesWaitsUntilEveryContainerIsInPlace
     EXPECT_EQ(seen(), expected);
     EXPECT_EQ(snapshot(library).size(), 3u) << "a staged file was left behind";
   }
+}
+
+// The staged files in the library folder, by name.
+std::vector<std::string> stagedFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : snapshot(folder)) {
+    if (name.find(".partial-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(LibraryUpdateTest, TheNextUpdateRemovesWhatAKilledOneStaged) {
+  addAll({{"a", "old a"}}, tools::kDefaultContainerTarget);
+  test::writeBytes(library / ".notes.txt.partial-Ab12Cd", test::bytesOf("not a container"));
+  const auto before = snapshot(library);
+  const tools::PreparedBook killedBook = book("b", "b of the killed run");
+  const pid_t killed = fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+    update.add(killedBook, false);
+    update.onStaged([](const std::filesystem::path&) { std::raise(SIGKILL); });
+    update.commit();
+    _exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_EQ(stagedFiles(library).size(), 2u);
+  { const tools::LibraryUpdate next = tools::LibraryUpdate::ofFolder(library); }
+  EXPECT_EQ(snapshot(library), before);
+
+  // A live run's staged container is never taken for abandoned: its lock keeps others out.
+  int staged[2], resume[2];
+  ASSERT_EQ(pipe(staged), 0);
+  ASSERT_EQ(pipe(resume), 0);
+  const tools::PreparedBook liveBook = book("c", "c of the live run");
+  const pid_t live = fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    close(staged[0]);
+    close(resume[1]);
+    tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+    update.add(liveBook, false);
+    update.onStaged([&](const std::filesystem::path&) {
+      char byte = 's';
+      if (write(staged[1], &byte, 1) != 1 || read(resume[0], &byte, 1) < 0) _exit(2);
+    });
+    update.commit();
+    _exit(0);
+  }
+  close(staged[1]);
+  close(resume[0]);
+  char byte = 0;
+  ASSERT_EQ(read(staged[0], &byte, 1), 1);
+  const std::vector<std::string> liveStaging = stagedFiles(library);
+  EXPECT_EQ(liveStaging.size(), 2u);
+  EXPECT_THROW(tools::LibraryUpdate::ofFolder(library), tools::LibraryError);
+  EXPECT_EQ(stagedFiles(library), liveStaging);
+  close(resume[1]);
+  close(staged[0]);
+  ASSERT_EQ(waitpid(live, &status, 0), live);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::vector<SeenBook> expected = {{"a", "1209.vbd", "old a"},
+                                          {"c", "1209.vbd", "c of the live run"}};
+  EXPECT_EQ(seen(), expected);
+  EXPECT_EQ(stagedFiles(library), std::vector<std::string>{".notes.txt.partial-Ab12Cd"});
+}
+
+TEST_F(LibraryUpdateTest, ALinkToAContainerOfAnotherLibraryTakesThatLibrarysLock) {
+  const std::filesystem::path other = folder / "other";
+  std::filesystem::create_directory(other);
+  test::writeContainer(other, 0x1209, {{"theirs", "", "", "", "", "their text"}});
+  std::filesystem::create_symlink("../other/1209.vbd", library / "1209.vbd");
+  {
+    const tools::LibraryUpdate theirs = tools::LibraryUpdate::ofFolder(other);
+    for (const std::filesystem::path& path : {library, library / "1209.vbd"}) {
+      try {
+        tools::LibraryUpdate::of(path);
+        ADD_FAILURE() << path << " was changed while its container's folder was locked";
+      } catch (const tools::LibraryError& error) {
+        EXPECT_NE(std::string(error.what()).find("another vexobook is changing " + other.string()),
+                  std::string::npos)
+            << error.what();
+      }
+    }
+  }
+  addAll({{"ours", "our text"}}, tools::kDefaultContainerTarget);
+  EXPECT_TRUE(std::filesystem::is_symlink(library / "1209.vbd"));
+  const std::vector<SeenBook> expected = {{"theirs", "1209.vbd", "their text"},
+                                          {"ours", "1209.vbd", "our text"}};
+  EXPECT_EQ(seen(), expected);
 }
 
 TEST_F(LibraryUpdateTest, OneUpdateAtATime) {
