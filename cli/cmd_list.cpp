@@ -49,6 +49,12 @@ int runList(Arguments arguments) {
   std::vector<Row> rows = {{"No.", "Container", "Id", "Compressed", "Text", "Pages", "Lines"}};
   try {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
+    for (const tools::LibraryContainer& container : library.containers()) {
+      if (container.index.state == tools::ContainerState::NotAFile) {
+        report.warn(container.file.path.string() + " is " + container.index.notAFile +
+                    ", not a container file: skipped");
+      }
+    }
     sim::HandheldBooks handheld;
     Progress progress(report.command(), *quiet);
     for (const tools::LibraryBook& book : library.books()) {

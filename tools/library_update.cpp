@@ -12,6 +12,7 @@
 
 #include "common/code_pages.h"
 #include "common/library_files.h"
+#include "common/path_kinds.h"
 #include "common/signal_cleanup.h"
 #include "storage/book_container.h"
 #include "tools/atomic_file.h"
@@ -169,6 +170,10 @@ LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
   Container container;
   container.path = path;
   container.index = readContainerIndex(path);
+  if (container.index.state == ContainerState::NotAFile) {
+    throw LibraryError(path.string() + " is " + container.index.notAFile +
+                       ", not a container file; name a container file or a library folder");
+  }
   if (container.index.state == ContainerState::NotAContainer) {
     throw LibraryError(path.string() +
                        " is not a book container: it does not begin with \"VBD1\"; name a new "
@@ -181,9 +186,9 @@ LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
 
 LibraryUpdate LibraryUpdate::of(const std::filesystem::path& path, std::uint64_t containerTarget) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::is_directory(status)) return ofFolder(path, containerTarget);
-  if (std::filesystem::exists(status) || path.extension() == common::kContainerExtension)
+  if (std::filesystem::is_directory(path, error)) return ofFolder(path, containerTarget);
+  if (common::describePath(path).kind != common::PathKind::Missing ||
+      path.extension() == common::kContainerExtension)
     return ofContainer(path);
   throw LibraryError(
       path.string() +

@@ -1,6 +1,7 @@
 #include "tools/library_update.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,6 +212,43 @@ TEST_F(LibraryUpdateTest, DamagedAndForeignFilesAreLeftAsTheyAre) {
   tail.insert(tail.end(), 10, 'x');
   EXPECT_EQ(test::readBytes(library / "120a.vbd"), tail);
   EXPECT_THROW(tools::LibraryUpdate::ofContainer(library / "1209.vbd"), tools::LibraryError);
+}
+
+TEST_F(LibraryUpdateTest, WhatIsNoFileIsSkippedAndRefusedForWhatItIs) {
+  ASSERT_EQ(::mkfifo((library / "1209.vbd").c_str(), 0600), 0);
+  std::filesystem::create_symlink("nowhere.vbd", library / "120a.vbd");
+  std::filesystem::create_symlink("120c.vbd", library / "120b.vbd");
+  std::filesystem::create_symlink("120b.vbd", library / "120c.vbd");
+  std::filesystem::create_directory(library / "120d.vbd");
+  const struct {
+    const char* name;
+    const char* what;
+  } kinds[] = {{"1209.vbd", "a FIFO"},
+               {"120a.vbd", "a symbolic link to a missing file"},
+               {"120b.vbd", "a loop of symbolic links"},
+               {"120d.vbd", "a folder"}};
+
+  addAll({{"new", "new text"}}, tools::kDefaultContainerTarget);
+  for (const auto& kind : kinds) {
+    const tools::ContainerIndex index = tools::readContainerIndex(library / kind.name);
+    EXPECT_EQ(index.state, tools::ContainerState::NotAFile) << kind.name;
+    EXPECT_EQ(index.notAFile, kind.what) << kind.name;
+    EXPECT_FALSE(index.clean()) << kind.name;
+    try {
+      tools::LibraryUpdate::ofContainer(library / kind.name);
+      ADD_FAILURE() << kind.name << " was taken for a container";
+    } catch (const tools::LibraryError& error) {
+      EXPECT_NE(std::string(error.what()).find(std::string(kind.name) + " is " + kind.what),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(std::filesystem::symlink_status(library / "1209.vbd").type(),
+            std::filesystem::file_type::fifo);
+  EXPECT_EQ(std::filesystem::read_symlink(library / "120a.vbd"), "nowhere.vbd");
+  // The simulated handheld would wait on the FIFO for ever.
+  std::filesystem::remove(library / "1209.vbd");
+  EXPECT_EQ(seen(), (std::vector<SeenBook>{{"new", "120e.vbd", "new text"}}));
 }
 
 TEST_F(LibraryUpdateTest, TheIndexReadsRecordsAsTheScanDoes) {
