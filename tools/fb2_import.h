@@ -1,7 +1,8 @@
-// FB2 books as device text, parsed in one streaming pass with libxml2's reader, so a book of any
-// size passes through bounded memory. The network, external entities and DTDs stay off; libxml2's
-// own limits on entity expansion and text size stay on, and elements nested deeper than
-// kMaxFb2Depth are refused.
+// FB2 books as device text, parsed in one streaming pass with libxml2's SAX parser, so a book of
+// any size, and a text node of any length, passes through bounded memory. The network, external
+// entities and DTDs stay off; libxml2's own limits on entity expansion stay on, and elements
+// nested deeper than kMaxFb2Depth or with more than kMaxFb2Attributes attributes are refused, as
+// are entities referred to for more than kMaxFb2EntityBytes (tools/input_limits.h).
 //
 // The body becomes paragraphs: one per <p>, verse line (<v>), subtitle and text author; titles,
 // epigraphs, poems, stanzas, citations and sections set apart by empty lines. Binaries, the
