@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/book_commands.h"
@@ -18,21 +20,36 @@ namespace vexo::cli {
 namespace {
 
 // Desktop text: UTF-8 with LF line ends.
-std::string utf8Text(const std::string& deviceText) {
+std::string utf8Text(std::string_view deviceText) {
   std::string text = common::utf8FromCp1251(deviceText);
   std::replace(text.begin(), text.end(), '\r', '\n');
   return text;
 }
 
-bool writeOut(const std::string& output, const std::string& bytes) {
-  if (output.empty() || output == "-") {
-    return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
-           std::fflush(stdout) == 0;
+// Where the text goes as it is decoded, so that no book is ever held whole: standard output, or
+// FILE, staged beside it and renamed over it once all is written.
+class TextOutput {
+ public:
+  explicit TextOutput(const std::string& path) {
+    if (!path.empty() && path != "-") file_.emplace(path);
   }
-  tools::replaceFileAtomically(output,
-                               {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-  return true;
-}
+  void write(std::string_view text) {
+    if (file_) {
+      file_->write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    } else if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+      failed_ = true;
+    }
+  }
+  // False when standard output could not take it all.
+  bool finish() {
+    if (file_) file_->commit();
+    return file_ || (!failed_ && std::fflush(stdout) == 0);
+  }
+
+ private:
+  std::optional<tools::StagedFile> file_;
+  bool failed_ = false;
+};
 
 }  // namespace
 
@@ -65,15 +82,15 @@ int runExtract(Arguments arguments) {
       return report.fail("book " + std::to_string(book->number) + " holds no text stream (" +
                          std::to_string(book->dataSize) + " data bytes)");
     }
-    std::string text;
+    TextOutput text(*output);
     sim::HandheldBooks handheld;
     const sim::DecodedStream stream = handheld.decode(
-        book->container, book->dataOffset, [&text](std::string_view piece) { text += piece; });
-    if (!writeOut(*output, *utf8 ? utf8Text(text) : text))
-      return report.fail("cannot write the text");
+        book->container, book->dataOffset,
+        [&](std::string_view piece) { text.write(*utf8 ? utf8Text(piece) : piece); });
+    if (!text.finish()) return report.fail("cannot write the text");
     if (!stream.complete) {
       return report.fail("the stream of book " + std::to_string(book->number) +
-                         " ends before its text does; wrote the " + std::to_string(text.size()) +
+                         " ends before its text does; wrote the " + std::to_string(stream.decoded) +
                          " bytes decoded up to there");
     }
   } catch (const std::exception& error) {
