@@ -23,6 +23,10 @@ constexpr HostWord kFirmwareCodeBase = kServiceBase;
 constexpr std::uint32_t kFirmwareCodeSize = kHostHandlerCode - kServiceBase + kPageSize;
 constexpr std::uint32_t kCpsrThumb = 1u << 5;
 constexpr std::uint32_t kStackArguments = 3;
+// Blocks of image code the core may run without calling the firmware or returning to it. The
+// reader calls a service every few thousand blocks at most (5059 in the longest stretch of the
+// device tests), so this many means a loop that never ends, as in a damaged image.
+constexpr std::uint64_t kStuckBlocks = std::uint64_t{1} << 24;
 
 std::uint32_t roundUpToPage(std::size_t size) {
   return static_cast<std::uint32_t>((size + kPageSize - 1) / kPageSize * kPageSize);
@@ -70,6 +74,7 @@ struct ArmCpu::Emulator {
 
   static void onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
   static void onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t, void* emulator);
+  static void onImageBlock(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
   static void onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
   static bool onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address, int size,
                               std::int64_t, void* emulator);
@@ -83,6 +88,7 @@ struct ArmCpu::Emulator {
   uc_hook countingHook = 0;
   bool counting = false;
   bool running = false;
+  std::uint64_t blocksSinceFirmware = 0;
   std::uint64_t instructions = 0;
   std::uint64_t services = 0;
 };
@@ -95,6 +101,15 @@ void ArmCpu::Emulator::onFirmwareCode(uc_engine*, std::uint64_t address, std::ui
 void ArmCpu::Emulator::onCountedInstruction(uc_engine*, std::uint64_t, std::uint32_t,
                                             void* emulator) {
   ++static_cast<Emulator*>(emulator)->instructions;
+}
+
+void ArmCpu::Emulator::onImageBlock(uc_engine*, std::uint64_t address, std::uint32_t,
+                                    void* emulator) {
+  Emulator& e = *static_cast<Emulator*>(emulator);
+  if (++e.blocksSinceFirmware <= kStuckBlocks) return;
+  e.crash("ran " + std::to_string(kStuckBlocks) +
+              " blocks of code without calling the firmware or returning: it is stuck in a loop",
+          address);
 }
 
 void ArmCpu::Emulator::onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t,
@@ -154,6 +169,8 @@ ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
   // The services above N live in the firmware's data, inside its service table.
   addHook(&hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onFirmwareCode), kFirmwareData,
           kFirmwareData + kFirmwareDataSize - 1);
+  addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onImageBlock), image.codeStart,
+          image.codeEnd - 1);
   addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onNonCodeInImage), base,
           image.codeStart - 1);
   addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onNonCodeInImage), image.codeEnd,
@@ -224,6 +241,7 @@ void ArmCpu::Emulator::serveFirmwareCall(std::uint64_t address) {
     uc_emu_stop(uc);
     return;
   }
+  blocksSinceFirmware = 0;
   Device* device = Device::active();
   if (!device || !device->ownsCode(code)) {
     crash("jump to an address that is neither image code nor a firmware service", code);
@@ -252,6 +270,7 @@ HostWord ArmCpu::Emulator::call(HostWord code, const CallArguments& arguments) {
   for (std::size_t i = 0; i < 4; ++i) setReg(argumentRegisters[i], arguments[i]);
   setReg(UC_ARM_REG_SP, sp);
   setReg(UC_ARM_REG_LR, kReturnAddress);
+  blocksSinceFirmware = 0;
   running = true;
   const uc_err error = uc_emu_start(uc, code, kReturnAddress, 0, 0);
   running = false;

@@ -1,5 +1,6 @@
-// A crash of the image stops the emulated handheld with a report, as it would stop the handheld:
-// memory outside what the firmware mapped, and jumps to what is neither image code nor firmware.
+// A crash of the image stops the emulated handheld with a report and exit status 1, as it would
+// stop the handheld: memory outside what the firmware mapped, jumps to what is neither image code
+// nor firmware, and loops that never call the firmware again.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +9,7 @@
 #include "device/image_runs.h"
 #include "host/firmware_layout.h"
 #include "sim/device_image.h"
+#include "support/command_run.h"
 
 namespace vexo {
 namespace {
@@ -25,6 +27,9 @@ HostWord keyHandler(sim::Device& device) {
   return device.memory().read32(table + dispatchEntryOffset(kKeySlot) + kDispatchHandlerOffset);
 }
 
+// Thumb "b .": a branch to itself.
+constexpr std::uint16_t kBranchToItself = 0xE7FE;
+
 const CrashCase kCrashes[] = {
     {"ReadOutsideMappedMemory",
      [](const sim::DeviceImage&, sim::Device& device) { return keyHandler(device); },
@@ -40,6 +45,13 @@ const CrashCase kCrashes[] = {
     {"JumpIntoTheImageData",
      [](const sim::DeviceImage& image, sim::Device&) { return image.codeEnd | 1u; },
      "jump into the image's header or data, which is no code"},
+    {"LoopWithoutEnd",
+     [](const sim::DeviceImage&, sim::Device& device) {
+       device.memory().write16(keyHandler(device) & ~1u, kBranchToItself);
+       return keyHandler(device);
+     },
+     "ran 16777216 blocks of code without calling the firmware or returning: it is stuck in a "
+     "loop"},
 };
 
 void PrintTo(const CrashCase& crash, std::ostream* out) { *out << crash.name; }
@@ -61,13 +73,46 @@ TEST_P(CrashTest, StopsWithAddressAndRegisters) {
   const std::string report =
       std::string("the device image crashed: ") + GetParam().report +
       ".*\n  r0 .*\n.*pc +0x[0-9A-F]{8}\n  cpsr 0x[0-9A-F]{8} \\((Thumb|ARM)\\)";
-  EXPECT_DEATH(arm.call(target, {device.app(), 0x110, 0, 0, 0, 0, 0}), report);
+  EXPECT_EXIT(arm.call(target, {device.app(), 0x110, 0, 0, 0, 0, 0}), ::testing::ExitedWithCode(1),
+              report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CrashTest, ::testing::ValuesIn(kCrashes),
                          [](const ::testing::TestParamInfo<CrashCase>& param) {
                            return param.param.name;
                          });
+
+TEST(DamagedImage, StopsTheReadCommandWithAReport) {
+  if (!test::deviceImageBuilt()) GTEST_SKIP() << "no device image at " << test::deviceImagePath();
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder / "library");
+  HostWord handler = 0;
+  {
+    sim::Device device(folder / "library", std::make_unique<sim::ArmCpu>(test::deviceImagePath()));
+    device.launch();
+    handler = keyHandler(device) & ~1u;
+  }
+  const sim::DeviceImage image = sim::readDeviceImage(test::deviceImagePath());
+  std::vector<std::uint8_t> damaged = image.bytes;
+  const std::size_t at = handler - image.loadAddress;
+  ASSERT_LT(at + 1, damaged.size());
+  damaged[at] = kBranchToItself & 0xFF;
+  damaged[at + 1] = kBranchToItself >> 8;
+  test::writeBytes(folder / "damaged.bin", damaged);
+  std::filesystem::copy_file(sim::symbolFileOf(test::deviceImagePath()), folder / "damaged.syms");
+
+  const test::CommandRun run =
+      test::runVexobook("read --image " + test::quoted(folder / "damaged.bin") + " --library " +
+                            test::quoted(folder / "library") + " --keys 5 --print-page",
+                        folder.path());
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_NE(run.errors.find("the device image crashed: ran 16777216 blocks of code without "
+                            "calling the firmware or returning"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("  pc  0x"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.out, "");
+}
 
 }  // namespace
 }  // namespace vexo
