@@ -1,6 +1,6 @@
 #include "tools/xml_attribute_counter.h"
 
-#include <cstring>
+#include <initializer_list>
 
 namespace vexo::tools {
 namespace {
@@ -20,20 +20,18 @@ bool beginsName(std::uint32_t c) {
 
 }  // namespace
 
+// From the first four bytes, as XML tells the encoding of a document.
 void XmlAttributeCounter::decideUnits() {
   const std::uint8_t* h = head_;
-  if (headSize_ == 4 && (startsWith(h, {0, 0, 0xFE, 0xFF}) || startsWith(h, {0, 0, 0, '<'}))) {
+  if (startsWith(h, {0, 0, 0xFE, 0xFF}) || startsWith(h, {0, 0, 0, '<'})) {
     unitWidth_ = 4;
     bigEndian_ = true;
-  } else if (headSize_ == 4 &&
-             (startsWith(h, {0xFF, 0xFE, 0, 0}) || startsWith(h, {'<', 0, 0, 0}))) {
+  } else if (startsWith(h, {0xFF, 0xFE, 0, 0}) || startsWith(h, {'<', 0, 0, 0})) {
     unitWidth_ = 4;
-  } else if (headSize_ >= 2 &&
-             (startsWith(h, {0xFE, 0xFF}) || (headSize_ >= 4 && startsWith(h, {0, '<', 0, '?'})))) {
+  } else if (startsWith(h, {0xFE, 0xFF}) || startsWith(h, {0, '<', 0, '?'})) {
     unitWidth_ = 2;
     bigEndian_ = true;
-  } else if (headSize_ >= 2 &&
-             (startsWith(h, {0xFF, 0xFE}) || (headSize_ >= 4 && startsWith(h, {'<', 0, '?', 0})))) {
+  } else if (startsWith(h, {0xFF, 0xFE}) || startsWith(h, {'<', 0, '?', 0})) {
     unitWidth_ = 2;
   } else {
     unitWidth_ = 1;
@@ -125,25 +123,30 @@ void XmlAttributeCounter::take(std::uint32_t c) {
   }
 }
 
+bool XmlAttributeCounter::feed(std::uint8_t byte) {
+  unit_ = bigEndian_ ? (unit_ << 8) | byte : unit_ | std::uint32_t{byte} << (8 * unitBytes_);
+  if (++unitBytes_ < unitWidth_) return false;
+  take(unit_);
+  unit_ = 0;
+  unitBytes_ = 0;
+  return exceeded_;
+}
+
 std::size_t XmlAttributeCounter::pass(std::span<const std::uint8_t> bytes) {
+  if (exceeded_) return 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (exceeded_) return 0;
     if (unitWidth_ == 0) {
+      // No tag can go past the limit within the first four bytes.
       head_[headSize_++] = bytes[i];
       if (headSize_ < 4) continue;
       decideUnits();
-      for (std::size_t k = 0; k < headSize_; ++k) pass(std::span(&head_[k], 1));
+      for (const std::uint8_t byte : head_) feed(byte);
       continue;
     }
-    unit_ =
-        bigEndian_ ? (unit_ << 8) | bytes[i] : unit_ | std::uint32_t{bytes[i]} << (8 * unitBytes_);
-    if (++unitBytes_ < unitWidth_) continue;
-    take(unit_);
-    unit_ = 0;
-    unitBytes_ = 0;
-    if (exceeded_) return i + 1 >= unitWidth_ ? i + 1 - unitWidth_ : 0;
+    // The unit past the limit stays back; its first bytes may have gone in an earlier piece.
+    if (feed(bytes[i])) return i + 1 >= unitWidth_ ? i + 1 - unitWidth_ : 0;
   }
-  return exceeded_ ? 0 : bytes.size();
+  return bytes.size();
 }
 
 }  // namespace vexo::tools

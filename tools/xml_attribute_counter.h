@@ -39,6 +39,8 @@ class XmlAttributeCounter {
   };
 
   void decideUnits();
+  // Adds a byte to the code unit being read; true when the unit completes a tag past the limit.
+  bool feed(std::uint8_t byte);
   void take(std::uint32_t character);
   State afterMarkup() const { return inSubset_ ? State::Subset : State::Text; }
 
