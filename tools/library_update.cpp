@@ -57,12 +57,13 @@ void removeAbandonedStagings(const std::filesystem::path& folder) {
        it.increment(error)) {
     const std::string name = it->path().filename().string();
     const std::size_t at = name.rfind(kStaged);
+    std::error_code ignored;
     if (name.front() != '.' || at == std::string::npos ||
-        name.size() != at + kStaged.size() + kUniqueSuffix || !it->is_regular_file(error) ||
-        it->is_symlink(error)) {
+        name.size() != at + kStaged.size() + kUniqueSuffix ||
+        it->symlink_status(ignored).type() != std::filesystem::file_type::regular) {
       continue;
     }
-    std::filesystem::remove(it->path(), error);
+    std::filesystem::remove(it->path(), ignored);
   }
 }
 
