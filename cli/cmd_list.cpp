@@ -53,6 +53,12 @@ int runList(Arguments arguments) {
   std::size_t splitBooks = 0;
   try {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
+    for (const tools::LibraryContainer& container : library.containers()) {
+      if (container.index.state == tools::ContainerState::NotAFile) {
+        report.warn(container.file.path.string() + " is " + container.index.notAFile +
+                    ", not a container file: skipped");
+      }
+    }
     sim::HandheldBooks handheld;
     Progress progress(report.command(), *quiet);
     const std::vector<tools::LibraryBook>& books = library.books();

@@ -11,13 +11,35 @@
 #include "cli/png_output.h"
 #include "cli/sample_library.h"
 #include "common/command_report.h"
+#include "common/library_files.h"
+#include "common/path_kinds.h"
 #include "sim/arm_cpu.h"
 #include "sim/device.h"
 #include "sim/script.h"
 #include "sim/terminal_ui.h"
+#include "storage/book_container.h"
 #include "tools/book_choice.h"
 
 namespace vexo::cli {
+namespace {
+
+// The handheld opens its files as the firmware would: a FIFO in the library would keep it
+// waiting for ever, and a device could give it anything.
+std::optional<std::string> notAFileIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files = {folder / common::kStateFileName};
+  for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId)
+    files.push_back(folder / common::numberedFileName(fileId));
+  for (const std::filesystem::path& file : files) {
+    const common::PathDescription kind = common::describePath(file);
+    if (kind.kind == common::PathKind::Other) {
+      return file.string() + " is " + kind.what +
+             ", not a file: the handheld cannot read it; remove or rename it";
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 int runRead(Arguments arguments) {
   const common::CommandReport report("vexobook read");
@@ -76,6 +98,8 @@ int runRead(Arguments arguments) {
       return report.fail(error.what());
     }
   }
+
+  if (const std::optional<std::string> problem = notAFileIn(folder)) return report.fail(*problem);
 
   std::unique_ptr<sim::AppletCpu> cpu;
   sim::ArmCpu* arm = nullptr;

@@ -21,7 +21,10 @@ std::vector<std::string> containerProblems(const tools::LibraryBooks& library) {
   for (const tools::LibraryContainer& container : library.containers()) {
     const std::string name = container.file.path.filename().string();
     const tools::ContainerIndex& index = container.index;
-    if (index.state == tools::ContainerState::NotAContainer) {
+    if (index.state == tools::ContainerState::NotAFile) {
+      problems.push_back(name + ": " + index.notAFile +
+                         ", not a container file; it is skipped (remove or rename it)");
+    } else if (index.state == tools::ContainerState::NotAContainer) {
       problems.push_back(
           name + ": not a book container (it does not begin with \"VBD1\"); the reader skips it");
     } else if (index.state == tools::ContainerState::Container && !index.lastDataCutOff &&

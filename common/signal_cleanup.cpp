@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -20,15 +21,26 @@ std::array<std::array<char, PATH_MAX>, kSlots> registeredPaths;
 std::array<std::atomic<bool>, kSlots> slotInUse;
 std::mutex slotMutex;
 
-void removeRegisteredPaths(int signalNumber) {
+void removeRegisteredPaths() {
   for (int i = kSlots - 1; i >= 0; --i) {
     const auto slot = static_cast<std::size_t>(i);
     if (!slotInUse[slot].load()) continue;
     const char* path = registeredPaths[slot].data();
     if (::unlink(path) != 0) ::rmdir(path);
   }
+}
+
+void removeRegisteredPathsAndDie(int signalNumber) {
+  removeRegisteredPaths();
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
+}
+
+sigset_t caughtSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int signalNumber : kCaughtSignals) sigaddset(&signals, signalNumber);
+  return signals;
 }
 
 void installHandlers() {
@@ -40,9 +52,8 @@ void installHandlers() {
       sigaction(signalNumber, nullptr, &current);
       if (current.sa_handler == SIG_IGN) continue;  // ignored on purpose, as under nohup
       struct sigaction action {};
-      action.sa_handler = removeRegisteredPaths;
-      sigemptyset(&action.sa_mask);
-      for (const int other : kCaughtSignals) sigaddset(&action.sa_mask, other);
+      action.sa_handler = removeRegisteredPathsAndDie;
+      action.sa_mask = caughtSignals();
       sigaction(signalNumber, &action, nullptr);
     }
   });
@@ -67,6 +78,19 @@ SignalCleanup::SignalCleanup(const std::filesystem::path& path) : slot_(-1) {
 
 SignalCleanup::~SignalCleanup() {
   if (slot_ >= 0) slotInUse[static_cast<std::size_t>(slot_)].store(false);
+}
+
+SignalHold::SignalHold() {
+  const sigset_t held = caughtSignals();
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
+}
+
+// A signal held meanwhile is delivered here, before the destructor returns.
+SignalHold::~SignalHold() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+void exitRemovingRegisteredPaths(int status) {
+  removeRegisteredPaths();
+  std::exit(status);
 }
 
 }  // namespace vexo::common

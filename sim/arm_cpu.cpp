@@ -24,6 +24,10 @@ constexpr HostWord kFirmwareCodeBase = kServiceBase;
 constexpr std::uint32_t kFirmwareCodeSize = kHostHandlerCode - kServiceBase + kPageSize;
 constexpr std::uint32_t kCpsrThumb = 1u << 5;
 constexpr std::uint32_t kStackArguments = 3;
+// Blocks of image code the core may run without calling the firmware or returning to it. The
+// reader calls a service every few thousand blocks at most (5059 in the longest stretch of the
+// device tests), so this many means a loop that never ends, as in a damaged image.
+constexpr std::uint64_t kStuckBlocks = std::uint64_t{1} << 24;
 
 std::uint32_t roundUpToPage(std::size_t size) {
   return static_cast<std::uint32_t>((size + kPageSize - 1) / kPageSize * kPageSize);
@@ -79,6 +83,7 @@ struct ArmCpu::Emulator {
   static void onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
   static void onCountedBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* emulator);
   std::uint32_t instructionsIn(std::uint64_t address, std::uint32_t size);
+  static void onImageBlock(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
   static void onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
   static bool onStore(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value,
                       void* emulator);
@@ -110,6 +115,7 @@ struct ArmCpu::Emulator {
   };
   std::vector<BlockInstructions> blockInstructions;
   bool running = false;
+  std::uint64_t blocksSinceFirmware = 0;
   std::uint64_t instructions = 0;
   std::uint64_t services = 0;
 };
@@ -146,6 +152,15 @@ std::uint32_t ArmCpu::Emulator::instructionsIn(std::uint64_t address, std::uint3
   }
   block = {size, count};
   return count;
+}
+
+void ArmCpu::Emulator::onImageBlock(uc_engine*, std::uint64_t address, std::uint32_t,
+                                    void* emulator) {
+  Emulator& e = *static_cast<Emulator*>(emulator);
+  if (++e.blocksSinceFirmware <= kStuckBlocks) return;
+  e.crash("ran " + std::to_string(kStuckBlocks) +
+              " blocks of code without calling the firmware or returning: it is stuck in a loop",
+          address);
 }
 
 void ArmCpu::Emulator::onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t,
@@ -220,6 +235,8 @@ ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
   // The services above N live in the firmware's data, inside its service table.
   addHook(&hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onFirmwareCode), kFirmwareData,
           kFirmwareData + kFirmwareDataSize - 1);
+  addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onImageBlock), image.codeStart,
+          image.codeEnd - 1);
   addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onNonCodeInImage), base,
           image.codeStart - 1);
   addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onNonCodeInImage), image.codeEnd,
@@ -327,6 +344,7 @@ void ArmCpu::Emulator::serveFirmwareCall(std::uint64_t address) {
     uc_emu_stop(uc);
     return;
   }
+  blocksSinceFirmware = 0;
   Device* device = Device::active();
   if (!device || !device->ownsCode(code)) {
     crash("jump to an address that is neither image code nor a firmware service", code);
@@ -355,6 +373,7 @@ HostWord ArmCpu::Emulator::call(HostWord code, const CallArguments& arguments) {
   for (std::size_t i = 0; i < 4; ++i) setReg(argumentRegisters[i], arguments[i]);
   setReg(UC_ARM_REG_SP, sp);
   setReg(UC_ARM_REG_LR, kReturnAddress);
+  blocksSinceFirmware = 0;
   running = true;
   const uc_err error = uc_emu_start(uc, code, kReturnAddress, 0, 0);
   running = false;

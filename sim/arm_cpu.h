@@ -2,8 +2,9 @@
 // core (Unicorn) against the same firmware stand-in as the native applet. The firmware's data and
 // heap are the Device's own bytes, mapped at the same addresses; the binding pointer sits where
 // host/firmware_layout.h says; calls of the firmware's code addresses are trapped and served by the
-// Device. A memory access outside what is mapped, or a jump to an address that is neither image
-// code nor firmware code, stops the run with a report of the address and the registers.
+// Device. A memory access outside what is mapped, a jump to an address that is neither image
+// code nor firmware code, or a loop that runs on without calling the firmware, stops the run with
+// a report of the address and the registers.
 //
 // The emulated core serves the active Device (the most recently constructed one alive).
 #pragma once

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "common/command_report.h"
 #include "common/little_endian.h"
+#include "common/signal_cleanup.h"
 
 namespace vexo::sim {
 
@@ -78,7 +79,7 @@ void Memory::write16(HostWord address, std::uint16_t value) {
 void fault(const std::string& what, HostWord address) {
   std::fprintf(stderr, "vexobook: device fault at 0x%08X: %s\n", address, what.c_str());
   std::fflush(stderr);
-  std::abort();
+  common::exitRemovingRegisteredPaths(common::kExitBadInput);
 }
 
 }  // namespace vexo::sim

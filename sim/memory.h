@@ -40,7 +40,8 @@ class Memory {
   std::vector<Region> regions_;
 };
 
-// A fault of the emulated handheld: reported on stderr, then the run stops, as a real crash would.
+// A fault of the emulated handheld: reported on stderr, then the run stops, as a real crash would:
+// the process exits with status 1, its temporary files removed.
 [[noreturn]] void fault(const std::string& what, HostWord address);
 
 }  // namespace vexo::sim

@@ -1,13 +1,16 @@
 #include "tools/container_index.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
 #include "common/little_endian.h"
+#include "common/path_kinds.h"
 #include "storage/book_container.h"
 
 namespace vexo::tools {
@@ -119,15 +122,30 @@ bool beginsWithMagic(const std::uint8_t* magic) {
 
 ContainerIndex readContainerIndex(const std::filesystem::path& path) {
   ContainerIndex index;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status)) return index;
+  const common::PathDescription kind = common::describePath(path);
+  switch (kind.kind) {
+    case common::PathKind::Missing:
+      return index;
+    case common::PathKind::Other:
+      index.state = ContainerState::NotAFile;
+      index.notAFile = kind.what;
+      return index;
+    case common::PathKind::Unreadable:
+      throw std::runtime_error("cannot read " + path.string() + ": " + kind.what);
+    case common::PathKind::RegularFile:
+      break;
+  }
+  const int descriptor = common::openRegularFile(path);
+  const File file(::fdopen(descriptor, "rb"));
+  if (!file) {
+    ::close(descriptor);
+    throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0)
+    throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
   index.state = ContainerState::NotAContainer;
-  if (!std::filesystem::is_regular_file(status)) return index;
-  const File file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw std::runtime_error("cannot read " + path.string() + ": " + std::strerror(errno));
-  index.fileSize = std::filesystem::file_size(path, error);
-  if (error) throw std::runtime_error("cannot read " + path.string() + ": " + error.message());
+  index.fileSize = static_cast<std::uint64_t>(status.st_size);
 
   std::uint8_t magic[kContainerMagicSize] = {};
   if (std::fread(magic, 1, kContainerMagicSize, file.get()) != kContainerMagicSize ||

@@ -23,12 +23,14 @@ struct ContainerRecord {
 
 enum class ContainerState {
   Missing,        // no file of that name
-  NotAContainer,  // a file that does not begin with "VBD1", or no regular file
+  NotAFile,       // a FIFO, socket, device or folder, a link to nothing or a loop of links
+  NotAContainer,  // a file that does not begin with "VBD1"
   Container,
 };
 
 struct ContainerIndex {
   ContainerState state = ContainerState::Missing;
+  std::string notAFile;  // for NotAFile, what the name stands for: "a FIFO", ...
   std::vector<ContainerRecord> records;
   std::uint64_t fileSize = 0;
   // Where the scan stops: the end of the last record, or the end of the file when that record's
@@ -38,7 +40,8 @@ struct ContainerIndex {
 
   // True when the scan sees everything in the file, so a record appended at its end is found.
   bool clean() const {
-    return state != ContainerState::NotAContainer && !lastDataCutOff && recordsEnd == fileSize;
+    return state == ContainerState::Missing ||
+           (state == ContainerState::Container && !lastDataCutOff && recordsEnd == fileSize);
   }
   // The end of record k: the next record's offset, or recordsEnd for the last one.
   std::uint64_t recordEnd(std::size_t k) const {
@@ -46,7 +49,8 @@ struct ContainerIndex {
   }
 };
 
-// Throws std::runtime_error when the file exists but cannot be read.
+// Throws std::runtime_error when the file exists but cannot be read. Never opens what is no
+// regular file.
 ContainerIndex readContainerIndex(const std::filesystem::path& path);
 // The same of a container's bytes in memory.
 ContainerIndex containerIndexOf(std::span<const std::uint8_t> bytes);

@@ -16,6 +16,7 @@
 #include "tools/input_limits.h"
 #include "tools/libxml_setup.h"
 #include "tools/note_marker.h"
+#include "tools/xml_attribute_counter.h"
 
 namespace vexo::tools {
 namespace {
@@ -168,7 +169,8 @@ class Fb2Reader {
         size_(size),
         writer_(writer),
         walk_(writer),
-        progress_(progress) {}
+        progress_(progress),
+        attributes_(kMaxElementAttributes) {}
 
   Fb2Import read();
 
@@ -211,6 +213,7 @@ class Fb2Reader {
   std::exception_ptr inputError_;
   std::optional<std::string> xmlError_;
   bool depthExceeded_ = false;
+  XmlAttributeCounter attributes_;
 
   std::vector<Frame> frames_;
   bool sawRoot_ = false;
@@ -224,13 +227,16 @@ class Fb2Reader {
 
 int Fb2Reader::readInput(void* context, char* buffer, int length) {
   auto* self = static_cast<Fb2Reader*>(context);
-  if (length <= 0) return 0;
+  // A tag past the attribute limit ends the input there: the parse stops at once.
+  if (length <= 0 || self->attributes_.exceeded()) return 0;
   try {
-    const std::size_t got = self->source_.read(
-        std::span(reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(length)));
+    const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(buffer),
+                                        static_cast<std::size_t>(length));
+    const std::size_t got = self->source_.read(bytes);
+    const std::size_t passed = self->attributes_.pass(bytes.first(got));
     self->read_ += got;
     if (self->progress_) self->progress_("converting", self->read_, self->size_);
-    return static_cast<int>(got);
+    return static_cast<int>(passed);
   } catch (...) {
     // Exceptions must not cross libxml2's C frames: kept, and raised once the reader gives up.
     self->inputError_ = std::current_exception();
@@ -400,6 +406,10 @@ Fb2Import Fb2Reader::read() {
     }
   }
   if (inputError_) std::rethrow_exception(inputError_);
+  if (attributes_.exceeded()) {
+    fail("has an element with more than " + std::to_string(kMaxElementAttributes) +
+         " attributes, which no book has; it cannot be added");
+  }
   if (status < 0 || xmlError_) {
     if (depthExceeded_) failNesting();
     fail("is not well-formed XML (" + xmlError_.value_or("the parser gave up") +

@@ -19,6 +19,9 @@ inline constexpr int kMaxElementDepth = 128;
 inline constexpr std::size_t kMaxNoteReferences = std::size_t{1} << 16;
 // The small files of an EPUB book (its container, package and encryption files) are read whole.
 inline constexpr std::uint64_t kMaxEpubPackageFileSize = std::uint64_t{16} << 20;
+// Attributes of one element in a book's markup; real books give a few at most. libxml2's check of
+// each against the others takes time that grows with their square.
+inline constexpr std::size_t kMaxElementAttributes = 1024;
 // The device text of one book: its stream announces the length in 32 bits.
 inline constexpr std::uint64_t kMaxDeviceTextSize = 0xFFFFFFFFu;
 

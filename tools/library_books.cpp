@@ -6,6 +6,7 @@
 
 #include "common/library_files.h"
 #include "common/little_endian.h"
+#include "common/path_kinds.h"
 #include "storage/book_container.h"
 #include "tools/file_kind.h"
 
@@ -36,11 +37,14 @@ std::vector<LibraryBook> numberBooks(const std::vector<LibraryContainer>& contai
 
 LibraryBooks::LibraryBooks(const std::filesystem::path& folderOrContainer) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(folderOrContainer, error);
-  if (!std::filesystem::exists(status)) {
+  const bool folder = std::filesystem::is_directory(folderOrContainer, error);
+  if (const common::PathDescription kind = common::describePath(folderOrContainer);
+      kind.kind == common::PathKind::Missing) {
     throw std::runtime_error(folderOrContainer.string() + " does not exist");
+  } else if (!folder && kind.kind == common::PathKind::Other) {
+    throw std::runtime_error(folderOrContainer.string() + " is " + kind.what +
+                             ", not a container file");
   }
-  const bool folder = std::filesystem::is_directory(status);
   const std::vector<common::NumberedFile> files =
       folder ? containerFilesOf(folderOrContainer)
              : std::vector<common::NumberedFile>{{kFirstContainerFileId, folderOrContainer}};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@
 
 #include "common/code_pages.h"
 #include "common/library_files.h"
+#include "common/path_kinds.h"
+#include "common/signal_cleanup.h"
 #include "storage/book_container.h"
 #include "tools/atomic_file.h"
 #include "tools/library_books.h"
@@ -28,26 +31,98 @@ std::string mebibytes(std::uint64_t bytes) {
   return text;
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? "." : path.parent_path();
+}
+
+// The folder where a container's new file is staged and renamed: its own, or for a symbolic
+// link the folder of the file it leads to. None for a link to nothing or a loop of links, which
+// is never written.
+std::optional<std::filesystem::path> writtenFolderOf(const std::filesystem::path& container) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(container, error)) return folderOf(container);
+  const std::filesystem::path target = std::filesystem::canonical(container, error);
+  if (error) return std::nullopt;
+  return target.parent_path();
+}
+
+// Containers staged beside their old files (".1209.vbd.partial-XXXXXX", see StagedFile) by a
+// run that was killed before it could remove them. Only called with the folder locked, when no
+// live run can be staging there.
+void removeAbandonedStagings(const std::filesystem::path& folder) {
+  constexpr std::string_view kStaged = ".vbd.partial-";
+  constexpr std::size_t kUniqueSuffix = 6;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t at = name.rfind(kStaged);
+    std::error_code ignored;
+    if (name.front() != '.' || at == std::string::npos ||
+        name.size() != at + kStaged.size() + kUniqueSuffix ||
+        it->symlink_status(ignored).type() != std::filesystem::file_type::regular) {
+      continue;
+    }
+    std::filesystem::remove(it->path(), ignored);
+  }
+}
+
 }  // namespace
 
-// Another run changing the same folder would stage from containers this one is replacing.
+// Another run changing the same folder would stage from containers this one is replacing. The
+// folders locked are those really written: the library's own, and the folder that each
+// container's symbolic link leads to, so that a link into another library cannot slip past that
+// library's lock. Taking a folder's lock removes what killed runs left in it.
 struct LibraryUpdate::Lock {
-  explicit Lock(const std::filesystem::path& folder) {
-    descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (descriptor < 0) {
-      throw LibraryError("cannot open the folder " + folder.string() + ": " + std::strerror(errno));
-    }
-    // A file system without locks is used without one.
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-      ::close(descriptor);
-      throw LibraryError("another vexobook is changing " + folder.string() +
-                         "; try again when it is done");
-    }
+  struct Folder {
+    int descriptor;
+    dev_t device;
+    ino_t inode;
+  };
+
+  Lock() = default;
+  ~Lock() {
+    for (const Folder& folder : folders) ::close(folder.descriptor);
   }
-  ~Lock() { ::close(descriptor); }
   Lock(const Lock&) = delete;
   Lock& operator=(const Lock&) = delete;
-  int descriptor;
+
+  // Throws LibraryError when the folder cannot be opened or another run holds it.
+  void take(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+      const int cause = errno;
+      if (descriptor >= 0) ::close(descriptor);
+      throw LibraryError("cannot open the folder " + folder.string() + ": " + std::strerror(cause));
+    }
+    for (const Folder& held : folders) {
+      if (held.device == status.st_dev && held.inode == status.st_ino) {
+        ::close(descriptor);
+        return;
+      }
+    }
+    // A file system without locks is used without one, and nothing in it is taken for
+    // abandoned.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        ::close(descriptor);
+        throw LibraryError("another vexobook is changing " + folder.string() +
+                           "; try again when it is done");
+      }
+    } else {
+      removeAbandonedStagings(folder);
+    }
+    folders.push_back({descriptor, status.st_dev, status.st_ino});
+  }
+  // The folder of `container` and, for a link, the folder it leads to.
+  void takeFoldersOf(const std::filesystem::path& container) {
+    take(folderOf(container));
+    if (const std::optional<std::filesystem::path> written = writtenFolderOf(container))
+      take(*written);
+  }
+
+  std::vector<Folder> folders;
 };
 
 std::uint64_t recordSizeOf(const BookEntry& entry, std::uint64_t streamSize) {
@@ -77,9 +152,11 @@ LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder,
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error))
     throw LibraryError(folder.string() + " is not a folder");
-  auto lock = std::make_unique<Lock>(folder);
+  auto lock = std::make_unique<Lock>();
+  lock->take(folder);
   std::vector<Container> containers;
   for (const common::NumberedFile& file : containerFilesOf(folder)) {
+    lock->takeFoldersOf(file.path);
     Container container;
     container.path = file.path;
     container.index = readContainerIndex(container.path);
@@ -89,11 +166,15 @@ LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder,
 }
 
 LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
-  const std::filesystem::path folder = path.parent_path().empty() ? "." : path.parent_path();
-  auto lock = std::make_unique<Lock>(folder);
+  auto lock = std::make_unique<Lock>();
+  lock->takeFoldersOf(path);
   Container container;
   container.path = path;
   container.index = readContainerIndex(path);
+  if (container.index.state == ContainerState::NotAFile) {
+    throw LibraryError(path.string() + " is " + container.index.notAFile +
+                       ", not a container file; name a container file or a library folder");
+  }
   if (container.index.state == ContainerState::NotAContainer) {
     throw LibraryError(path.string() +
                        " is not a book container: it does not begin with \"VBD1\"; name a new "
@@ -106,9 +187,9 @@ LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
 
 LibraryUpdate LibraryUpdate::of(const std::filesystem::path& path, std::uint64_t containerTarget) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (std::filesystem::is_directory(status)) return ofFolder(path, containerTarget);
-  if (std::filesystem::exists(status) || path.extension() == common::kContainerExtension)
+  if (std::filesystem::is_directory(path, error)) return ofFolder(path, containerTarget);
+  if (common::describePath(path).kind != common::PathKind::Missing ||
+      path.extension() == common::kContainerExtension)
     return ofContainer(path);
   throw LibraryError(
       path.string() +
@@ -344,13 +425,21 @@ std::vector<BookPlace> LibraryUpdate::commit() {
     if (onStaged_) onStaged_(file->temporaryPath());
     staged.push_back(std::move(file));
   }
-  for (const std::unique_ptr<StagedFile>& file : staged) file->commit();
-  for (const std::filesystem::path& path : emptied) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      throw std::runtime_error("cannot remove the emptied " + path.string() + ": " +
-                               std::strerror(errno));
+  {
+    // Once the first container is renamed the change is all in or, should a rename fail, as far
+    // as it got: Ctrl-C waits until every container is in place.
+    const common::SignalHold hold;
+    for (const std::unique_ptr<StagedFile>& file : staged) {
+      file->commit();
+      if (onReplaced_) onReplaced_(file->target());
     }
-    syncFolderOf(path);
+    for (const std::filesystem::path& path : emptied) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        throw std::runtime_error("cannot remove the emptied " + path.string() + ": " +
+                                 std::strerror(errno));
+      }
+      syncFolderOf(path);
+    }
   }
 
   std::vector<BookPlace> places(prepared_.size());

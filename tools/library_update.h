@@ -49,8 +49,10 @@ struct BookPlace {
 
 class LibraryUpdate {
  public:
-  // A library folder, which must exist. Throws LibraryError when another run is changing it: the
-  // folder is locked until the commit or the end of the update.
+  // A library folder, which must exist. Throws LibraryError when another run is changing it, or
+  // the folder that one of its containers' symbolic links leads to: the folders written are
+  // locked until the commit or the end of the update. Taking a folder's lock removes the staged
+  // containers that a killed run left in it.
   static LibraryUpdate ofFolder(const std::filesystem::path& folder,
                                 std::uint64_t containerTarget = kDefaultContainerTarget);
   // One container file, created at commit when it does not exist; a file that is no container
@@ -84,12 +86,17 @@ class LibraryUpdate {
   // Stages, checks and renames into place every container that changes; containers left
   // without books are removed (a single container file stays, empty). Returns the new books'
   // places, in the order they were added, and lets go of the folder: the update is spent. Throws,
-  // leaving the library as it was, when any file cannot be written.
+  // leaving the library as it was, when any file cannot be written. The caught signals (Ctrl-C)
+  // wait while the containers are renamed, and take their course once all are in place.
   std::vector<BookPlace> commit();
 
   // Called after each staged container is complete, before any is renamed; for fault tests.
   void onStaged(std::function<void(const std::filesystem::path& staged)> hook) {
     onStaged_ = std::move(hook);
+  }
+  // Called after each container is renamed into place; for fault tests.
+  void onReplaced(std::function<void(const std::filesystem::path& container)> hook) {
+    onReplaced_ = std::move(hook);
   }
 
  private:
@@ -121,6 +128,7 @@ class LibraryUpdate {
   std::uint64_t containerTarget_;
   std::unique_ptr<Lock> lock_;
   std::function<void(const std::filesystem::path&)> onStaged_;
+  std::function<void(const std::filesystem::path&)> onReplaced_;
 };
 
 // The size of the record of a book with this header and stream.

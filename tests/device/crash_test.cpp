@@ -1,6 +1,6 @@
-// A crash of the image stops the emulated handheld with a report, as it would stop the handheld:
-// memory outside what the firmware mapped, stores to read-only memory, and jumps to what is
-// neither image code nor firmware.
+// A crash of the image stops the emulated handheld with a report and exit status 1, as it would
+// stop the handheld: memory outside what the firmware mapped, stores to read-only memory, jumps to
+// what is neither image code nor firmware, and loops that never call the firmware again.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include "device/image_runs.h"
 #include "host/firmware_layout.h"
 #include "sim/device_image.h"
+#include "support/command_run.h"
 
 namespace vexo {
 namespace {
@@ -35,6 +36,9 @@ HostWord memsetCode(const sim::DeviceImage& image, sim::Device&) {
   return symbol ? symbol->address | 1u : 0;
 }
 
+// Thumb "b .": a branch to itself.
+constexpr std::uint16_t kBranchToItself = 0xE7FE;
+
 const CrashCase kCrashes[] = {
     {"ReadOutsideMappedMemory",
      [](const sim::DeviceImage&, sim::Device& device) { return keyHandler(device); },
@@ -59,6 +63,13 @@ const CrashCase kCrashes[] = {
     {"StoreOutsideMappedMemory", memsetCode,
      "write of [0-9]+ bytes outside the memory the firmware mapped \\(0x00001000\\)",
      sim::CallArguments{0x1000, 0, 4, 0, 0, 0, 0}},
+    {"LoopWithoutEnd",
+     [](const sim::DeviceImage&, sim::Device& device) {
+       device.memory().write16(keyHandler(device) & ~1u, kBranchToItself);
+       return keyHandler(device);
+     },
+     "ran 16777216 blocks of code without calling the firmware or returning: it is stuck in a "
+     "loop"},
 };
 
 void PrintTo(const CrashCase& crash, std::ostream* out) { *out << crash.name; }
@@ -82,13 +93,45 @@ TEST_P(CrashTest, StopsWithAddressAndRegisters) {
       ".*\n  r0 .*\n.*pc +0x[0-9A-F]{8}\n  cpsr 0x[0-9A-F]{8} \\((Thumb|ARM)\\)";
   const sim::CallArguments arguments =
       GetParam().arguments.value_or(sim::CallArguments{device.app(), 0x110, 0, 0, 0, 0, 0});
-  EXPECT_DEATH(arm.call(target, arguments), report);
+  EXPECT_EXIT(arm.call(target, arguments), ::testing::ExitedWithCode(1), report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CrashTest, ::testing::ValuesIn(kCrashes),
                          [](const ::testing::TestParamInfo<CrashCase>& param) {
                            return param.param.name;
                          });
+
+TEST(DamagedImage, StopsTheReadCommandWithAReport) {
+  if (!test::deviceImageBuilt()) GTEST_SKIP() << "no device image at " << test::deviceImagePath();
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder / "library");
+  HostWord handler = 0;
+  {
+    sim::Device device(folder / "library", std::make_unique<sim::ArmCpu>(test::deviceImagePath()));
+    device.launch();
+    handler = keyHandler(device) & ~1u;
+  }
+  const sim::DeviceImage image = sim::readDeviceImage(test::deviceImagePath());
+  std::vector<std::uint8_t> damaged = image.bytes;
+  const std::size_t at = handler - image.loadAddress;
+  ASSERT_LT(at + 1, damaged.size());
+  damaged[at] = kBranchToItself & 0xFF;
+  damaged[at + 1] = kBranchToItself >> 8;
+  test::writeBytes(folder / "damaged.bin", damaged);
+  std::filesystem::copy_file(sim::symbolFileOf(test::deviceImagePath()), folder / "damaged.syms");
+
+  const test::CommandRun run =
+      test::runVexobook("read --image " + test::quoted(folder / "damaged.bin") + " --library " +
+                            test::quoted(folder / "library") + " --keys 5 --print-page",
+                        folder.path());
+  EXPECT_EQ(run.status, 1) << run.errors;
+  EXPECT_NE(run.errors.find("the device image crashed: ran 16777216 blocks of code without "
+                            "calling the firmware or returning"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("  pc  0x"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.out, "");
+}
 
 }  // namespace
 }  // namespace vexo

@@ -228,12 +228,31 @@ TEST(Fb2Import, RefusesWhatIsNoWellFormedBook) {
                       "\"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
                       "<FictionBook><body><p a=\"&h;\">&h;&h;&h;&h;</p></body></FictionBook>",
        "is not well-formed XML"},
+      {"more attributes than any book",
+       kDeclaration + "<FictionBook><body><p" +
+           [] {
+             std::string attributes;
+             for (int i = 0; i < 100000; ++i) attributes += " a" + std::to_string(i) + "=\"x\"";
+             return attributes;
+           }() +
+           ">a</p></body></FictionBook>",
+       "has an element with more than 1024 attributes"},
   };
   for (const auto& c : cases) {
     const std::string message = failure(c.document);
     EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(message.rfind("book.fb2", 0), 0u) << c.name << ": " << message;
   }
+}
+
+TEST(Fb2Import, EntitiesOfTheDocumentAreLeftOut) {
+  const Parsed book = parsed(kDeclaration +
+                             "<!DOCTYPE FictionBook [<!ENTITY x \"hello\"><!ENTITY y "
+                             "\"<p>para</p>\">]><FictionBook><description><title-info>"
+                             "<book-title>T&x;</book-title></title-info></description><body>"
+                             "<p>a&x;b&x;c &amp; &#1046;</p>&y;</body></FictionBook>");
+  EXPECT_EQ(book.text, test::cp1251("abc & Ж"));
+  EXPECT_EQ(book.description.title, "T");
 }
 
 TEST(Fb2Import, NeverReadsExternalEntities) {

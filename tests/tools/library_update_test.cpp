@@ -1,6 +1,7 @@
 #include "tools/library_update.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "support/file_size_limit.h"
 #include "support/library_builder.h"
 #include "support/temp_folder.h"
+#include "support/text_encodings.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"
@@ -233,6 +235,43 @@ TEST_F(LibraryUpdateTest, DamagedAndForeignFilesAreLeftAsTheyAre) {
   EXPECT_THROW(tools::LibraryUpdate::ofContainer(library / "1209.vbd"), tools::LibraryError);
 }
 
+TEST_F(LibraryUpdateTest, WhatIsNoFileIsSkippedAndRefusedForWhatItIs) {
+  ASSERT_EQ(::mkfifo((library / "1209.vbd").c_str(), 0600), 0);
+  std::filesystem::create_symlink("nowhere.vbd", library / "120a.vbd");
+  std::filesystem::create_symlink("120c.vbd", library / "120b.vbd");
+  std::filesystem::create_symlink("120b.vbd", library / "120c.vbd");
+  std::filesystem::create_directory(library / "120d.vbd");
+  const struct {
+    const char* name;
+    const char* what;
+  } kinds[] = {{"1209.vbd", "a FIFO"},
+               {"120a.vbd", "a symbolic link to a missing file"},
+               {"120b.vbd", "a loop of symbolic links"},
+               {"120d.vbd", "a folder"}};
+
+  addAll({{"new", "new text"}}, tools::kDefaultContainerTarget);
+  for (const auto& kind : kinds) {
+    const tools::ContainerIndex index = tools::readContainerIndex(library / kind.name);
+    EXPECT_EQ(index.state, tools::ContainerState::NotAFile) << kind.name;
+    EXPECT_EQ(index.notAFile, kind.what) << kind.name;
+    EXPECT_FALSE(index.clean()) << kind.name;
+    try {
+      tools::LibraryUpdate::ofContainer(library / kind.name);
+      ADD_FAILURE() << kind.name << " was taken for a container";
+    } catch (const tools::LibraryError& error) {
+      EXPECT_NE(std::string(error.what()).find(std::string(kind.name) + " is " + kind.what),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(std::filesystem::symlink_status(library / "1209.vbd").type(),
+            std::filesystem::file_type::fifo);
+  EXPECT_EQ(std::filesystem::read_symlink(library / "120a.vbd"), "nowhere.vbd");
+  // The simulated handheld would wait on the FIFO for ever.
+  std::filesystem::remove(library / "1209.vbd");
+  EXPECT_EQ(seen(), (std::vector<SeenBook>{{"new", "120e.vbd", "new text"}}));
+}
+
 TEST_F(LibraryUpdateTest, TheIndexReadsRecordsAsTheScanDoes) {
   Bytes bytes = test::containerBytes(
       {{"one", "l1", "", "", "l4", "first"}, {"two", "", "", "", "", "second"}});
@@ -312,6 +351,129 @@ TEST_F(LibraryUpdateTest, ASignalDuringTheUpdateLeavesTheFolderUntouched) {
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(snapshot(library), before);
+}
+
+TEST_F(LibraryUpdateTest, ASignalAmidTheRenamesWaitsUntilEveryContainerIsInPlace) {
+  addAll({{"a", "old a"}, {"b", "old b"}, {"c", "old c"}}, 1);
+  for (const int signalNumber : {SIGINT, SIGTERM}) {
+    // Each book in a container of its own: three renames, the signal comes after the first.
+    const std::string version = " after signal " + std::to_string(signalNumber);
+    std::vector<tools::PreparedBook> replacements;
+    for (const char* id : {"a", "b", "c"}) replacements.push_back(book(id, id + version));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+      for (const tools::PreparedBook& replacement : replacements) update.add(replacement, true);
+      int renamed = 0;
+      update.onReplaced([&renamed, signalNumber](const std::filesystem::path&) {
+        if (++renamed == 1) std::raise(signalNumber);
+      });
+      update.commit();
+      _exit(0);  // not reached: the signal ends the process once the commit is done
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    const std::vector<SeenBook> expected = {{"a", "1209.vbd", "a" + version},
+                                            {"b", "120a.vbd", "b" + version},
+                                            {"c", "120b.vbd", "c" + version}};
+    EXPECT_EQ(seen(), expected);
+    EXPECT_EQ(snapshot(library).size(), 3u) << "a staged file was left behind";
+  }
+}
+
+// The staged files in the library folder, by name.
+std::vector<std::string> stagedFiles(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : snapshot(folder)) {
+    if (name.find(".partial-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(LibraryUpdateTest, TheNextUpdateRemovesWhatAKilledOneStaged) {
+  addAll({{"a", "old a"}}, tools::kDefaultContainerTarget);
+  test::writeBytes(library / ".notes.txt.partial-Ab12Cd", test::bytesOf("not a container"));
+  const auto before = snapshot(library);
+  const tools::PreparedBook killedBook = book("b", "b of the killed run");
+  const pid_t killed = fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+    update.add(killedBook, false);
+    update.onStaged([](const std::filesystem::path&) { std::raise(SIGKILL); });
+    update.commit();
+    _exit(0);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+  ASSERT_EQ(stagedFiles(library).size(), 2u);
+  { const tools::LibraryUpdate next = tools::LibraryUpdate::ofFolder(library); }
+  EXPECT_EQ(snapshot(library), before);
+
+  // A live run's staged container is never taken for abandoned: its lock keeps others out.
+  int staged[2], resume[2];
+  ASSERT_EQ(pipe(staged), 0);
+  ASSERT_EQ(pipe(resume), 0);
+  const tools::PreparedBook liveBook = book("c", "c of the live run");
+  const pid_t live = fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    close(staged[0]);
+    close(resume[1]);
+    tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+    update.add(liveBook, false);
+    update.onStaged([&](const std::filesystem::path&) {
+      char byte = 's';
+      if (write(staged[1], &byte, 1) != 1 || read(resume[0], &byte, 1) < 0) _exit(2);
+    });
+    update.commit();
+    _exit(0);
+  }
+  close(staged[1]);
+  close(resume[0]);
+  char byte = 0;
+  ASSERT_EQ(read(staged[0], &byte, 1), 1);
+  const std::vector<std::string> liveStaging = stagedFiles(library);
+  EXPECT_EQ(liveStaging.size(), 2u);
+  EXPECT_THROW(tools::LibraryUpdate::ofFolder(library), tools::LibraryError);
+  EXPECT_EQ(stagedFiles(library), liveStaging);
+  close(resume[1]);
+  close(staged[0]);
+  ASSERT_EQ(waitpid(live, &status, 0), live);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::vector<SeenBook> expected = {{"a", "1209.vbd", "old a"},
+                                          {"c", "1209.vbd", "c of the live run"}};
+  EXPECT_EQ(seen(), expected);
+  EXPECT_EQ(stagedFiles(library), std::vector<std::string>{".notes.txt.partial-Ab12Cd"});
+}
+
+TEST_F(LibraryUpdateTest, ALinkToAContainerOfAnotherLibraryTakesThatLibrarysLock) {
+  const std::filesystem::path other = folder / "other";
+  std::filesystem::create_directory(other);
+  test::writeContainer(other, 0x1209, {{"theirs", "", "", "", "", "their text"}});
+  std::filesystem::create_symlink("../other/1209.vbd", library / "1209.vbd");
+  {
+    const tools::LibraryUpdate theirs = tools::LibraryUpdate::ofFolder(other);
+    for (const std::filesystem::path& path : {library, library / "1209.vbd"}) {
+      try {
+        tools::LibraryUpdate::of(path);
+        ADD_FAILURE() << path << " was changed while its container's folder was locked";
+      } catch (const tools::LibraryError& error) {
+        EXPECT_NE(std::string(error.what()).find("another vexobook is changing " + other.string()),
+                  std::string::npos)
+            << error.what();
+      }
+    }
+  }
+  addAll({{"ours", "our text"}}, tools::kDefaultContainerTarget);
+  EXPECT_TRUE(std::filesystem::is_symlink(library / "1209.vbd"));
+  const std::vector<SeenBook> expected = {{"theirs", "1209.vbd", "their text"},
+                                          {"ours", "1209.vbd", "our text"}};
+  EXPECT_EQ(seen(), expected);
 }
 
 TEST_F(LibraryUpdateTest, OneUpdateAtATime) {
