@@ -605,8 +605,8 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
   // A forked child starts from its parent's peak: bring this process's peak down to what it holds.
   std::ofstream("/proc/self/clear_refs") << "5";
   for (const char* name : {"large.txt", "large.fb2"}) {
-    const CommandRun run = vexobook("add -q --replace --split off --id large " + quoted(library) +
-                                    " " + quoted(folder / name));
+    const CommandRun run = vexobook("add -q --replace --split off --paragraphs none --id large " +
+                                    quoted(library) + " " + quoted(folder / name));
     ASSERT_EQ(run.status, 0) << name << ": " << run.errors;
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
