@@ -349,6 +349,8 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"add " + dir + " " + book + " " + book + " --id ok", 2, "--id names one book"},
       {"add " + dir + " " + book + " --encoding latin1", 2, "--encoding takes"},
       {"add " + dir + " " + book + " --reflow maybe", 2, "--reflow takes auto, on or off"},
+      {"add " + dir + " " + book + " --paragraphs tabs", 2,
+       "--paragraphs takes indent, blank or none"},
       {"add " + dir + " " + book + " --container-size 4G", 2, "--container-size takes"},
       {"add " + dir + " " + book + " --container-size 1", 2,
        "--container-size takes 64K to 4294967295 bytes"},
