@@ -65,7 +65,8 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   OptionParser parser(
       report,
       "vexobook add DIR|CONTAINER BOOK... [--id ID] [--line1 T] ... [--line4 T] [--encoding E] "
-      "[--reflow auto|on|off] [--split auto|SIZE|off] [--replace] [--stop-on-error] [-q]",
+      "[--reflow auto|on|off] [--paragraphs indent|blank|none] [--split auto|SIZE|off] [--replace] "
+      "[--stop-on-error] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
       "after another to about 4 MiB each) or to one container file (a name ending in .vbd).\n"
       "A BOOK is a file or a folder, searched at any depth for the kinds below, taken in sorted\n"
@@ -98,6 +99,10 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   const std::string* reflow =
       parser.value("--reflow", "auto|on|off",
                    "join hard-wrapped lines: when detected (the default), always, never");
+  const std::string* paragraphs = parser.value(
+      "--paragraphs", "indent|blank|none",
+      "show where paragraphs begin: by a first-line indent (the default), an empty line, not at "
+      "all; verse and preformatted lines are kept as they are");
   const bool* replace = parser.flag("--replace", "replace a book that has the same id");
   const bool* stopOnError =
       parser.flag("--stop-on-error", "add nothing when any book fails, and stop at the first");
@@ -131,6 +136,14 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
     const std::optional<tools::ReflowMode> mode = tools::reflowModeNamed(*reflow);
     if (!mode) return parser.usageError("--reflow takes auto, on or off, not '" + *reflow + "'");
     settings.text.reflow = *mode;
+  }
+  if (!paragraphs->empty()) {
+    const std::optional<tools::ParagraphStyle> style = tools::paragraphStyleNamed(*paragraphs);
+    if (!style) {
+      return parser.usageError("--paragraphs takes indent, blank or none, not '" + *paragraphs +
+                               "'");
+    }
+    settings.text.paragraphs = *style;
   }
   if (!containerSize->empty()) {
     const std::optional<std::uint64_t> bytes = byteCountOf(*containerSize);

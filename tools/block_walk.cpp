@@ -26,6 +26,8 @@ BlockWalk::Kind BlockWalk::kindOf(Block block) {
   switch (block) {
     case Block::Paragraph:
       return Kind::Paragraph;
+    case Block::Verse:
+      return Kind::Verse;
     case Block::SetApart:
       return Kind::SetApart;
     case Block::Cell:
@@ -70,6 +72,9 @@ void BlockWalk::open(Block block) {
     case Block::Paragraph:
       breakLine();
       break;
+    case Block::Verse:
+      keepLine();
+      break;
     case Block::SetApart:
       setApart();
       break;
@@ -78,7 +83,7 @@ void BlockWalk::open(Block block) {
       break;
     case Block::LineBreak:
       if (paragraphHasText_) {
-        breakLine();
+        keepLine();
       } else {
         blankLine();
       }
@@ -88,6 +93,7 @@ void BlockWalk::open(Block block) {
       break;
     case Block::Preformatted:
       breakLine();
+      keepLine();
       ++preformatted_;
       preformattedBreaks_ = 0;
       preformattedStarted_ = false;
@@ -193,6 +199,9 @@ void BlockWalk::close() {
       breakLine();
       --preformatted_;
       break;
+    case Kind::Verse:
+      keepLine();
+      break;
     case Kind::SetApart:
       setApart();
       break;
@@ -276,7 +285,7 @@ void BlockWalk::writePreformatted(std::u32string_view characters) {
       write(line, false);
       line.clear();
       if (preformattedBreaks_ == 1) {
-        breakLine();
+        keepLine();
       } else {
         blankLine();
       }
@@ -313,6 +322,11 @@ void BlockWalk::write(std::u32string_view characters, bool isMarker) {
 
 void BlockWalk::breakLine() {
   writer_.endParagraph();
+  paragraphHasText_ = false;
+}
+
+void BlockWalk::keepLine() {
+  writer_.endLine();
   paragraphHasText_ = false;
 }
 

@@ -20,7 +20,8 @@ inline constexpr std::u32string_view kNotesHeading = U"Примечания";
 
 enum class Block {
   Inline,        // its text runs on in the paragraph: emphasis, spans, links elsewhere
-  Paragraph,     // a paragraph of its own: p, a verse line, a table row, div
+  Paragraph,     // a paragraph of its own: p, a table row, div
+  Verse,         // a line kept as it stands, neither indented nor set apart: a verse line
   SetApart,      // set apart by empty lines: sections, titles, headings, poems, block quotes
   Cell,          // a table cell: a space from the cell before
   LineBreak,     // ends the line
@@ -70,6 +71,7 @@ class BlockWalk {
   enum class Kind : std::uint8_t {
     Inline,
     Paragraph,
+    Verse,
     SetApart,
     Cell,
     LineBreak,
@@ -103,6 +105,8 @@ class BlockWalk {
   void writePreformatted(std::u32string_view characters);
   void write(std::u32string_view characters, bool isMarker);
   void breakLine();
+  // Ends a line that is not a paragraph's end: the next line is kept as it stands.
+  void keepLine();
   void blankLine();
   void setApart();
 

@@ -200,7 +200,8 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
   OutputFile out(textFile, "wb");
   ChapterHeadingFinder headings;
   DeviceTextWriter writer(textFileSink(out, book.textSize, path.string(),
-                                       book.format == BookFormat::PlainText ? &headings : nullptr));
+                                       book.format == BookFormat::PlainText ? &headings : nullptr),
+                          textOptions.paragraphs);
   const NamedBook named = bookNamedBy(path.filename().string());
   switch (book.format) {
     case BookFormat::PlainText: {

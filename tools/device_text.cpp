@@ -359,7 +359,15 @@ DeviceLine deviceLineOf(std::u32string_view characters) {
   return line;
 }
 
-DeviceTextWriter::DeviceTextWriter(ByteSink sink) : sink_(std::move(sink)) {}
+std::optional<ParagraphStyle> paragraphStyleNamed(std::string_view name) {
+  if (name == "indent") return ParagraphStyle::Indent;
+  if (name == "blank") return ParagraphStyle::Blank;
+  if (name == "none") return ParagraphStyle::None;
+  return std::nullopt;
+}
+
+DeviceTextWriter::DeviceTextWriter(ByteSink sink, ParagraphStyle style)
+    : sink_(std::move(sink)), style_(style) {}
 
 void DeviceTextWriter::text(std::u32string_view characters) {
   const auto write = [this](char32_t c) { writeComposed(c); };
@@ -395,15 +403,25 @@ void DeviceTextWriter::writePending() {
 
 void DeviceTextWriter::beginContent() {
   if (!paragraphOpen_) {
+    std::size_t indent = 0;
     if (size_ > 0) {
-      buffer_.append(static_cast<std::size_t>(breaksPending_ > 0 ? breaksPending_ : 1),
-                     static_cast<char>(kCarriageReturn));
-      size_ += static_cast<std::uint64_t>(breaksPending_ > 0 ? breaksPending_ : 1);
+      std::size_t breaks = 1;
+      if (breakPending_ == Break::EmptyLine ||
+          (breakPending_ == Break::Paragraph && style_ == ParagraphStyle::Blank)) {
+        breaks = 2;
+      }
+      if (breakPending_ == Break::Paragraph && style_ == ParagraphStyle::Indent) {
+        indent = kParagraphIndent;
+      }
+      buffer_.append(breaks, static_cast<char>(kCarriageReturn));
+      size_ += breaks;
     }
-    breaksPending_ = 0;
+    breakPending_ = Break::None;
     paragraphOpen_ = true;
     if (chapterPending_) chapterStarts_.push_back(size_);
     chapterPending_ = false;
+    buffer_.append(indent, ' ');
+    size_ += indent;
     spacePending_ = false;
   } else if (spacePending_) {
     buffer_ += ' ';
@@ -414,14 +432,25 @@ void DeviceTextWriter::beginContent() {
 
 void DeviceTextWriter::endParagraph() {
   writePending();
-  if (paragraphOpen_ && breaksPending_ < 1) breaksPending_ = 1;
+  if (paragraphOpen_ && breakPending_ == Break::None) breakPending_ = Break::Paragraph;
+  paragraphOpen_ = false;
+  spacePending_ = false;
+}
+
+void DeviceTextWriter::endLine() {
+  writePending();
+  // An empty line before a paragraph stays; only an indent is undone.
+  if ((paragraphOpen_ && breakPending_ == Break::None) ||
+      (breakPending_ == Break::Paragraph && style_ == ParagraphStyle::Indent)) {
+    breakPending_ = Break::Line;
+  }
   paragraphOpen_ = false;
   spacePending_ = false;
 }
 
 void DeviceTextWriter::emptyLine() {
   endParagraph();
-  breaksPending_ = 2;
+  breakPending_ = Break::EmptyLine;
 }
 
 void DeviceTextWriter::beginChapter() { chapterPending_ = true; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,14 @@
 #include "tools/lzhuf_encoder.h"
 
 namespace vexo::tools {
+
+// How a paragraph's start is shown: by a first-line indent of spaces (as Russian books are set;
+// the reader keeps leading spaces after a CR), by an empty line before it, or not at all.
+enum class ParagraphStyle { Indent, Blank, None };
+// "indent", "blank", "none".
+std::optional<ParagraphStyle> paragraphStyleNamed(std::string_view name);
+// Spaces of a first-line indent: the font's space is narrow.
+inline constexpr std::size_t kParagraphIndent = 3;
 
 // A character that had no spelling, and how often it was met.
 struct UnmappedCharacter {
@@ -59,15 +68,19 @@ DeviceLine deviceLineOf(std::u32string_view characters);
 // composed first: a letter's combining marks may come with the next piece. The
 // CRs between paragraphs and the empty lines between parts are written only when more text
 // follows, so the text neither begins nor ends with an empty line and never holds two empty
-// lines in a row.
+// lines in a row. A paragraph that follows another on the next line starts as `style` says.
 class DeviceTextWriter {
  public:
-  explicit DeviceTextWriter(ByteSink sink);
+  explicit DeviceTextWriter(ByteSink sink, ParagraphStyle style = ParagraphStyle::Indent);
 
   // Text of the current paragraph; spaces and line ends in it separate words.
   void text(std::u32string_view characters);
   // Ends the current paragraph, if it has text.
   void endParagraph();
+  // Ends the current line, if it has text, and keeps the next as it stands: a verse line, a
+  // preformatted line, a line break within a paragraph. Undoes the indent of a paragraph end
+  // just before.
+  void endLine();
   // Ends the current paragraph and sets what follows apart by an empty line.
   void emptyLine();
   // Marks the next paragraph as a chapter's first (an FB2 section, a spine document, a
@@ -99,7 +112,10 @@ class DeviceTextWriter {
   bool wroteLetter_ = false;
   bool paragraphOpen_ = false;  // the current paragraph has text
   bool spacePending_ = false;   // a space goes before the paragraph's next word
-  int breaksPending_ = 0;       // CRs to write before the next paragraph: 1, or 2 for an empty line
+  // What goes before the next paragraph's text.
+  enum class Break : std::uint8_t { None, Line, Paragraph, EmptyLine };
+  Break breakPending_ = Break::None;
+  ParagraphStyle style_;
   bool chapterPending_ = false;  // the next paragraph begins a chapter
   std::vector<std::uint64_t> chapterStarts_;
 };

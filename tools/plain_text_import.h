@@ -17,6 +17,8 @@ namespace vexo::tools {
 struct PlainTextOptions {
   std::optional<TextEncoding> encoding;  // detected when absent
   ReflowMode reflow = ReflowMode::Auto;
+  // How paragraph starts are shown, in a book of any format.
+  ParagraphStyle paragraphs = ParagraphStyle::Indent;
 };
 
 struct PlainTextImport {

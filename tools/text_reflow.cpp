@@ -173,6 +173,8 @@ void LineShaper::decideJoin() {
     if (!reflow_) {
       if (emptyLines_ > 0) {
         writer_.emptyLine();
+      } else if (layout_.width < kNarrowestWrap) {
+        writer_.endLine();  // verse keeps its lines
       } else {
         writer_.endParagraph();
       }

@@ -63,9 +63,11 @@ class LineLayoutSurvey {
 };
 
 // Writes lines handed over in pieces to a device text writer: as paragraphs of their own, or,
-// when reflowing, joined into the paragraphs they were wrapped from. A paragraph ends at an empty
-// line; when paragraphs are indented, at an indented line, otherwise after a line that left room
-// for the next line's first word. Two or more empty lines set a part apart by an empty line.
+// when reflowing, joined into the paragraphs they were wrapped from. Lines kept of a text
+// narrower than hard wrapping is recognised at are verse: they are not paragraphs. A paragraph ends
+// at an empty line; when paragraphs are indented, at an indented line, otherwise after a line that
+// left room for the next line's first word. Two or more empty lines set a part apart by an empty
+// line.
 class LineShaper {
  public:
   LineShaper(DeviceTextWriter& writer, bool reflow, const LineLayout& layout);

@@ -349,6 +349,8 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"add " + dir + " " + book + " " + book + " --id ok", 2, "--id names one book"},
       {"add " + dir + " " + book + " --encoding latin1", 2, "--encoding takes"},
       {"add " + dir + " " + book + " --reflow maybe", 2, "--reflow takes auto, on or off"},
+      {"add " + dir + " " + book + " --paragraphs tabs", 2,
+       "--paragraphs takes indent, blank or none"},
       {"add " + dir + " " + book + " --container-size 4G", 2, "--container-size takes"},
       {"add " + dir + " " + book + " --container-size 1", 2,
        "--container-size takes 64K to 4294967295 bytes"},
@@ -605,8 +607,8 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
   // A forked child starts from its parent's peak: bring this process's peak down to what it holds.
   std::ofstream("/proc/self/clear_refs") << "5";
   for (const char* name : {"large.txt", "large.fb2"}) {
-    const CommandRun run = vexobook("add -q --replace --split off --id large " + quoted(library) +
-                                    " " + quoted(folder / name));
+    const CommandRun run = vexobook("add -q --replace --split off --paragraphs none --id large " +
+                                    quoted(library) + " " + quoted(folder / name));
     ASSERT_EQ(run.status, 0) << name << ": " << run.errors;
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);

@@ -60,8 +60,9 @@ TEST_F(BookFormatsTest, AddReadsEpubAndHtmlAndSaysHowManyNotesItKept) {
              bytesOf(cp1251("<html><head><meta http-equiv=\"Content-Type\" "
                             "content=\"text/html; charset=windows-1251\"></head><body>"
                             "<p>Зимовка&nbsp;&mdash; это долго.</p></body></html>")));
-  const CommandRun added = vexobook("add " + quoted(library) + " " + quoted(home / "lyody.epub") +
-                                    " " + quoted(home / "Анна Снегирёва - Зимовка.html"));
+  const CommandRun added =
+      vexobook("add --paragraphs none " + quoted(library) + " " + quoted(home / "lyody.epub") +
+               " " + quoted(home / "Анна Снегирёва - Зимовка.html"));
   ASSERT_EQ(added.status, 0) << added.errors;
   EXPECT_NE(added.errors.find("lyody.epub: EPUB 3, 66 bytes of text, 2 notes kept"),
             std::string::npos)

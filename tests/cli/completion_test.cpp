@@ -70,6 +70,7 @@ TEST(Completion, OffersCommandsOptionsAndTheFilesEachTakes) {
       {{"add", "--re"}, {"--reflow", "--replace"}},
       {{"add", "--reflow", ""}, {"auto", "off", "on"}},
       {{"add", "--reflow", "=", "o"}, {"off", "on"}},
+      {{"add", "--paragraphs", ""}, {"blank", "indent", "none"}},
       {{"add", ""}, {"1209.vbd", "books"}},
       {{"add", "books", ""}, allFiles},
       {{"add", "books", "book.txt", "--id", "x", ""}, allFiles},
@@ -105,8 +106,8 @@ TEST(Completion, OffersEveryOptionOfEveryCommand) {
     std::vector<std::string> options;
   } cases[] = {
       {"add",
-       {"--id", "--line1", "--line2", "--line3", "--line4", "--encoding", "--reflow", "--replace",
-        "--container-size", "--stop-on-error", "--split", "-q"}},
+       {"--id", "--line1", "--line2", "--line3", "--line4", "--encoding", "--reflow",
+        "--paragraphs", "--replace", "--container-size", "--stop-on-error", "--split", "-q"}},
       {"extract", {"--number", "--id", "-o", "--utf8"}},
       {"read",
        {"--library", "--image", "--keys", "--screenshot", "--print-page", "--scale", "--stats"}},

@@ -117,7 +117,8 @@ TEST(ChapterHeadings, TheFinderGivesTheOffsetsOfHeadingParagraphs) {
 TEST(Fb2Chapters, SectionsAreReportedWhereTheirTextBegins) {
   std::string text;
   tools::DeviceTextWriter writer(
-      [&text](std::span<const std::uint8_t> bytes) { text.append(bytes.begin(), bytes.end()); });
+      [&text](std::span<const std::uint8_t> bytes) { text.append(bytes.begin(), bytes.end()); },
+      tools::ParagraphStyle::None);
   const std::string document =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?><FictionBook><description><title-info>"
       "<book-title>T</book-title></title-info></description><body>"

@@ -22,7 +22,8 @@ struct Written {
 Written written(std::u32string_view text) {
   std::string out;
   tools::DeviceTextWriter writer(
-      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); },
+      tools::ParagraphStyle::None);
   writer.text(text);
   writer.finish();
   EXPECT_EQ(writer.size(), out.size());
@@ -107,7 +108,8 @@ TEST(DeviceText, ReportsWhatItCannotSpellOnceWithCounts) {
 TEST(DeviceText, ParagraphsAreOneCrApartAndPartsOneEmptyLine) {
   std::string out;
   tools::DeviceTextWriter writer(
-      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); },
+      tools::ParagraphStyle::None);
   writer.emptyLine();  // nothing before it: no empty line at the start
   writer.text(U"  one\t\ttwo  ");
   writer.text(U" three\n");
@@ -145,7 +147,8 @@ TEST(DeviceText, LettersWrittenWithMarksComeOutWhole) {
   for (const auto& c : cases) {
     std::string out;
     tools::DeviceTextWriter writer(
-        [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+        [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); },
+        tools::ParagraphStyle::None);
     for (const std::u32string& piece : c.pieces) writer.text(piece);
     writer.finish();
     EXPECT_EQ(out, test::cp1251(c.expected)) << "case " << (&c - cases);
@@ -156,7 +159,8 @@ TEST(DeviceText, LettersWrittenWithMarksComeOutWhole) {
 TEST(DeviceText, AMarkDoesNotReachAcrossParagraphs) {
   std::string out;
   tools::DeviceTextWriter writer(
-      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); },
+      tools::ParagraphStyle::None);
   writer.text(U"и");
   writer.endParagraph();
   writer.text(U"\u0306да");

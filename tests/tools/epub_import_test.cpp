@@ -246,7 +246,8 @@ class EpubImportTest : public ::testing::Test {
   static Imported importedFile(const std::filesystem::path& path) {
     std::string text;
     tools::DeviceTextWriter writer(
-        [&text](std::span<const std::uint8_t> bytes) { text.append(bytes.begin(), bytes.end()); });
+        [&text](std::span<const std::uint8_t> bytes) { text.append(bytes.begin(), bytes.end()); },
+        tools::ParagraphStyle::None);
     tools::EpubImport book = tools::importEpub(path, writer, nullptr);
     return {common::utf8FromCp1251(text), std::move(book)};
   }

@@ -24,9 +24,11 @@ struct Parsed {
 
 Parsed parsed(const std::string& document) {
   Parsed result;
-  tools::DeviceTextWriter writer([&result](std::span<const std::uint8_t> bytes) {
-    result.text.append(bytes.begin(), bytes.end());
-  });
+  tools::DeviceTextWriter writer(
+      [&result](std::span<const std::uint8_t> bytes) {
+        result.text.append(bytes.begin(), bytes.end());
+      },
+      tools::ParagraphStyle::None);
   const std::vector<std::uint8_t> bytes = test::bytesOf(document);
   tools::MemorySource source(bytes);
   const tools::Fb2Import imported =
@@ -290,7 +292,9 @@ class ZippedFb2 : public ::testing::Test {
   // The device text of a book file, or the message of the ImportError it raised.
   std::string imported(const std::filesystem::path& path) {
     try {
-      tools::importBook(path, {}, folder / "text", nullptr);
+      tools::PlainTextOptions options;
+      options.paragraphs = tools::ParagraphStyle::None;
+      tools::importBook(path, options, folder / "text", nullptr);
       const std::vector<std::uint8_t> text = test::readBytes(folder / "text");
       return common::utf8FromCp1251(std::string(text.begin(), text.end()));
     } catch (const tools::ImportError& error) {

@@ -28,7 +28,8 @@ Imported imported(const std::string& document,
       bytes.size()};
   std::string text;
   tools::DeviceTextWriter writer(
-      [&text](std::span<const std::uint8_t> piece) { text.append(piece.begin(), piece.end()); });
+      [&text](std::span<const std::uint8_t> piece) { text.append(piece.begin(), piece.end()); },
+      tools::ParagraphStyle::None);
   tools::MarkupImport html =
       tools::importMarkupDocuments({source}, forced, "book.html", writer, nullptr);
   return {common::utf8FromCp1251(text), std::move(html)};

@@ -76,7 +76,8 @@ struct Shaped {
 Shaped shaped(std::u32string_view text, tools::ReflowMode mode) {
   std::string out;
   tools::DeviceTextWriter writer(
-      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+      [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); },
+      tools::ParagraphStyle::None);
   const std::string utf8 = test::utf8Of(text);
   tools::PlainTextOptions options;
   options.reflow = mode;
@@ -202,7 +203,8 @@ TEST(Reflow, RulesAtTheEndsOfLines) {
   for (const auto& c : cases) {
     std::string out;
     tools::DeviceTextWriter writer(
-        [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); });
+        [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); },
+        tools::ParagraphStyle::None);
     tools::LineShaper shaper(writer, c.reflow, layout);
     tools::LineSplitter splitter([&](std::u32string_view piece) { shaper.piece(piece); },
                                  [&] { shaper.lineEnd(); });
