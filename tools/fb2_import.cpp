@@ -113,8 +113,9 @@ Block blockOf(Element e) {
     case Element::Stanza:
     case Element::Cite:
       return Block::SetApart;
-    case Element::Paragraph:
     case Element::Verse:
+      return Block::Verse;
+    case Element::Paragraph:
     case Element::TextAuthor:
     case Element::TableRow:
     case Element::Date:

@@ -22,13 +22,14 @@ struct Parsed {
   std::uint64_t notes = 0;
 };
 
-Parsed parsed(const std::string& document) {
+Parsed parsed(const std::string& document,
+              tools::ParagraphStyle paragraphs = tools::ParagraphStyle::None) {
   Parsed result;
   tools::DeviceTextWriter writer(
       [&result](std::span<const std::uint8_t> bytes) {
         result.text.append(bytes.begin(), bytes.end());
       },
-      tools::ParagraphStyle::None);
+      paragraphs);
   const std::vector<std::uint8_t> bytes = test::bytesOf(document);
   tools::MemorySource source(bytes);
   const tools::Fb2Import imported =
@@ -245,6 +246,15 @@ TEST(Fb2Import, RefusesWhatIsNoWellFormedBook) {
     EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
     EXPECT_EQ(message.rfind("book.fb2", 0), 0u) << c.name << ": " << message;
   }
+}
+
+TEST(Fb2Import, VerseKeepsItsLinesWhereParagraphsAreIndented) {
+  const Parsed book = parsed(kDeclaration + kOpen +
+                                 "<body><section><p>Проза.</p><p>Еще.</p><poem><stanza>"
+                                 "<v>Мороз и солнце;</v><v>день чудесный!</v></stanza></poem>"
+                                 "</section></body></FictionBook>",
+                             tools::ParagraphStyle::Indent);
+  EXPECT_EQ(book.text, test::cp1251("Проза.\r   Еще.\r\rМороз и солнце;\rдень чудесный!"));
 }
 
 TEST(Fb2Import, EntitiesOfTheDocumentAreLeftOut) {
