@@ -1,5 +1,6 @@
 #include "tools/device_text.h"
 
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -197,11 +198,35 @@ constexpr std::string_view kLatinExtendedAdditionalBases =
     "WwWwWwWwWwXxXxYyZzZzZzhtwy??????AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
     "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy??????";
 
+// Every character the font has lies below this: ASCII and А to я.
+constexpr char32_t kGlyphCharacterEnd = 0x460;
+
+// The device byte of each character below kGlyphCharacterEnd that the font has, 0 for the
+// others: one look-up for most characters of a book.
+using GlyphBytes = std::array<std::uint8_t, kGlyphCharacterEnd>;
+
+const GlyphBytes& glyphBytes() {
+  static const GlyphBytes table = [] {
+    GlyphBytes bytes{};
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      if (!deviceHasGlyph(byte)) continue;
+      const char32_t character = common::unicodeOfCp1251(byte);
+      if (character >= kGlyphCharacterEnd || byte == 0)
+        throw std::logic_error("a glyph's character lies outside the table of glyph bytes");
+      bytes[character] = byte;
+    }
+    return bytes;
+  }();
+  return table;
+}
+
 // The byte of a character the font has.
 std::optional<std::uint8_t> glyphByteOf(char32_t character) {
-  const std::optional<std::uint8_t> byte = common::cp1251Of(character);
-  if (byte && deviceHasGlyph(*byte)) return byte;
-  return std::nullopt;
+  if (character >= kGlyphCharacterEnd) return std::nullopt;
+  const std::uint8_t byte = glyphBytes()[character];
+  if (byte == 0) return std::nullopt;
+  return byte;
 }
 
 const std::unordered_map<char32_t, std::string>& spellings() {
@@ -269,12 +294,6 @@ std::optional<char> boxDrawingOf(char32_t c) {
 }
 
 }  // namespace
-
-bool isSpaceCharacter(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 bool appendDeviceSpelling(char32_t c, std::string& out) {
   if (const std::optional<std::uint8_t> byte = glyphByteOf(c)) {
@@ -360,7 +379,14 @@ DeviceLine deviceLineOf(std::u32string_view characters) {
 DeviceTextWriter::DeviceTextWriter(ByteSink sink) : sink_(std::move(sink)) {}
 
 void DeviceTextWriter::text(std::u32string_view characters) {
+  const GlyphBytes& glyphs = glyphBytes();
   for (const char32_t c : characters) {
+    // The space is the one space character with a glyph.
+    if (c > U' ' && c < kGlyphCharacterEnd && glyphs[c] != 0) {
+      put(static_cast<char>(glyphs[c]));
+      if (buffer_.size() >= kFlushSize) flush();
+      continue;
+    }
     if (isSpaceCharacter(c)) {
       spacePending_ = paragraphOpen_;
       continue;
