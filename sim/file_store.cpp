@@ -157,8 +157,16 @@ std::int32_t FileStore::read(HostWord handle, std::span<std::uint8_t> buffer) {
   const std::size_t wanted = faults_.onRead(file->fileId, buffer.size());
   if (wanted == 0) return 0;
   if (file->stream) {
-    if (!file->writable) return static_cast<std::int32_t>(readAhead(*file, buffer.first(wanted)));
-    return static_cast<std::int32_t>(std::fread(buffer.data(), 1, wanted, file->stream));
+    if (file->writable) {
+      return static_cast<std::int32_t>(std::fread(buffer.data(), 1, wanted, file->stream));
+    }
+    ReadAhead& ahead = file->ahead;
+    if (wanted <= ahead.end - ahead.next) {  // the common case: all of it is held
+      std::memcpy(buffer.data(), ahead.bytes.get() + ahead.next, wanted);
+      ahead.next += wanted;
+      return static_cast<std::int32_t>(wanted);
+    }
+    return static_cast<std::int32_t>(readAhead(*file, buffer.first(wanted)));
   }
   const Bytes& bytes = *file->memory;
   if (file->position >= bytes.size()) return 0;

@@ -13,11 +13,13 @@ void Memory::addRegion(HostWord base, std::uint8_t* data, std::uint32_t size, st
   removeRegion(base);
   regions_.push_back(Region{base, data, size, std::move(name)});
   lastPointerRegion_ = nullptr;
+  lastSpanRegion_ = nullptr;
 }
 
 void Memory::removeRegion(HostWord base) {
   std::erase_if(regions_, [base](const Region& r) { return r.base == base; });
   lastPointerRegion_ = nullptr;
+  lastSpanRegion_ = nullptr;
 }
 
 std::optional<HostWord> Memory::searchAddressOf(const std::uint8_t* p) const {
@@ -28,6 +30,16 @@ std::optional<HostWord> Memory::searchAddressOf(const std::uint8_t* p) const {
     }
   }
   return std::nullopt;
+}
+
+std::uint8_t* Memory::searchCheckedSpan(HostWord address, std::uint32_t length, const char* what) {
+  for (const Region& r : regions_) {
+    if (r.holds(address, length)) {
+      lastSpanRegion_ = &r;
+      return r.data + (address - r.base);
+    }
+  }
+  faultOutside(address, length, what);
 }
 
 void Memory::faultOutside(HostWord address, std::uint32_t length, const char* what) {

@@ -35,9 +35,12 @@ class Memory {
   std::uint16_t read16(HostWord address) const;
   void write32(HostWord address, std::uint32_t value);
   void write16(HostWord address, std::uint16_t value);
+  // The region of the last one is tried first: a service is mostly handed the same buffers.
   std::uint8_t* checkedSpan(HostWord address, std::uint32_t length, const char* what) {
-    if (std::uint8_t* bytes = find(address, length)) return bytes;
-    faultOutside(address, length, what);
+    if (lastSpanRegion_ && lastSpanRegion_->holds(address, length)) {
+      return lastSpanRegion_->data + (address - lastSpanRegion_->base);
+    }
+    return searchCheckedSpan(address, length, what);
   }
 
  private:
@@ -47,26 +50,29 @@ class Memory {
     std::uint32_t size;
     std::string name;
     bool holds(const std::uint8_t* p) const { return p >= data && p <= data + size; }
+    bool holds(HostWord address, std::uint32_t length) const {
+      const std::uint32_t offset = address - base;
+      return address >= base && offset <= size && length <= size - offset;
+    }
     HostWord addressOf(const std::uint8_t* p) const {
       return base + static_cast<HostWord>(p - data);
     }
   };
   std::uint8_t* find(HostWord address, std::uint32_t length) const {
     for (const Region& r : regions_) {
-      const std::uint32_t offset = address - r.base;
-      if (address >= r.base && offset <= r.size && length <= r.size - offset) {
-        return r.data + offset;
-      }
+      if (r.holds(address, length)) return r.data + (address - r.base);
     }
     return nullptr;
   }
+  std::uint8_t* searchCheckedSpan(HostWord address, std::uint32_t length, const char* what);
   std::optional<HostWord> searchAddressOf(const std::uint8_t* p) const;
   [[noreturn]] static void faultOutside(HostWord address, std::uint32_t length, const char* what);
 
   std::vector<Region> regions_;
-  // The region of the last pointer translated, tried first: the applet hands the firmware the
-  // same buffer call after call. Null whenever regions_ changes.
+  // The regions of the last pointer translated and of the last checked span, tried first: the
+  // applet hands the firmware the same buffer call after call. Null whenever regions_ changes.
   mutable const Region* lastPointerRegion_ = nullptr;
+  const Region* lastSpanRegion_ = nullptr;
 };
 
 // A fault of the emulated handheld: reported on stderr, then the run stops, as a real crash would.
