@@ -35,7 +35,8 @@ class Memory {
   std::uint16_t read16(HostWord address) const;
   void write32(HostWord address, std::uint32_t value);
   void write16(HostWord address, std::uint16_t value);
-  // The region of the last one is tried first: a service is mostly handed the same buffers.
+  // The region of the last checked span is tried first: services are handed the same buffers
+  // call after call.
   std::uint8_t* checkedSpan(HostWord address, std::uint32_t length, const char* what) {
     if (lastSpanRegion_ && lastSpanRegion_->holds(address, length)) {
       return lastSpanRegion_->data + (address - lastSpanRegion_->base);

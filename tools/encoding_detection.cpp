@@ -44,9 +44,10 @@ constexpr double kMarginToBeSure = 8.0;
 // The sample: this many letters leave no doubt (forty mostly do), and scoring every byte of a
 // long book took a fifth of the time of adding it.
 constexpr std::uint64_t kSampleLetters = std::uint64_t{1} << 16;
-// Bytes held while the text may still be UTF-8; what comes after them is scored only from the
-// point where it turns out not to be.
-constexpr std::size_t kHeldBytes = std::size_t{1} << 16;
+// Bytes held while the text may still be UTF-8, scored if it turns out not to be: a text in a
+// code page shows that within its first letters. When a longer stretch was well-formed UTF-8,
+// the part in a code page comes later, and is scored from where it begins.
+constexpr std::size_t kHeldBytes = 4096;
 
 struct Letter {
   int position;  // in the alphabet, 0 to 31
