@@ -172,8 +172,7 @@ HostWord Device::callFirmware(HostWord code, const CallArguments& arguments) {
   return (this->*service)(arguments);
 }
 
-HostWord Device::callCode(HostWord code, const CallArguments& arguments) {
-  if (const Service service = serviceAt(code)) return (this->*service)(arguments);
+HostWord Device::callAppletCode(HostWord code, const CallArguments& arguments) {
   if (cpu_->ownsCode(code)) return cpu_->call(code, arguments);
   fault("jump to an address that is neither applet code nor a firmware service", code);
 }

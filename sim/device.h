@@ -80,8 +80,12 @@ class Device {
   // Firmware code: the services and the host view's own handlers.
   bool ownsCode(HostWord code) const { return serviceAt(code) != nullptr; }
   HostWord callFirmware(HostWord code, const CallArguments& arguments);
-  // Any code address: the firmware's or the applet's.
-  HostWord callCode(HostWord code, const CallArguments& arguments);
+  // Any code address: the firmware's or the applet's. Inline: the applet calls a service for
+  // every piece of a book it reads.
+  HostWord callCode(HostWord code, const CallArguments& arguments) {
+    if (const Service service = serviceAt(code)) return (this->*service)(arguments);
+    return callAppletCode(code, arguments);
+  }
 
   // Observations for tests.
   std::uint64_t bytesRead() const { return bytesRead_; }
@@ -112,6 +116,7 @@ class Device {
     return nullptr;
   }
   void addCode(HostWord address, Service service);
+  HostWord callAppletCode(HostWord code, const CallArguments& arguments);
   void installFirmware();
   void addService(std::uint32_t entry, Service service);
   HostWord allocateFirmware(std::uint32_t size);
