@@ -11,8 +11,6 @@
 namespace vexo::sim {
 namespace {
 
-Device* activeDevice = nullptr;
-
 constexpr std::uint32_t kServiceTableSize = 0x700;
 
 std::string hex(HostWord word) {
@@ -24,22 +22,20 @@ std::string hex(HostWord word) {
 }  // namespace
 
 Device::Device(std::filesystem::path libraryFolder, std::unique_ptr<AppletCpu> cpu)
-    : previousActive_(activeDevice),
+    : previousActive_(active_),
       cpu_(cpu ? std::move(cpu) : std::make_unique<NativeApplet>()),
       files_(std::move(libraryFolder)),
       firmwareData_(kFirmwareDataSize),
       heapData_(kHeapSize),
       heap_(kHeapBase, kHeapSize) {
-  activeDevice = this;
+  active_ = this;
   memory_.addRegion(kFirmwareData, firmwareData_.data(), kFirmwareDataSize, "firmware data");
   memory_.addRegion(kHeapBase, heapData_.data(), kHeapSize, "heap");
   cpu_->mapMemory(memory_);
   installFirmware();
 }
 
-Device::~Device() { activeDevice = previousActive_; }
-
-Device* Device::active() { return activeDevice; }
+Device::~Device() { active_ = previousActive_; }
 
 HostWord Device::allocateFirmware(std::uint32_t size) {
   const HostWord address = kFirmwareData + firmwareUsed_;
@@ -48,15 +44,28 @@ HostWord Device::allocateFirmware(std::uint32_t size) {
   return address;
 }
 
+void Device::addCode(HostWord address, Service service) {
+  for (CodeRange& range : firmwareCode_) {
+    const HostWord offset = address - range.base;
+    if (offset < range.services.size()) {
+      range.services[offset] = service;
+      return;
+    }
+  }
+  fault("firmware code outside the firmware's code ranges", address);
+}
+
 void Device::addService(std::uint32_t entry, Service service) {
-  const HostWord address = entry < kServiceTableSplit
-                               ? kServiceBase + entry
-                               : serviceTable_ + 4 + (entry - kServiceTableSplit);
-  firmwareCode_[address] = service;
+  addCode(entry < kServiceTableSplit ? kServiceBase + entry
+                                     : serviceTable_ + 4 + (entry - kServiceTableSplit),
+          service);
 }
 
 void Device::installFirmware() {
   serviceTable_ = allocateFirmware(kServiceTableSize);
+  firmwareCode_ = {{kServiceBase, std::vector<Service>(kServiceTableSplit)},
+                   {serviceTable_ + 4, std::vector<Service>(kServiceTableSize - 4)},
+                   {kHostHandlerCode, std::vector<Service>(8 * kHostViewSlots)}};
   memory_.write32(serviceTable_, kServiceTableSplit);
   bindingPair_ = allocateFirmware(8);
   memory_.write32(bindingPair_, serviceTable_);
@@ -75,10 +84,10 @@ void Device::installFirmware() {
     memory_.write16(entryAddress + kDispatchDeltaOffset, 0);
     memory_.write16(entryAddress + kDispatchIndexOffset, static_cast<std::uint16_t>(slot));
     memory_.write32(entryAddress + kDispatchHandlerOffset, code);
-    firmwareCode_[code] = slot == kPaintSlot     ? &Device::hostPaintHandler
-                          : slot == kKeySlot     ? &Device::hostKeyHandler
-                          : slot == kDestroySlot ? &Device::hostDestroyHandler
-                                                 : &Device::hostDefaultHandler;
+    addCode(code, slot == kPaintSlot     ? &Device::hostPaintHandler
+                  : slot == kKeySlot     ? &Device::hostKeyHandler
+                  : slot == kDestroySlot ? &Device::hostDestroyHandler
+                                         : &Device::hostDefaultHandler);
   }
 
   launchContext_ = makeLaunchContext();
@@ -158,13 +167,12 @@ void Device::paint() {
 }
 
 HostWord Device::callFirmware(HostWord code, const CallArguments& arguments) {
-  auto it = firmwareCode_.find(code);
-  if (it == firmwareCode_.end()) fault("call of an address that is no firmware code", code);
-  return (this->*(it->second))(arguments);
+  const Service service = serviceAt(code);
+  if (!service) fault("call of an address that is no firmware code", code);
+  return (this->*service)(arguments);
 }
 
-HostWord Device::callCode(HostWord code, const CallArguments& arguments) {
-  if (ownsCode(code)) return callFirmware(code, arguments);
+HostWord Device::callAppletCode(HostWord code, const CallArguments& arguments) {
   if (cpu_->ownsCode(code)) return cpu_->call(code, arguments);
   fault("jump to an address that is neither applet code nor a firmware service", code);
 }

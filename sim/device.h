@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/firmware_layout.h"
@@ -43,7 +42,7 @@ class Device {
   Device(const Device&) = delete;
   Device& operator=(const Device&) = delete;
 
-  static Device* active();
+  static Device* active() { return active_; }
 
   Memory& memory() { return memory_; }
   FileStore& files() { return files_; }
@@ -79,10 +78,14 @@ class Device {
   std::uint64_t now() const { return now_; }
 
   // Firmware code: the services and the host view's own handlers.
-  bool ownsCode(HostWord code) const { return firmwareCode_.contains(code); }
+  bool ownsCode(HostWord code) const { return serviceAt(code) != nullptr; }
   HostWord callFirmware(HostWord code, const CallArguments& arguments);
-  // Any code address: the firmware's or the applet's.
-  HostWord callCode(HostWord code, const CallArguments& arguments);
+  // Any code address: the firmware's or the applet's. Inline: the applet calls a service for
+  // every piece of a book it reads.
+  HostWord callCode(HostWord code, const CallArguments& arguments) {
+    if (const Service service = serviceAt(code)) return (this->*service)(arguments);
+    return callAppletCode(code, arguments);
+  }
 
   // Observations for tests.
   std::uint64_t bytesRead() const { return bytesRead_; }
@@ -99,6 +102,21 @@ class Device {
 
  private:
   using Service = HostWord (Device::*)(const CallArguments&);
+  // Firmware code lies in a few dense ranges, each a table of its addresses' services: a lookup
+  // on every service call takes a subtraction and a compare or two.
+  struct CodeRange {
+    HostWord base;
+    std::vector<Service> services;  // by offset from base; null where no code is
+  };
+  Service serviceAt(HostWord code) const {
+    for (const CodeRange& range : firmwareCode_) {
+      const HostWord offset = code - range.base;
+      if (offset < range.services.size()) return range.services[offset];
+    }
+    return nullptr;
+  }
+  void addCode(HostWord address, Service service);
+  HostWord callAppletCode(HostWord code, const CallArguments& arguments);
   void installFirmware();
   void addService(std::uint32_t entry, Service service);
   HostWord allocateFirmware(std::uint32_t size);
@@ -117,6 +135,7 @@ class Device {
   HostWord hostDestroyHandler(const CallArguments& a);
   HostWord hostDefaultHandler(const CallArguments& a);
 
+  static inline Device* active_ = nullptr;
   Device* previousActive_;
   std::unique_ptr<AppletCpu> cpu_;
   Memory memory_;
@@ -126,7 +145,7 @@ class Device {
   std::vector<std::uint8_t> heapData_;
   Heap heap_;
   std::uint32_t firmwareUsed_ = 0;
-  std::unordered_map<HostWord, Service> firmwareCode_;
+  std::vector<CodeRange> firmwareCode_;
 
   HostWord bindingPair_ = 0;
   HostWord serviceTable_ = 0;

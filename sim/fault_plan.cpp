@@ -43,7 +43,7 @@ FaultPlan::OpenOutcome FaultPlan::onOpen(std::int32_t fileId) {
   return outcome;
 }
 
-std::size_t FaultPlan::onRead(std::int32_t fileId, std::size_t wanted) {
+std::size_t FaultPlan::limitRead(std::int32_t fileId, std::size_t wanted) {
   std::uint32_t limit = 0;
   if (!hit(Kind::Read, fileId, &limit)) return wanted;
   return std::min<std::size_t>(wanted, limit);

@@ -53,7 +53,11 @@ class FaultPlan {
     bool fails = false;
   };
   OpenOutcome onOpen(std::int32_t fileId);
-  std::size_t onRead(std::int32_t fileId, std::size_t wanted);
+  // How many of `wanted` bytes a read delivers at most. Without any fault it asks nothing more:
+  // a book is read in many small reads.
+  std::size_t onRead(std::int32_t fileId, std::size_t wanted) {
+    return faults_.empty() ? wanted : limitRead(fileId, wanted);
+  }
   // How many of `wanted` bytes are stored when `growth` of them extend the file.
   std::size_t onWrite(std::int32_t fileId, std::size_t wanted, std::size_t growth);
 
@@ -74,6 +78,7 @@ class FaultPlan {
   };
   // True when the call hits one of the faults of this kind; counts the call for every one of them.
   bool hit(Kind kind, std::int32_t fileId, std::uint32_t* maxBytes);
+  std::size_t limitRead(std::int32_t fileId, std::size_t wanted);
 
   std::vector<Fault> faults_;
   std::vector<PlannedChange> changes_;

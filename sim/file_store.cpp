@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -9,6 +10,12 @@
 #include "common/library_files.h"
 
 namespace vexo::sim {
+namespace {
+
+constexpr std::size_t kFirstReadAhead = std::size_t{4} << 10;
+constexpr std::size_t kMaxReadAhead = std::size_t{64} << 10;
+
+}  // namespace
 
 std::vector<std::uint8_t> replayWrites(std::span<const std::uint8_t> before,
                                        const std::vector<WriteRecord>& log, std::size_t cut) {
@@ -144,27 +151,61 @@ std::uint64_t FileStore::positionOf(const OpenFile& file) const {
 }
 
 std::int32_t FileStore::read(HostWord handle, std::span<std::uint8_t> buffer) {
-  auto it = handles_.find(handle);
-  if (it == handles_.end() || buffer.empty()) return 0;
-  OpenFile& file = it->second;
-  if (!file.stream && !file.memory) return 0;
-  const std::size_t wanted = faults_.onRead(file.fileId, buffer.size());
+  OpenFile* file = fileOf(handle);
+  if (!file || buffer.empty()) return 0;
+  if (!file->stream && !file->memory) return 0;
+  const std::size_t wanted = faults_.onRead(file->fileId, buffer.size());
   if (wanted == 0) return 0;
-  if (file.stream) {
-    return static_cast<std::int32_t>(std::fread(buffer.data(), 1, wanted, file.stream));
+  if (file->stream) {
+    if (file->writable) {
+      return static_cast<std::int32_t>(std::fread(buffer.data(), 1, wanted, file->stream));
+    }
+    ReadAhead& ahead = file->ahead;
+    if (wanted <= ahead.end - ahead.next) {  // the common case: all of it is held
+      std::memcpy(buffer.data(), ahead.bytes.get() + ahead.next, wanted);
+      ahead.next += wanted;
+      return static_cast<std::int32_t>(wanted);
+    }
+    return static_cast<std::int32_t>(readAhead(*file, buffer.first(wanted)));
   }
-  const Bytes& bytes = *file.memory;
-  if (file.position >= bytes.size()) return 0;
-  const std::size_t count = std::min<std::uint64_t>(wanted, bytes.size() - file.position);
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(file.position), count, buffer.begin());
-  file.position += count;
+  const Bytes& bytes = *file->memory;
+  if (file->position >= bytes.size()) return 0;
+  const std::size_t count = std::min<std::uint64_t>(wanted, bytes.size() - file->position);
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(file->position), count, buffer.begin());
+  file->position += count;
   return static_cast<std::int32_t>(count);
 }
 
+std::size_t FileStore::readAhead(OpenFile& file, std::span<std::uint8_t> buffer) {
+  ReadAhead& ahead = file.ahead;
+  std::size_t delivered = 0;
+  for (;;) {
+    const std::size_t count = std::min(ahead.end - ahead.next, buffer.size() - delivered);
+    if (count > 0) std::memcpy(buffer.data() + delivered, ahead.bytes.get() + ahead.next, count);
+    ahead.next += count;
+    delivered += count;
+    if (delivered == buffer.size()) return delivered;
+    ahead.offset += ahead.end;
+    ahead.next = ahead.end = 0;
+    const std::size_t rest = buffer.size() - delivered;
+    if (rest >= kMaxReadAhead) {  // large enough to go straight where it is wanted
+      const std::size_t got = std::fread(buffer.data() + delivered, 1, rest, file.stream);
+      ahead.offset += got;
+      return delivered + got;
+    }
+    if (ahead.capacity < kMaxReadAhead) {
+      ahead.capacity = ahead.capacity == 0 ? kFirstReadAhead : 2 * ahead.capacity;
+      ahead.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(ahead.capacity);
+    }
+    ahead.end = std::fread(ahead.bytes.get(), 1, ahead.capacity, file.stream);
+    if (ahead.end == 0) return delivered;
+  }
+}
+
 std::int32_t FileStore::write(HostWord handle, std::span<const std::uint8_t> bytes) {
-  auto it = handles_.find(handle);
-  if (it == handles_.end() || bytes.empty()) return 0;
-  OpenFile& file = it->second;
+  OpenFile* found = fileOf(handle);
+  if (!found || bytes.empty()) return 0;
+  OpenFile& file = *found;
   if (!file.writable) return 0;
   const std::uint64_t position = positionOf(file);
   const std::uint64_t size = sizeOf(file);
@@ -189,22 +230,48 @@ std::int32_t FileStore::write(HostWord handle, std::span<const std::uint8_t> byt
 }
 
 void FileStore::seek(HostWord handle, std::uint32_t offset, std::int32_t origin) {
-  auto it = handles_.find(handle);
-  if (it == handles_.end()) return;
-  OpenFile& file = it->second;
-  if (file.memory) {
-    const std::uint64_t base = origin == 1 ? file.position : origin == 2 ? file.memory->size() : 0;
-    file.position = base + offset;
+  OpenFile* file = fileOf(handle);
+  if (!file) return;
+  if (file->memory) {
+    const std::uint64_t base = origin == 1   ? file->position
+                               : origin == 2 ? file->memory->size()
+                                             : 0;
+    file->position = base + offset;
     return;
   }
-  if (!file.stream) return;
+  if (!file->stream) return;
+  if (!file->writable) {
+    seekAhead(*file, offset, origin);
+    return;
+  }
   const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-  std::fseek(file.stream, static_cast<long>(offset), whence);
+  std::fseek(file->stream, static_cast<long>(offset), whence);
+}
+
+// A seek within what was read ahead only moves the next byte to deliver.
+void FileStore::seekAhead(OpenFile& file, std::uint32_t offset, std::int32_t origin) {
+  ReadAhead& ahead = file.ahead;
+  if (origin == 2) {
+    std::fseek(file.stream, static_cast<long>(offset), SEEK_END);
+    const long here = std::ftell(file.stream);
+    ahead.offset = here < 0 ? 0 : static_cast<std::uint64_t>(here);
+    ahead.next = ahead.end = 0;
+    return;
+  }
+  const std::uint64_t target = (origin == 1 ? ahead.offset + ahead.next : 0) + offset;
+  if (target >= ahead.offset && target - ahead.offset <= ahead.end) {
+    ahead.next = static_cast<std::size_t>(target - ahead.offset);
+    return;
+  }
+  std::fseek(file.stream, static_cast<long>(target), SEEK_SET);
+  ahead.offset = target;
+  ahead.next = ahead.end = 0;
 }
 
 void FileStore::close(HostWord handle) {
   auto it = handles_.find(handle);
   if (it == handles_.end()) return;
+  if (cachedFile_ == &it->second) cachedFile_ = nullptr;
   if (it->second.stream) std::fclose(it->second.stream);
   handles_.erase(it);
 }
@@ -214,6 +281,7 @@ void FileStore::closeAll() {
     if (file.stream) std::fclose(file.stream);
   }
   handles_.clear();
+  cachedFile_ = nullptr;
 }
 
 std::uint32_t FileStore::size(std::int32_t fileId) const {

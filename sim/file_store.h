@@ -73,13 +73,35 @@ class FileStore {
 
  private:
   using Bytes = std::vector<std::uint8_t>;
+  // What a file read only, on disk, holds beyond what was delivered: the applet reads books in
+  // small pieces, which then need no call into the C library. It grows from a page to
+  // kMaxReadAhead as the reading goes on, so that a look at a header reads no more than stdio.
+  struct ReadAhead {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t capacity = 0;
+    std::uint64_t offset = 0;  // of bytes[0] in the file
+    std::size_t next = 0;      // the next byte to deliver
+    std::size_t end = 0;       // bytes held
+  };
   struct OpenFile {
     std::int32_t fileId = 0;
     std::FILE* stream = nullptr;    // on disk; null for a missing file or a failed open
     std::shared_ptr<Bytes> memory;  // in memory; null likewise
     std::uint64_t position = 0;     // in memory
     bool writable = false;
+    ReadAhead ahead;  // on disk, read only
   };
+  // The open file of a handle; null for an unknown handle. The last one found is kept at hand.
+  OpenFile* fileOf(HostWord handle) {
+    if (cachedFile_ && handle == cachedHandle_) return cachedFile_;
+    auto it = handles_.find(handle);
+    if (it == handles_.end()) return nullptr;
+    cachedHandle_ = handle;
+    cachedFile_ = &it->second;
+    return cachedFile_;
+  }
+  static std::size_t readAhead(OpenFile& file, std::span<std::uint8_t> buffer);
+  static void seekAhead(OpenFile& file, std::uint32_t offset, std::int32_t origin);
   std::uint64_t sizeOf(const OpenFile& file) const;
   std::uint64_t positionOf(const OpenFile& file) const;
   void apply(const FileChange& change);
@@ -87,6 +109,8 @@ class FileStore {
   std::filesystem::path folder_;
   std::map<std::int32_t, std::filesystem::path> mapped_;
   std::map<HostWord, OpenFile> handles_;
+  HostWord cachedHandle_ = 0;
+  OpenFile* cachedFile_ = nullptr;  // a node of handles_, which keeps its place until erased
   HostWord nextHandle_ = 1;
   bool inMemory_ = false;
   // Held by path, so mapped ids share their file. A vanished file stays readable through the

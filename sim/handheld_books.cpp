@@ -1,7 +1,7 @@
 #include "sim/handheld_books.h"
 
-#include <string>
 #include <system_error>
+#include <vector>
 
 #include "screens/key_codes.h"
 #include "sim/device.h"
@@ -36,20 +36,23 @@ DecodedStream HandheldBooks::decode(const std::filesystem::path& file, std::uint
   openStream(kStreamFileId, static_cast<std::uint32_t>(offset));
   rewindText();
   DecodedStream stream{0, true};
-  std::string piece;
+  std::vector<char> piece(kPieceSize);
+  std::size_t held = 0;
   while (!decodeAtEnd()) {
     const std::uint8_t byte = decodeNextByte();
-    if (decodeInputExhausted()) break;
-    piece += static_cast<char>(byte);
-    ++stream.decoded;
-    if (piece.size() == kPieceSize) {
-      sink(piece);
-      piece.clear();
+    // Only a 0 can be the nothing that a stream cut short gives.
+    if (byte == 0 && decodeInputExhausted()) break;
+    piece[held++] = static_cast<char>(byte);
+    if (held == kPieceSize) {
+      sink({piece.data(), held});
+      stream.decoded += held;
+      held = 0;
     }
   }
+  stream.decoded += held;
   stream.complete = !decodeInputExhausted();
   closeStream();
-  if (!piece.empty()) sink(piece);
+  if (held > 0) sink({piece.data(), held});
   return stream;
 }
 

@@ -13,47 +13,39 @@ namespace vexo::sim {
 void Memory::addRegion(HostWord base, std::uint8_t* data, std::uint32_t size, std::string name) {
   removeRegion(base);
   regions_.push_back(Region{base, data, size, std::move(name)});
+  lastPointerRegion_ = nullptr;
+  lastSpanRegion_ = nullptr;
 }
 
 void Memory::removeRegion(HostWord base) {
   std::erase_if(regions_, [base](const Region& r) { return r.base == base; });
+  lastPointerRegion_ = nullptr;
+  lastSpanRegion_ = nullptr;
 }
 
-const Memory::Region* Memory::regionOf(HostWord address, std::uint32_t length) const {
+std::optional<HostWord> Memory::searchAddressOf(const std::uint8_t* p) const {
   for (const Region& r : regions_) {
-    if (address < r.base) continue;
-    const std::uint64_t offset = address - r.base;
-    if (offset + length <= r.size) return &r;
-  }
-  return nullptr;
-}
-
-std::uint8_t* Memory::span(HostWord address, std::uint32_t length) {
-  const Region* r = regionOf(address, length);
-  return r ? r->data + (address - r->base) : nullptr;
-}
-
-const std::uint8_t* Memory::span(HostWord address, std::uint32_t length) const {
-  const Region* r = regionOf(address, length);
-  return r ? r->data + (address - r->base) : nullptr;
-}
-
-std::optional<HostWord> Memory::addressOf(const void* pointer) const {
-  const auto* p = static_cast<const std::uint8_t*>(pointer);
-  for (const Region& r : regions_) {
-    if (p >= r.data && p <= r.data + r.size) {
-      return r.base + static_cast<HostWord>(p - r.data);
+    if (r.holds(p)) {
+      lastPointerRegion_ = &r;
+      return r.addressOf(p);
     }
   }
   return std::nullopt;
 }
 
-std::uint8_t* Memory::checkedSpan(HostWord address, std::uint32_t length, const char* what) {
-  std::uint8_t* bytes = span(address, length);
-  if (!bytes)
-    fault(std::string(what) + ": " + std::to_string(length) + " bytes outside mapped memory",
-          address);
-  return bytes;
+std::uint8_t* Memory::searchCheckedSpan(HostWord address, std::uint32_t length, const char* what) {
+  for (const Region& r : regions_) {
+    if (r.holds(address, length)) {
+      lastSpanRegion_ = &r;
+      return r.data + (address - r.base);
+    }
+  }
+  faultOutside(address, length, what);
+}
+
+void Memory::faultOutside(HostWord address, std::uint32_t length, const char* what) {
+  fault(std::string(what) + ": " + std::to_string(length) + " bytes outside mapped memory",
+        address);
 }
 
 std::uint32_t Memory::read32(HostWord address) const {

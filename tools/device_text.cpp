@@ -1,6 +1,7 @@
 #include "tools/device_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
@@ -199,11 +200,35 @@ constexpr std::string_view kLatinExtendedAdditionalBases =
     "WwWwWwWwWwXxXxYyZzZzZzhtwy??????AaAaAaAaAaAaAaAaAaAaAaAaEeEeEeEe"
     "EeEeEeEeIiIiOoOoOoOoOoOoOoOoOoOoOoOoUuUuUuUuUuUuUuYyYyYyYy??????";
 
+// Every character the font has lies below this: ASCII and А to я.
+constexpr char32_t kGlyphCharacterEnd = 0x460;
+
+// The device byte of each character below kGlyphCharacterEnd that the font has, 0 for the
+// others: one look-up for most characters of a book.
+using GlyphBytes = std::array<std::uint8_t, kGlyphCharacterEnd>;
+
+const GlyphBytes& glyphBytes() {
+  static const GlyphBytes table = [] {
+    GlyphBytes bytes{};
+    for (int b = 0; b < 256; ++b) {
+      const auto byte = static_cast<std::uint8_t>(b);
+      if (!deviceHasGlyph(byte)) continue;
+      const char32_t character = common::unicodeOfCp1251(byte);
+      if (character >= kGlyphCharacterEnd || byte == 0)
+        throw std::logic_error("a glyph's character lies outside the table of glyph bytes");
+      bytes[character] = byte;
+    }
+    return bytes;
+  }();
+  return table;
+}
+
 // The byte of a character the font has.
 std::optional<std::uint8_t> glyphByteOf(char32_t character) {
-  const std::optional<std::uint8_t> byte = common::cp1251Of(character);
-  if (byte && deviceHasGlyph(*byte)) return byte;
-  return std::nullopt;
+  if (character >= kGlyphCharacterEnd) return std::nullopt;
+  const std::uint8_t byte = glyphBytes()[character];
+  if (byte == 0) return std::nullopt;
+  return byte;
 }
 
 const std::unordered_map<char32_t, std::string>& spellings() {
@@ -270,13 +295,10 @@ std::optional<char> boxDrawingOf(char32_t c) {
   }
 }
 
-}  // namespace
+// A Latin or Cyrillic letter of code page 1251.
+bool isLetterByte(std::uint8_t b) { return ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b >= 0xC0; }
 
-bool isSpaceCharacter(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
+}  // namespace
 
 bool appendDeviceSpelling(char32_t c, std::string& out) {
   if (const std::optional<std::uint8_t> byte = glyphByteOf(c)) {
@@ -375,6 +397,14 @@ void DeviceTextWriter::text(std::u32string_view characters) {
 }
 
 void DeviceTextWriter::writeComposed(char32_t c) {
+  // The space is the one space character with a glyph.
+  const GlyphBytes& glyphs = glyphBytes();
+  if (c > U' ' && c < kGlyphCharacterEnd && glyphs[c] != 0) {
+    if (!wroteLetter_) wroteLetter_ = isLetterByte(glyphs[c]);
+    put(static_cast<char>(glyphs[c]));
+    if (buffer_.size() >= kFlushSize) flush();
+    return;
+  }
   if (isSpaceCharacter(c)) {
     spacePending_ = paragraphOpen_;
     return;
@@ -388,8 +418,7 @@ void DeviceTextWriter::writeComposed(char32_t c) {
   beginContent();
   if (!wroteLetter_) {
     wroteLetter_ = std::any_of(spelling_.begin(), spelling_.end(), [](char byte) {
-      const auto b = static_cast<std::uint8_t>(byte);
-      return ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b >= 0xC0;
+      return isLetterByte(static_cast<std::uint8_t>(byte));
     });
   }
   buffer_ += spelling_;

@@ -31,8 +31,13 @@ struct UnmappedCharacter {
 };
 
 // Characters that become a single space between words (tab, line ends, no-break and other
-// spaces), or nothing at the start and end of a paragraph.
-bool isSpaceCharacter(char32_t character);
+// spaces), or nothing at the start and end of a paragraph. Inline: asked of every character.
+inline bool isSpaceCharacter(char32_t c) {
+  if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x1680) return c == 0x85 || c == 0xA0;
+  return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
 
 // Appends the device bytes that stand for `character` to `out`: one byte when the font has the
 // character, a spelling when it has not, nothing for a character that is dropped without notice
@@ -102,6 +107,12 @@ class DeviceTextWriter {
   void writePending();
   void beginContent();
   void flush();
+  // Adds one device byte of the paragraph's text.
+  void put(char byte) {
+    if (!paragraphOpen_ || spacePending_) beginContent();
+    buffer_ += byte;
+    ++size_;
+  }
 
   ByteSink sink_;
   std::string buffer_;

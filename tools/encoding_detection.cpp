@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -40,6 +41,13 @@ constexpr double kCommonPairBonus = 1.0;
 constexpr double kKoi8rPseudographicPenalty = 2.0;
 constexpr std::uint64_t kLettersToBeSure = 40;
 constexpr double kMarginToBeSure = 8.0;
+// The sample: this many letters leave no doubt (forty mostly do), and scoring every byte of a
+// long book took a fifth of the time of adding it.
+constexpr std::uint64_t kSampleLetters = std::uint64_t{1} << 16;
+// Bytes held while the text may still be UTF-8, scored if it turns out not to be: a text in a
+// code page shows that within its first letters. When a longer stretch was well-formed UTF-8,
+// the part in a code page comes later, and is scored from where it begins.
+constexpr std::size_t kHeldBytes = 4096;
 
 struct Letter {
   int position;  // in the alphabet, 0 to 31
@@ -115,31 +123,61 @@ std::optional<TextEncoding> encodingNamed(std::string_view name) {
   return std::nullopt;
 }
 
-void EncodingDetector::feed(std::span<const std::uint8_t> bytes) {
+void CodePageScores::add(std::span<const std::uint8_t> bytes, std::uint8_t previous,
+                         std::uint64_t letterLimit) {
   for (const std::uint8_t byte : bytes) {
-    if (startSize_ < start_.size()) start_[startSize_++] = byte;
-    ++byteCount_;
-    if (byte == 0) sawNul_ = true;
-    validateUtf8(byte);
-    scoreCodePages(byte);
+    if (letters >= letterLimit) return;
+    // ASCII is no letter in either code page and scores nothing.
+    if (byte >= 0x80) {
+      const std::optional<Letter> inCp1251 = cp1251Letter(byte);
+      const std::optional<Letter> inKoi8r = koi8rLetter(byte);
+      if (inCp1251 || inKoi8r) ++letters;
+      cp1251 += pairScore(cp1251Letter(previous), inCp1251);
+      koi8r += pairScore(koi8rLetter(previous), inKoi8r);
+      if (byte < 0xC0 && !inKoi8r) koi8r -= kKoi8rPseudographicPenalty;
+    }
+    previous = byte;
   }
 }
 
-void EncodingDetector::validateUtf8(std::uint8_t byte) {
-  if (!utf8Valid_) return;
-  utf8_.feed(byte, [this](std::optional<char32_t> character) {
-    if (!character) utf8Valid_ = false;
-  });
+void EncodingDetector::feed(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  for (std::size_t i = 0; i < bytes.size() && startSize_ < start_.size(); ++i) {
+    start_[startSize_++] = bytes[i];
+  }
+  byteCount_ += bytes.size();
+  if (!sawNul_ && std::memchr(bytes.data(), 0, bytes.size())) sawNul_ = true;
+  std::size_t scoredFrom = 0;
+  if (utf8Valid_) {
+    scoredFrom = validateUtf8(bytes);
+    hold(bytes.first(scoredFrom));
+    if (!utf8Valid_) {
+      scores_.add(held_, 0, kSampleLetters);
+      held_ = {};
+    }
+  }
+  if (!utf8Valid_ && scoredFrom < bytes.size()) {
+    scores_.add(bytes.subspan(scoredFrom), scoredFrom > 0 ? bytes[scoredFrom - 1] : last_,
+                kSampleLetters);
+  }
+  last_ = bytes.back();
 }
 
-void EncodingDetector::scoreCodePages(std::uint8_t byte) {
-  const std::optional<Letter> cp1251 = cp1251Letter(byte);
-  const std::optional<Letter> koi8r = koi8rLetter(byte);
-  if (cp1251 || koi8r) ++cyrillicLetters_;
-  cp1251Score_ += pairScore(cp1251Letter(previous_), cp1251);
-  koi8rScore_ += pairScore(koi8rLetter(previous_), koi8r);
-  if (byte >= 0x80 && byte < 0xC0 && !koi8r) koi8rScore_ -= kKoi8rPseudographicPenalty;
-  previous_ = byte;
+std::size_t EncodingDetector::validateUtf8(std::span<const std::uint8_t> bytes) {
+  const auto check = [this](std::optional<char32_t> character) {
+    if (!character) utf8Valid_ = false;
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    utf8_.feed(bytes[i], check);
+    if (!utf8Valid_) return i + 1;
+  }
+  return bytes.size();
+}
+
+void EncodingDetector::hold(std::span<const std::uint8_t> bytes) {
+  const std::size_t room = kHeldBytes - std::min(held_.size(), kHeldBytes);
+  const std::span<const std::uint8_t> kept = bytes.first(std::min(room, bytes.size()));
+  held_.insert(held_.end(), kept.begin(), kept.end());
 }
 
 DetectedEncoding EncodingDetector::result() const {
@@ -150,9 +188,12 @@ DetectedEncoding EncodingDetector::result() const {
   if (startsWith({0xFF, 0xFE})) return {TextEncoding::Utf16Le, true, false, false};
   if (startsWith({0xFE, 0xFF})) return {TextEncoding::Utf16Be, true, false, false};
   if (utf8Valid_ && !utf8_.pending()) return {TextEncoding::Utf8, false, sawNul_, false};
-  const bool koi8r = koi8rScore_ > cp1251Score_;
-  const bool sure = cyrillicLetters_ >= kLettersToBeSure &&
-                    std::abs(koi8rScore_ - cp1251Score_) >= kMarginToBeSure;
+  CodePageScores scores = scores_;
+  // Well-formed but for a sequence cut off at the end: what was held is scored only now.
+  if (utf8Valid_) scores.add(held_, 0, kSampleLetters);
+  const bool koi8r = scores.koi8r > scores.cp1251;
+  const bool sure = scores.letters >= kLettersToBeSure &&
+                    std::abs(scores.koi8r - scores.cp1251) >= kMarginToBeSure;
   return {koi8r ? TextEncoding::Koi8r : TextEncoding::Cp1251, false, sawNul_, !sure};
 }
 

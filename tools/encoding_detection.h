@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/utf8.h"
 
@@ -30,16 +31,29 @@ struct DetectedEncoding {
   bool guessed;        // code page 1251 or KOI8-R with too few letters to be sure
 };
 
+// Log-likelihood scores of a text as Russian in each of the two code pages.
+struct CodePageScores {
+  double cp1251 = 0;
+  double koi8r = 0;
+  std::uint64_t letters = 0;  // bytes that are a Cyrillic letter in either code page
+
+  // Scores `bytes`, whose first one follows `previous`; stops once `letterLimit` letters are in.
+  void add(std::span<const std::uint8_t> bytes, std::uint8_t previous, std::uint64_t letterLimit);
+};
+
 // Fed the whole file in pieces of any size, so that a file of any length is checked in full
-// with constant memory.
+// with constant memory. Only a sample is scored: the code page is plain from the text's first
+// letters, and a text that stays well-formed UTF-8 to its end is not scored at all.
 class EncodingDetector {
  public:
   void feed(std::span<const std::uint8_t> bytes);
   DetectedEncoding result() const;
 
  private:
-  void validateUtf8(std::uint8_t byte);
-  void scoreCodePages(std::uint8_t byte);
+  // How many bytes of `bytes` were read while the text was still well-formed UTF-8: all of them,
+  // or up to the one that showed it was not.
+  std::size_t validateUtf8(std::span<const std::uint8_t> bytes);
+  void hold(std::span<const std::uint8_t> bytes);
 
   std::array<std::uint8_t, 3> start_{};
   std::size_t startSize_ = 0;
@@ -47,11 +61,10 @@ class EncodingDetector {
   bool sawNul_ = false;
   bool utf8Valid_ = true;
   common::Utf8Decoder utf8_;
-  std::uint64_t cyrillicLetters_ = 0;
-  // Log-likelihood scores of the text as Russian in each code page, and the previous byte.
-  double cp1251Score_ = 0;
-  double koi8rScore_ = 0;
-  std::uint8_t previous_ = 0;
+  // The text's first bytes while it may be UTF-8, to be scored once it is found not to be.
+  std::vector<std::uint8_t> held_;
+  CodePageScores scores_;
+  std::uint8_t last_ = 0;  // the last byte fed
 };
 
 DetectedEncoding detectEncoding(std::span<const std::uint8_t> bytes);

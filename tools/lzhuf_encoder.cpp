@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -13,6 +14,16 @@ namespace vexo::tools {
 namespace {
 
 constexpr std::size_t kOutputChunk = std::size_t{1} << 16;
+constexpr std::int64_t kParseBlock = 4096;
+// How many of the longest lengths of each rung the parse weighs; one shorter than the longest
+// can leave the next match a better start.
+constexpr std::int32_t kRungLengths = 2;
+// Positions the finder skips, which makes the parse about twice as fast for some 0.7% of
+// output on prose: one that a match reaches as cheaply as the literal before it would, and
+// those inside a match of kSkippedMatch bytes or more but its last kSearchedTail, where a match
+// of the same source is all the finder would find again.
+constexpr std::int32_t kSkippedMatch = 6;
+constexpr std::int32_t kSearchedTail = 2;
 
 constexpr std::array<std::uint32_t, kPositionUpperCount> makePositionCodes() {
   std::array<std::uint32_t, kPositionUpperCount> codes{};
@@ -21,6 +32,17 @@ constexpr std::array<std::uint32_t, kPositionUpperCount> makePositionCodes() {
 }
 
 constexpr std::array<std::uint32_t, kPositionUpperCount> kPositionCodes = makePositionCodes();
+
+// The bits of a distance, by its upper six bits: its prefix code and the six low bits.
+constexpr std::array<std::uint32_t, kPositionUpperCount> makeDistanceBits() {
+  std::array<std::uint32_t, kPositionUpperCount> bits{};
+  for (std::uint32_t upper = 0; upper < bits.size(); ++upper) {
+    bits[upper] = positionCodeLengthOf(upper) + std::uint32_t{kPositionLowBits};
+  }
+  return bits;
+}
+
+constexpr std::array<std::uint32_t, kPositionUpperCount> kDistanceBits = makeDistanceBits();
 
 void moveBytes(void* dst, const void* src, std::uint32_t count) { std::memmove(dst, src, count); }
 
@@ -62,25 +84,67 @@ void LzhufEncoder::finish() {
 
 void LzhufEncoder::encodeAvailable(bool atEnd) {
   const std::int64_t end = matchFinder_.end();
-  // Without the end in sight a match may need kMaxMatch bytes of look-ahead; waiting for them
-  // makes the output independent of how the text was cut into pieces.
-  while (position_ < end && (atEnd || end - position_ >= kMaxMatch)) encodeStep();
+  // Blocks start at fixed positions and see no byte past their end, so the output does not
+  // depend on how the text was cut into pieces.
+  while (position_ < end && (atEnd || end - position_ >= kParseBlock)) {
+    parseBlock(std::min(end, position_ + kParseBlock));
+  }
   matchFinder_.discardBefore(position_);
   if (output_.size() >= kOutputChunk) flushOutput();
 }
 
-// Greedy parsing with the longest match in the window.
-void LzhufEncoder::encodeStep() {
-  const auto maxLength =
-      static_cast<std::int32_t>(std::min<std::int64_t>(kMaxMatch, matchFinder_.end() - position_));
-  const LzssMatch match = matchFinder_.longestMatch(position_, maxLength);
-  if (match.length > 0) {
-    putSymbol(256 + match.length - kThreshold - 1);
-    putPosition(match.distance);
-    position_ += match.length;
-  } else {
-    putSymbol(matchFinder_.byteAt(position_));
-    position_ += 1;
+void LzhufEncoder::parseBlock(std::int64_t blockEnd) {
+  std::array<std::uint32_t, kSymbolCount> symbolBits{};
+  for (std::int32_t symbol = 0; symbol < kSymbolCount; ++symbol) {
+    symbolBits[static_cast<std::size_t>(symbol)] =
+        static_cast<std::uint32_t>(huffmanCodeOf(tree(), symbol).length);
+  }
+  const auto count = static_cast<std::size_t>(blockEnd - position_);
+  nodes_.assign(count + 1, ParseNode{std::numeric_limits<std::uint32_t>::max(), 0, 0});
+  nodes_[0].bits = 0;
+  const auto arrive = [this](std::size_t at, std::uint32_t bits, std::int32_t length,
+                             std::uint32_t distance) {
+    if (bits < nodes_[at].bits) {
+      nodes_[at] = {bits, static_cast<std::int16_t>(length), static_cast<std::uint16_t>(distance)};
+    }
+  };
+  std::size_t searchFrom = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int64_t position = position_ + static_cast<std::int64_t>(i);
+    const std::uint32_t here = nodes_[i].bits;
+    arrive(i + 1, here + symbolBits[matchFinder_.byteAt(position)], 1, 0);
+    if (nodes_[i + 1].bits <= here || i < searchFrom) continue;
+    const auto maxLength =
+        static_cast<std::int32_t>(std::min<std::int64_t>(kMaxMatch, blockEnd - position));
+    const std::span<const LzssMatch> ladder = matchFinder_.findMatches(position, maxLength);
+    std::int32_t shortest = kThreshold + 1;
+    for (const LzssMatch& rung : ladder) {
+      const std::uint32_t matchBits = here + kDistanceBits[rung.distance >> kPositionLowBits];
+      for (std::int32_t length = std::max(shortest, rung.length - kRungLengths + 1);
+           length <= rung.length; ++length) {
+        arrive(i + static_cast<std::size_t>(length),
+               matchBits + symbolBits[static_cast<std::size_t>(256 + length - kThreshold - 1)],
+               length, rung.distance);
+      }
+      shortest = rung.length + 1;
+    }
+    if (!ladder.empty() && ladder.back().length >= kSkippedMatch) {
+      searchFrom = i + static_cast<std::size_t>(ladder.back().length - kSearchedTail);
+    }
+  }
+
+  path_.clear();
+  for (std::size_t at = count; at > 0; at -= static_cast<std::size_t>(nodes_[at].length)) {
+    path_.push_back(nodes_[at]);
+  }
+  for (auto step = path_.rbegin(); step != path_.rend(); ++step) {
+    if (step->length == 1) {
+      putSymbol(matchFinder_.byteAt(position_));
+    } else {
+      putSymbol(256 + step->length - kThreshold - 1);
+      putPosition(step->distance);
+    }
+    position_ += step->length;
   }
 }
 
@@ -93,8 +157,9 @@ void LzhufEncoder::putSymbol(std::int32_t symbol) {
 
 void LzhufEncoder::putPosition(std::uint32_t distance) {
   const std::uint32_t upper = distance >> kPositionLowBits;
-  putBits(kPositionCodes[upper], positionCodeLengthOf(upper));
-  putBits(distance & ((1u << kPositionLowBits) - 1), kPositionLowBits);
+  putBits(std::uint64_t{kPositionCodes[upper]} << kPositionLowBits |
+              (distance & ((1u << kPositionLowBits) - 1)),
+          positionCodeLengthOf(upper) + kPositionLowBits);
 }
 
 void LzhufEncoder::putBits(std::uint64_t bits, int length) {

@@ -1,11 +1,35 @@
 #include "tools/text_decoder.h"
 
+#include <array>
+
 #include "common/code_pages.h"
 
 namespace vexo::tools {
 namespace {
 
 constexpr char32_t kByteOrderMark = 0xFEFF;
+
+using ByteCharacters = std::array<char32_t, 256>;
+
+template <char32_t (*unicodeOf)(std::uint8_t)>
+const ByteCharacters& charactersOf() {
+  static const ByteCharacters table = [] {
+    ByteCharacters characters{};
+    for (std::size_t b = 0; b < characters.size(); ++b)
+      characters[b] = unicodeOf(static_cast<std::uint8_t>(b));
+    return characters;
+  }();
+  return table;
+}
+
+// A single-byte code page, a character per byte by table. None of its bytes stands for the
+// byte order mark, so there is none to drop.
+void decodeSingleBytes(const ByteCharacters& characters, std::span<const std::uint8_t> bytes,
+                       std::u32string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + bytes.size());
+  for (std::size_t i = 0; i < bytes.size(); ++i) out[at + i] = characters[bytes[i]];
+}
 
 }  // namespace
 
@@ -17,26 +41,30 @@ void TextDecoder::put(char32_t character, std::u32string& out) {
 }
 
 void TextDecoder::decode(std::span<const std::uint8_t> bytes, std::u32string& out) {
-  for (const std::uint8_t byte : bytes) {
-    switch (encoding_) {
-      case TextEncoding::Utf8:
-        decodeUtf8(byte, out);
-        break;
-      case TextEncoding::Utf16Le:
-      case TextEncoding::Utf16Be:
-        decodeUtf16(byte, out);
-        break;
-      case TextEncoding::Cp1251:
-        put(common::unicodeOfCp1251(byte), out);
-        break;
-      case TextEncoding::Koi8r:
-        put(common::unicodeOfKoi8r(byte), out);
-        break;
-    }
+  switch (encoding_) {
+    case TextEncoding::Utf8:
+      for (const std::uint8_t byte : bytes) decodeUtf8(byte, out);
+      return;
+    case TextEncoding::Utf16Le:
+    case TextEncoding::Utf16Be:
+      for (const std::uint8_t byte : bytes) decodeUtf16(byte, out);
+      return;
+    case TextEncoding::Cp1251:
+      decodeSingleBytes(charactersOf<common::unicodeOfCp1251>(), bytes, out);
+      break;
+    case TextEncoding::Koi8r:
+      decodeSingleBytes(charactersOf<common::unicodeOfKoi8r>(), bytes, out);
+      break;
   }
+  if (!bytes.empty()) started_ = true;
 }
 
 void TextDecoder::decodeUtf8(std::uint8_t byte, std::u32string& out) {
+  if (byte < 0x80 && !utf8_.pending()) {  // ASCII, the commonest
+    out += byte;
+    started_ = true;
+    return;
+  }
   utf8_.feed(byte, [&](std::optional<char32_t> character) {
     put(character.value_or(common::kReplacementCharacter), out);
   });

@@ -137,34 +137,43 @@ LineShaper::LineShaper(DeviceTextWriter& writer, bool reflow, const LineLayout& 
 }
 
 void LineShaper::piece(std::u32string_view characters) {
-  // Once the join is decided, the rest of the line goes to the writer as it is.
-  std::size_t passFrom = joinDecided_ ? 0 : characters.size();
-  for (std::size_t i = 0; i < characters.size(); ++i) {
-    const char32_t c = characters[i];
-    const char32_t before = previous_;
-    previous_ = c;
-    column_ = advanced(column_, c);
-    if (isSpaceCharacter(c)) {
-      if (!sawText_) {
-        indent_ = column_;
-      } else if (!joinDecided_) {
+  std::size_t i = 0;
+  std::size_t passFrom = 0;  // the rest of the line, from here, goes to the writer as it is
+  if (!joinDecided_) {
+    passFrom = characters.size();
+    // The line's first word is held until it shows whether the line joins the one before.
+    while (i < characters.size() && !joinDecided_) {
+      const char32_t c = characters[i++];
+      measure(c);
+      if (isSpaceCharacter(c)) {
+        if (!sawText_) {
+          indent_ = column_;
+        } else {
+          decideJoin();
+          passFrom = i - 1;
+        }
+        continue;
+      }
+      firstWord_ += c;
+      if (firstWord_.size() >= kFirstWordHold) {
         decideJoin();
         passFrom = i;
       }
-      continue;
-    }
-    sawText_ = true;
-    length_ = column_;
-    beforeLast_ = before;
-    last_ = c;
-    if (joinDecided_) continue;
-    firstWord_ += c;
-    if (firstWord_.size() >= kFirstWordHold) {
-      decideJoin();
-      passFrom = i + 1;
     }
   }
+  for (; i < characters.size(); ++i) measure(characters[i]);
   if (passFrom < characters.size()) writer_.text(characters.substr(passFrom));
+}
+
+void LineShaper::measure(char32_t c) {
+  const char32_t before = previous_;
+  previous_ = c;
+  column_ = advanced(column_, c);
+  if (isSpaceCharacter(c)) return;
+  sawText_ = true;
+  length_ = column_;
+  beforeLast_ = before;
+  last_ = c;
 }
 
 void LineShaper::decideJoin() {

@@ -77,6 +77,8 @@ class LineShaper {
 
  private:
   void decideJoin();
+  // Counts a character of the current line into its columns and its last characters.
+  void measure(char32_t c);
 
   DeviceTextWriter& writer_;
   bool reflow_;

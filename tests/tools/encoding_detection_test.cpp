@@ -77,6 +77,39 @@ TEST(EncodingDetection, TellsEachEncodingAndDecodesIt) {
   }
 }
 
+// Long texts are scored on a sample of their letters, from where the letters begin: after a
+// long stretch of ASCII, or of well-formed UTF-8 that a line in a code page spoils.
+TEST(EncodingDetection, DecidesLongTextsOnASampleOfTheirLetters) {
+  const std::string russian = prose(400000, 13);
+  const std::string koi8r = test::koi8rOf(test::unicodeOfCp1251Text(russian));
+  const std::string ascii(200000, 'x');
+  const std::string utf8 = test::utf8Of(test::unicodeOfCp1251Text(prose(150000, 14)));
+  const struct {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+  } cases[] = {
+      {"code page 1251", russian, TextEncoding::Cp1251},
+      {"KOI8-R", koi8r, TextEncoding::Koi8r},
+      {"ASCII, then code page 1251", ascii + russian, TextEncoding::Cp1251},
+      {"ASCII, then KOI8-R", ascii + koi8r, TextEncoding::Koi8r},
+      {"UTF-8, then code page 1251", utf8 + russian, TextEncoding::Cp1251},
+      {"UTF-8, then KOI8-R", utf8 + koi8r, TextEncoding::Koi8r},
+      {"UTF-8 of every length", utf8 + utf8, TextEncoding::Utf8},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t piece : {std::size_t{7}, std::size_t{4099}, c.bytes.size()}) {
+      tools::EncodingDetector detector;
+      for (std::size_t at = 0; at < c.bytes.size(); at += piece) {
+        detector.feed(test::bytesOf(std::string_view(c.bytes).substr(at, piece)));
+      }
+      const tools::DetectedEncoding detected = detector.result();
+      EXPECT_EQ(detected.encoding, c.encoding) << c.name << ", pieces of " << piece;
+      EXPECT_FALSE(detected.guessed) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
 TEST(EncodingDetection, IsSureOnlyWithEnoughLetters) {
   EXPECT_FALSE(tools::detectEncoding(test::bytesOf(prose(2000, 3))).guessed);
   EXPECT_TRUE(tools::detectEncoding(test::bytesOf("\xE4\xE0")).guessed);  // "да": two letters
