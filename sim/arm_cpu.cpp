@@ -145,7 +145,7 @@ std::uint32_t ArmCpu::Emulator::instructionsIn(std::uint64_t address, std::uint3
   } else {
     for (std::uint64_t at = address; at + 2 <= end; at += 2, ++count) {
       const std::size_t offset = at - image.loadAddress;
-      const unsigned halfword = memory[offset] | memory[offset + 1] << 8;
+      const auto halfword = static_cast<unsigned>(memory[offset] | memory[offset + 1] << 8);
       const bool blPrefix = (halfword >> 11) == 0x1E;
       if (blPrefix && at % corePageSize < corePageSize - 3u) at += 2;
     }
