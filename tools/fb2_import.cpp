@@ -17,6 +17,7 @@
 #include "tools/libxml_setup.h"
 #include "tools/note_marker.h"
 #include "tools/xml_attribute_counter.h"
+#include "tools/xml_binary_filter.h"
 
 namespace vexo::tools {
 namespace {
@@ -215,6 +216,7 @@ class Fb2Reader {
   std::optional<std::string> xmlError_;
   bool depthExceeded_ = false;
   XmlAttributeCounter attributes_;
+  XmlBinaryFilter binaries_;
 
   std::vector<Frame> frames_;
   bool sawRoot_ = false;
@@ -233,11 +235,15 @@ int Fb2Reader::readInput(void* context, char* buffer, int length) {
   try {
     const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(buffer),
                                         static_cast<std::size_t>(length));
-    const std::size_t got = self->source_.read(bytes);
-    const std::size_t passed = self->attributes_.pass(bytes.first(got));
-    self->read_ += got;
-    if (self->progress_) self->progress_("converting", self->read_, self->size_);
-    return static_cast<int>(passed);
+    // Input that the binary filter leaves empty is no end of the document: read on.
+    for (;;) {
+      const std::size_t got = self->source_.read(bytes);
+      const std::size_t passed = self->attributes_.pass(bytes.first(got));
+      self->read_ += got;
+      if (self->progress_) self->progress_("converting", self->read_, self->size_);
+      const std::size_t kept = self->binaries_.filter(bytes.first(passed));
+      if (kept > 0 || passed == 0) return static_cast<int>(kept);
+    }
   } catch (...) {
     // Exceptions must not cross libxml2's C frames: kept, and raised once the reader gives up.
     self->inputError_ = std::current_exception();

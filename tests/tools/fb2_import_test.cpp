@@ -257,6 +257,15 @@ TEST(Fb2Import, VerseKeepsItsLinesWhereParagraphsAreIndented) {
   EXPECT_EQ(book.text, test::cp1251("Проза.\r   Еще.\r\rМороз и солнце;\rдень чудесный!"));
 }
 
+TEST(Fb2Import, TextNodesOfAnyLengthPass) {
+  // A cover image past the 10 MB that libxml2 allows a text node of the trees it builds.
+  const std::string cover(12u << 20, 'Q');
+  const Parsed book = parsed(
+      kDeclaration + kOpen + "<body><p>Первая строка.</p><p>Вторая.</p></body>" +
+      "<binary id=\"cover.jpg\" content-type=\"image/jpeg\">" + cover + "</binary></FictionBook>");
+  EXPECT_EQ(book.text, test::cp1251("Первая строка.\rВторая."));
+}
+
 TEST(Fb2Import, EntitiesOfTheDocumentAreLeftOut) {
   const Parsed book = parsed(kDeclaration +
                              "<!DOCTYPE FictionBook [<!ENTITY x \"hello\"><!ENTITY y "
