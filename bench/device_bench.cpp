@@ -117,6 +117,16 @@ void BM_ArmPageDown(benchmark::State& state) {
 }
 BENCHMARK(BM_ArmPageDown)->Iterations(100)->Unit(benchmark::kMillisecond);
 
+// Each turn takes the reader to where the key starts, untimed, then measures the key.
+void measureFrom(benchmark::State& state, ArmReader& reader, const char* start, const char* key) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    reader.press(start);
+    state.ResumeTiming();
+    reader.measure(key);
+  }
+}
+
 void BM_ArmPageUpDeep(benchmark::State& state) {
   if (!imageBuilt(state)) return;
   ArmReader reader(kLongBookBytes, kLongBookSeed);
@@ -129,12 +139,7 @@ BENCHMARK(BM_ArmPageUpDeep)->Iterations(10)->Unit(benchmark::kMillisecond);
 void BM_ArmGoToEnd(benchmark::State& state) {
   if (!imageBuilt(state)) return;
   ArmReader reader(kLongBookBytes, kLongBookSeed);
-  for (auto _ : state) {
-    state.PauseTiming();
-    reader.press("3");
-    state.ResumeTiming();
-    reader.measure("6");
-  }
+  measureFrom(state, reader, "3", "6");
   reader.report(state);
 }
 BENCHMARK(BM_ArmGoToEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -143,12 +148,7 @@ BENCHMARK(BM_ArmGoToEnd)->Iterations(5)->Unit(benchmark::kMillisecond);
 void BM_ArmMebibyteGoToEnd(benchmark::State& state) {
   if (!imageBuilt(state)) return;
   ArmReader reader(kMebibyteBookBytes, kMebibyteBookSeed);
-  for (auto _ : state) {
-    state.PauseTiming();
-    reader.press("3");
-    state.ResumeTiming();
-    reader.measure("6");
-  }
+  measureFrom(state, reader, "3", "6");
   reader.report(state);
   reader.reportPerByte(state);
 }
@@ -158,12 +158,7 @@ BENCHMARK(BM_ArmMebibyteGoToEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
 void BM_ArmMebibytePageUpAtTheEnd(benchmark::State& state) {
   if (!imageBuilt(state)) return;
   ArmReader reader(kMebibyteBookBytes, kMebibyteBookSeed);
-  for (auto _ : state) {
-    state.PauseTiming();
-    reader.press("6");
-    state.ResumeTiming();
-    reader.measure("2");
-  }
+  measureFrom(state, reader, "6", "2");
   reader.report(state);
   reader.reportPerByte(state);
 }
@@ -174,12 +169,7 @@ void BM_ArmAutoSplitLimitPageUpAtTheEnd(benchmark::State& state) {
   if (!imageBuilt(state)) return;
   constexpr double kBudget = 100e6;
   ArmReader reader(tools::kAutoPartLimit, kMebibyteBookSeed);
-  for (auto _ : state) {
-    state.PauseTiming();
-    reader.press("6");
-    state.ResumeTiming();
-    reader.measure("2");
-  }
+  measureFrom(state, reader, "6", "2");
   reader.report(state);
   reader.reportPerByte(state);
   const double instructions = reader.instructionsPerKey(state);
