@@ -12,8 +12,8 @@
 #include "cli/book_commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "common/code_pages.h"
 #include "common/command_report.h"
+#include "common/cp1251.h"
 #include "sim/handheld_books.h"
 #include "tools/book_addition.h"
 #include "tools/book_choice.h"
@@ -95,7 +95,7 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   };
   const std::string* encoding = parser.value(
       "--encoding", "E",
-      "plain text or HTML in utf-8, utf-16, cp1251 or koi8-r (default: declared or detected)");
+      "plain text or HTML in " + tools::encodingOptionList() + " (default: declared or detected)");
   const std::string* reflow =
       parser.value("--reflow", "auto|on|off",
                    "join hard-wrapped lines: when detected (the default), always, never");
@@ -127,9 +127,8 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   if (!encoding->empty()) {
     settings.text.encoding = tools::encodingNamed(*encoding);
     if (!settings.text.encoding) {
-      return parser.usageError(
-          "--encoding takes utf-8, utf-16, utf-16le, utf-16be, cp1251 or koi8-r, not '" +
-          *encoding + "'");
+      return parser.usageError("--encoding takes " + tools::encodingOptionList() + ", not '" +
+                               *encoding + "'");
     }
   }
   if (!reflow->empty()) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "common/utf8.h"
 #include "render/boxes.h"
 #include "render/font.h"

@@ -1,6 +1,6 @@
 #include "sim/screen_contents.h"
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "screens/screen_texts.h"
 
 namespace vexo::sim {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "tools/book_metadata.h"
 #include "tools/book_parts.h"
 #include "tools/library_books.h"

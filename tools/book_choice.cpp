@@ -3,7 +3,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "storage/book_container.h"
 
 namespace vexo::tools {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "common/utf8.h"
 #include "tools/ascii_case.h"
 #include "tools/book_metadata.h"
@@ -207,7 +207,7 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     case BookFormat::PlainText: {
       const PlainTextImport text = importPlainText(path, textOptions, writer, progress);
       book.how = std::string(encodingName(text.encoding)) + " text";
-      if (text.encodingGuessed) book.how += " (a guess: give --encoding if it reads wrong)";
+      if (text.guessedOver) book.how += guessNote(*text.guessedOver);
       if (text.reflowed) book.how += ", hard-wrapped lines joined into paragraphs";
       book.title = deviceTextOfName(named.title);
       book.author = deviceTextOfName(named.author);

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "tools/book_metadata.h"
 
 namespace vexo::tools {

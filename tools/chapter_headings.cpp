@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 
 namespace vexo::tools {
 namespace {

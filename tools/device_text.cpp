@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "common/unicode_composition.h"
 #include "common/utf8.h"
 #include "tools/device_font.h"

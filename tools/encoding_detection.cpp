@@ -4,10 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
-#include <string>
 #include <utility>
-
-#include "tools/ascii_case.h"
 
 namespace vexo::tools {
 namespace {
@@ -29,114 +26,152 @@ constexpr std::pair<int, int> kCommonPairs[] = {
     {0, 13},  {11, 0},  {5, 11},  {8, 13},  {8, 18},  {5, 3},   {14, 12},
 };
 
-// The alphabet position of each KOI8-R letter byte, 0xC0 to 0xDF (and, in capitals, 0xE0 to 0xFF).
-constexpr int kKoi8rLetterOrder[kAlphabetSize] = {
-    30, 0,  1,  22, 4,  5,  20, 3, 21, 8,  9, 10, 11, 12, 13, 14,
-    15, 31, 16, 17, 18, 19, 6,  2, 28, 27, 7, 24, 29, 25, 23, 26,
+// What a byte above ASCII reads as in a code page: a Russian letter (its alphabet position, plus
+// kAlphabetSize for a capital), or one of these.
+enum ByteClass : std::uint8_t {
+  kOtherLetter = 2 * kAlphabetSize,  // a Cyrillic letter of another language
+  kPunctuation,                      // what Russian text holds besides letters: «», dashes, №
+  kUnlikely,                         // box drawing, controls, symbols, unassigned bytes
+  kNoLetter = CodePageScores::kNoLetter,  // ASCII, and what comes before the text
 };
 
+// Log-likelihoods of what is not a Russian letter, against those of the letters (about -3).
+constexpr double kOtherLetterScore = -6.2;
+constexpr double kPunctuationScore = -4.6;
+constexpr double kUnlikelyScore = -7.6;
 constexpr double kCapitalInsideWordPenalty = 4.0;
 constexpr double kCommonPairBonus = 1.0;
-// Box-drawing bytes read as KOI8-R: code page 1251 puts quotes and dashes there.
-constexpr double kKoi8rPseudographicPenalty = 2.0;
-constexpr std::uint64_t kLettersToBeSure = 40;
+
+constexpr std::uint64_t kHighBytesToBeSure = 40;
 constexpr double kMarginToBeSure = 8.0;
-// The sample: this many letters leave no doubt (forty mostly do), and scoring every byte of a
+// The sample, in bytes above ASCII (nearly all of them letters in one code page or another):
+// this many leave no doubt (forty mostly do), and scoring every byte of a
 // long book took a fifth of the time of adding it.
-constexpr std::uint64_t kSampleLetters = std::uint64_t{1} << 16;
+constexpr std::uint64_t kSampleHighBytes = std::uint64_t{1} << 16;
 // Bytes held while the text may still be UTF-8, scored if it turns out not to be: a text in a
 // code page shows that within its first letters. When a longer stretch was well-formed UTF-8,
 // the part in a code page comes later, and is scored from where it begins.
 constexpr std::size_t kHeldBytes = 4096;
+// Latin text: its bytes above ASCII are letters inside words of ASCII ones ("café", "Müller"),
+// where Russian words are made of them alone. A few stand alone ("à"), so most, not all.
+constexpr double kLatinWordShare = 0.8;
+constexpr std::uint64_t kLatinBytesToBeSure = 32;
 
-struct Letter {
-  int position;  // in the alphabet, 0 to 31
-  bool capital;
+bool isPunctuation(char32_t c) {
+  switch (c) {
+    case 0x00A0:  // no-break space
+    case 0x00A7:  // §
+    case 0x00A9:  // ©
+    case 0x00AB:  // «
+    case 0x00AD:  // soft hyphen
+    case 0x00B0:  // °
+    case 0x00B7:  // ·
+    case 0x00BB:  // »
+    case 0x2030:  // ‰
+    case 0x2039:  // ‹
+    case 0x203A:  // ›
+    case 0x20AC:  // €
+    case 0x2116:  // №
+    case 0x2122:  // ™
+      return true;
+    default:
+      return c >= 0x2010 && c <= 0x2026;  // dashes, quotes, daggers, bullet, ellipsis
+  }
+}
+
+std::uint8_t classOf(char32_t c) {
+  if (c >= 0x0430 && c <= 0x044F) return static_cast<std::uint8_t>(c - 0x0430);
+  if (c >= 0x0410 && c <= 0x042F) return static_cast<std::uint8_t>(kAlphabetSize + c - 0x0410);
+  if (c == 0x0451) return kYe;
+  if (c == 0x0401) return kAlphabetSize + kYe;
+  if (c >= 0x0400 && c <= 0x04FF) return kOtherLetter;
+  return isPunctuation(c) ? kPunctuation : kUnlikely;
+}
+
+using ByteClasses = std::array<std::uint8_t, 256>;
+
+// For each Cyrillic code page, what each of its bytes reads as.
+const std::array<ByteClasses, kCyrillicCodePages.size()>& byteClasses() {
+  static const auto classes = [] {
+    std::array<ByteClasses, kCyrillicCodePages.size()> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const ByteCharacters& characters = byteCharactersOf(kCyrillicCodePages[i]);
+      for (std::size_t b = 0; b < 256; ++b)
+        all[i][b] = b < 0x80 ? std::uint8_t{kNoLetter} : classOf(characters[b]);
+    }
+    return all;
+  }();
+  return classes;
+}
+
+struct LetterScores {
+  std::array<double, kAlphabetSize> letter{};
+  std::array<std::array<double, kAlphabetSize>, kAlphabetSize> pair{};  // the bonus of a pair
 };
 
-std::optional<Letter> cp1251Letter(std::uint8_t byte) {
-  if (byte >= 0xC0) return Letter{(byte - 0xC0) & 0x1F, byte < 0xE0};
-  if (byte == 0xA8) return Letter{kYe, true};
-  if (byte == 0xB8) return Letter{kYe, false};
-  return std::nullopt;
-}
-
-std::optional<Letter> koi8rLetter(std::uint8_t byte) {
-  if (byte >= 0xC0) return Letter{kKoi8rLetterOrder[(byte - 0xC0) & 0x1F], byte >= 0xE0};
-  if (byte == 0xB3) return Letter{kYe, true};
-  if (byte == 0xA3) return Letter{kYe, false};
-  return std::nullopt;
-}
-
-const double* letterScores() {
-  static const auto scores = [] {
-    std::array<double, kAlphabetSize> s{};
-    for (int i = 0; i < kAlphabetSize; ++i)
-      s[static_cast<std::size_t>(i)] = std::log(kLetterFrequency[i] / 1000.0);
+const LetterScores& letterScores() {
+  static const LetterScores scores = [] {
+    LetterScores s;
+    for (std::size_t i = 0; i < s.letter.size(); ++i)
+      s.letter[i] = std::log(kLetterFrequency[i] / 1000.0);
+    for (const auto& [first, second] : kCommonPairs)
+      s.pair[static_cast<std::size_t>(first)][static_cast<std::size_t>(second)] = kCommonPairBonus;
     return s;
   }();
-  return scores.data();
+  return scores;
 }
 
-bool isCommonPair(int first, int second) {
-  return std::any_of(std::begin(kCommonPairs), std::end(kCommonPairs),
-                     [&](const std::pair<int, int>& pair) {
-                       return pair.first == first && pair.second == second;
-                     });
-}
+bool isLetterClass(std::uint8_t c) { return c < 2 * kAlphabetSize; }
 
-double pairScore(std::optional<Letter> previous, std::optional<Letter> current) {
-  if (!current) return 0;
-  double score = letterScores()[current->position];
-  if (previous) {
-    if (!previous->capital && current->capital) score -= kCapitalInsideWordPenalty;
-    if (isCommonPair(previous->position, current->position)) score += kCommonPairBonus;
+double scoreOf(std::uint8_t previous, std::uint8_t current) {
+  switch (current) {
+    case kOtherLetter:
+      return kOtherLetterScore;
+    case kPunctuation:
+      return kPunctuationScore;
+    case kUnlikely:
+      return kUnlikelyScore;
+    default:
+      break;
+  }
+  const LetterScores& scores = letterScores();
+  const std::size_t letter = current % kAlphabetSize;
+  double score = scores.letter[letter];
+  if (isLetterClass(previous)) {
+    if (previous < kAlphabetSize && current >= kAlphabetSize) score -= kCapitalInsideWordPenalty;
+    score += scores.pair[previous % kAlphabetSize][letter];
   }
   return score;
 }
 
+bool isAsciiLetter(std::uint8_t byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
 }  // namespace
 
-std::string_view encodingName(TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf8:
-      return "UTF-8";
-    case TextEncoding::Utf16Le:
-      return "UTF-16LE";
-    case TextEncoding::Utf16Be:
-      return "UTF-16BE";
-    case TextEncoding::Cp1251:
-      return "code page 1251";
-    case TextEncoding::Koi8r:
-      return "KOI8-R";
-  }
-  return "?";
-}
-
-std::optional<TextEncoding> encodingNamed(std::string_view name) {
-  const std::string key = asciiLowered(name);
-  if (key == "utf-8" || key == "utf8") return TextEncoding::Utf8;
-  if (key == "utf-16" || key == "utf16" || key == "utf-16le") return TextEncoding::Utf16Le;
-  if (key == "utf-16be") return TextEncoding::Utf16Be;
-  if (key == "cp1251" || key == "windows-1251") return TextEncoding::Cp1251;
-  if (key == "koi8-r" || key == "koi8r") return TextEncoding::Koi8r;
-  return std::nullopt;
-}
-
-void CodePageScores::add(std::span<const std::uint8_t> bytes, std::uint8_t previous,
-                         std::uint64_t letterLimit) {
+void CodePageScores::add(std::span<const std::uint8_t> bytes, std::uint64_t highByteLimit) {
+  const auto& classes = byteClasses();
   for (const std::uint8_t byte : bytes) {
-    if (letters >= letterLimit) return;
-    // ASCII is no letter in either code page and scores nothing.
-    if (byte >= 0x80) {
-      const std::optional<Letter> inCp1251 = cp1251Letter(byte);
-      const std::optional<Letter> inKoi8r = koi8rLetter(byte);
-      if (inCp1251 || inKoi8r) ++letters;
-      cp1251 += pairScore(cp1251Letter(previous), inCp1251);
-      koi8r += pairScore(koi8rLetter(previous), inKoi8r);
-      if (byte < 0xC0 && !inKoi8r) koi8r -= kKoi8rPseudographicPenalty;
+    if (highBytes_ >= highByteLimit) return;
+    if (highWithoutLatinNeighbour_ && isAsciiLetter(byte)) ++inLatinWords_;
+    highWithoutLatinNeighbour_ = false;
+    if (byte < 0x80) {
+      previousClass_.fill(kNoLetter);
+    } else {
+      ++highBytes_;
+      if (isAsciiLetter(previous_)) {
+        ++inLatinWords_;
+      } else {
+        highWithoutLatinNeighbour_ = true;
+      }
+      for (std::size_t i = 0; i < scores_.size(); ++i) {
+        const std::uint8_t current = classes[i][byte];
+        scores_[i] += scoreOf(previousClass_[i], current);
+        previousClass_[i] = current;
+      }
     }
-    previous = byte;
+    previous_ = byte;
   }
 }
 
@@ -145,22 +180,18 @@ void EncodingDetector::feed(std::span<const std::uint8_t> bytes) {
   for (std::size_t i = 0; i < bytes.size() && startSize_ < start_.size(); ++i) {
     start_[startSize_++] = bytes[i];
   }
-  byteCount_ += bytes.size();
   if (!sawNul_ && std::memchr(bytes.data(), 0, bytes.size())) sawNul_ = true;
   std::size_t scoredFrom = 0;
   if (utf8Valid_) {
     scoredFrom = validateUtf8(bytes);
     hold(bytes.first(scoredFrom));
     if (!utf8Valid_) {
-      scores_.add(held_, 0, kSampleLetters);
+      scores_.add(held_, kSampleHighBytes);
       held_ = {};
     }
   }
-  if (!utf8Valid_ && scoredFrom < bytes.size()) {
-    scores_.add(bytes.subspan(scoredFrom), scoredFrom > 0 ? bytes[scoredFrom - 1] : last_,
-                kSampleLetters);
-  }
-  last_ = bytes.back();
+  if (!utf8Valid_ && scoredFrom < bytes.size())
+    scores_.add(bytes.subspan(scoredFrom), kSampleHighBytes);
 }
 
 std::size_t EncodingDetector::validateUtf8(std::span<const std::uint8_t> bytes) {
@@ -184,23 +215,47 @@ DetectedEncoding EncodingDetector::result() const {
   const auto startsWith = [this](std::initializer_list<std::uint8_t> mark) {
     return startSize_ >= mark.size() && std::equal(mark.begin(), mark.end(), start_.begin());
   };
-  if (startsWith({0xEF, 0xBB, 0xBF})) return {TextEncoding::Utf8, true, sawNul_, false};
-  if (startsWith({0xFF, 0xFE})) return {TextEncoding::Utf16Le, true, false, false};
-  if (startsWith({0xFE, 0xFF})) return {TextEncoding::Utf16Be, true, false, false};
-  if (utf8Valid_ && !utf8_.pending()) return {TextEncoding::Utf8, false, sawNul_, false};
+  if (startsWith({0xEF, 0xBB, 0xBF})) return {TextEncoding::Utf8, true, sawNul_, std::nullopt};
+  if (startsWith({0xFF, 0xFE})) return {TextEncoding::Utf16Le, true, false, std::nullopt};
+  if (startsWith({0xFE, 0xFF})) return {TextEncoding::Utf16Be, true, false, std::nullopt};
+  if (utf8Valid_ && !utf8_.pending()) return {TextEncoding::Utf8, false, sawNul_, std::nullopt};
   CodePageScores scores = scores_;
   // Well-formed but for a sequence cut off at the end: what was held is scored only now.
-  if (utf8Valid_) scores.add(held_, 0, kSampleLetters);
-  const bool koi8r = scores.koi8r > scores.cp1251;
-  const bool sure = scores.letters >= kLettersToBeSure &&
-                    std::abs(scores.koi8r - scores.cp1251) >= kMarginToBeSure;
-  return {koi8r ? TextEncoding::Koi8r : TextEncoding::Cp1251, false, sawNul_, !sure};
+  if (utf8Valid_) scores.add(held_, kSampleHighBytes);
+
+  std::array<std::size_t, kCyrillicCodePages.size()> ranked{};
+  for (std::size_t i = 0; i < ranked.size(); ++i) ranked[i] = i;
+  std::stable_sort(ranked.begin(), ranked.end(), [&scores](std::size_t a, std::size_t b) {
+    return scores.score(a) > scores.score(b);
+  });
+  const TextEncoding best = kCyrillicCodePages[ranked[0]];
+  const TextEncoding second = kCyrillicCodePages[ranked[1]];
+
+  const double latinShare = scores.highBytes() == 0
+                                ? 0.0
+                                : static_cast<double>(scores.highBytesInLatinWords()) /
+                                      static_cast<double>(scores.highBytes());
+  if (scores.highBytes() > 0 && latinShare >= kLatinWordShare) {
+    const bool sure = scores.highBytes() >= kLatinBytesToBeSure;
+    return {TextEncoding::Cp1252, false, sawNul_, sure ? std::nullopt : std::optional(best)};
+  }
+  const bool sure = scores.highBytes() >= kHighBytesToBeSure &&
+                    scores.score(ranked[0]) - scores.score(ranked[1]) >= kMarginToBeSure &&
+                    latinShare < kLatinWordShare / 2;
+  if (sure) return {best, false, sawNul_, std::nullopt};
+  return {best, false, sawNul_, latinShare >= kLatinWordShare / 2 ? TextEncoding::Cp1252 : second};
 }
 
 DetectedEncoding detectEncoding(std::span<const std::uint8_t> bytes) {
   EncodingDetector detector;
   detector.feed(bytes);
   return detector.result();
+}
+
+std::string guessNote(TextEncoding runnerUp) {
+  return " (a guess over " + std::string(encodingName(runnerUp)) +
+         ": if it reads wrong, give --encoding " + std::string(encodingOption(runnerUp)) +
+         " or another)";
 }
 
 }  // namespace vexo::tools

@@ -1,44 +1,60 @@
 // Which character encoding a plain text file is in. A byte order mark decides; otherwise text
-// that is well-formed UTF-8 is UTF-8, and anything else is taken as Russian in code page 1251
-// or KOI8-R, whichever makes the more likely Russian: the two code pages put the same letters
-// at different bytes, so the wrong one gives rare letters, rare letter pairs and capitals in
-// the middle of words.
+// that is well-formed UTF-8 is UTF-8. Anything else is Latin text in code page 1252 when its
+// bytes above ASCII sit inside words of ASCII letters (as accented letters do), else Russian in
+// whichever Cyrillic code page makes the most likely Russian: the code pages put the same
+// letters at different bytes, so a wrong one gives rare letters, rare letter pairs, capitals in
+// the middle of words and symbols where letters belong.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "common/utf8.h"
+#include "tools/text_encoding.h"
 
 namespace vexo::tools {
-
-enum class TextEncoding { Utf8, Utf16Le, Utf16Be, Cp1251, Koi8r };
-
-// "UTF-8", "UTF-16LE", "code page 1251", "KOI8-R": for messages.
-std::string_view encodingName(TextEncoding encoding);
-// The --encoding spellings: utf-8, utf-16 (little-endian unless a byte order mark says
-// otherwise), utf-16le, utf-16be, cp1251 (or windows-1251), koi8-r; case does not matter.
-std::optional<TextEncoding> encodingNamed(std::string_view name);
 
 struct DetectedEncoding {
   TextEncoding encoding;
   bool byteOrderMark;  // the file began with one
   bool binary;         // NUL bytes outside UTF-16: probably no text at all
-  bool guessed;        // code page 1251 or KOI8-R with too few letters to be sure
+  // Set when the code page was a guess, from few letters or by a narrow lead: the one that came
+  // next, to name in messages.
+  std::optional<TextEncoding> guessedOver;
 };
 
-// Log-likelihood scores of a text as Russian in each of the two code pages.
-struct CodePageScores {
-  double cp1251 = 0;
-  double koi8r = 0;
-  std::uint64_t letters = 0;  // bytes that are a Cyrillic letter in either code page
+// Scores a text as Russian in each Cyrillic code page and counts what tells Latin text, fed in
+// pieces of any size.
+class CodePageScores {
+ public:
+  // Scores `bytes`; stops once `highByteLimit` bytes above ASCII are in.
+  void add(std::span<const std::uint8_t> bytes, std::uint64_t highByteLimit);
 
-  // Scores `bytes`, whose first one follows `previous`; stops once `letterLimit` letters are in.
-  void add(std::span<const std::uint8_t> bytes, std::uint8_t previous, std::uint64_t letterLimit);
+  std::uint64_t highBytes() const { return highBytes_; }
+  // Of those, how many have an ASCII letter on either side.
+  std::uint64_t highBytesInLatinWords() const { return inLatinWords_; }
+  // Log-likelihood of the text as Russian in kCyrillicCodePages[i].
+  double score(std::size_t i) const { return scores_[i]; }
+
+  // What a byte that is no Russian letter in a code page counts as before the next one.
+  static constexpr std::uint8_t kNoLetter = 0xFF;
+
+ private:
+  std::array<double, kCyrillicCodePages.size()> scores_{};
+  // What the previous byte read as in each code page.
+  std::array<std::uint8_t, kCyrillicCodePages.size()> previousClass_ = [] {
+    std::array<std::uint8_t, kCyrillicCodePages.size()> none{};
+    none.fill(kNoLetter);
+    return none;
+  }();
+  std::uint8_t previous_ = 0;
+  bool highWithoutLatinNeighbour_ = false;  // the previous byte, if above ASCII
+  std::uint64_t highBytes_ = 0;
+  std::uint64_t inLatinWords_ = 0;
 };
 
 // Fed the whole file in pieces of any size, so that a file of any length is checked in full
@@ -57,16 +73,18 @@ class EncodingDetector {
 
   std::array<std::uint8_t, 3> start_{};
   std::size_t startSize_ = 0;
-  std::uint64_t byteCount_ = 0;
   bool sawNul_ = false;
   bool utf8Valid_ = true;
   common::Utf8Decoder utf8_;
   // The text's first bytes while it may be UTF-8, to be scored once it is found not to be.
   std::vector<std::uint8_t> held_;
   CodePageScores scores_;
-  std::uint8_t last_ = 0;  // the last byte fed
 };
 
 DetectedEncoding detectEncoding(std::span<const std::uint8_t> bytes);
+
+// " (a guess over KOI8-R: if it reads wrong, give --encoding koi8-r or another)": said after the
+// name of a guessed encoding.
+std::string guessNote(TextEncoding runnerUp);
 
 }  // namespace vexo::tools

@@ -13,22 +13,6 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 // The declarations are looked for in this many bytes from the start.
 constexpr std::size_t kEncodingDeclarationWindow = 8192;
 
-std::string parserNameOf(TextEncoding encoding) {
-  switch (encoding) {
-    case TextEncoding::Utf8:
-      return "UTF-8";
-    case TextEncoding::Utf16Le:
-      return "UTF-16LE";
-    case TextEncoding::Utf16Be:
-      return "UTF-16BE";
-    case TextEncoding::Cp1251:
-      return "windows-1251";
-    case TextEncoding::Koi8r:
-      return "KOI8-R";
-  }
-  return "UTF-8";
-}
-
 struct ByteOrderMark {
   TextEncoding encoding;
   std::size_t length;
@@ -39,10 +23,6 @@ std::optional<ByteOrderMark> byteOrderMarkOf(std::string_view start) {
   if (start.starts_with("\xFF\xFE")) return ByteOrderMark{TextEncoding::Utf16Le, 2};
   if (start.starts_with("\xFE\xFF")) return ByteOrderMark{TextEncoding::Utf16Be, 2};
   return std::nullopt;
-}
-
-bool isUtf16(TextEncoding encoding) {
-  return encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
 }
 
 // The value that follows `key`, spaces and "=" in lowercased markup: quoted, or up to a space,
@@ -117,10 +97,10 @@ HtmlEncoding htmlEncodingOf(const SourceOpener& open, const std::optional<TextEn
     TextEncoding encoding = *forced;
     if (mark && isUtf16(encoding) && isUtf16(mark->encoding)) encoding = mark->encoding;
     const std::size_t skip = mark && mark->encoding == encoding ? mark->length : 0;
-    return {parserNameOf(encoding), std::string(encodingName(encoding)) + ", as asked", skip};
+    return {iconvNameOf(encoding), std::string(encodingName(encoding)) + ", as asked", skip};
   }
   if (mark) {
-    return {parserNameOf(mark->encoding),
+    return {iconvNameOf(mark->encoding),
             std::string(encodingName(mark->encoding)) + ", by its byte order mark", mark->length};
   }
   std::string unknown;
@@ -138,8 +118,8 @@ HtmlEncoding htmlEncodingOf(const SourceOpener& open, const std::optional<TextEn
                       "byte order mark, give --encoding utf-16le or --encoding utf-16be");
   }
   std::string description = std::string(encodingName(detected.encoding)) + ", detected" + unknown;
-  if (detected.guessed) description += " (a guess: give --encoding if it reads wrong)";
-  return {parserNameOf(detected.encoding), description, 0};
+  if (detected.guessedOver) description += guessNote(*detected.guessedOver);
+  return {iconvNameOf(detected.encoding), description, 0};
 }
 
 }  // namespace vexo::tools

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "common/library_files.h"
 #include "common/path_kinds.h"
 #include "common/signal_cleanup.h"

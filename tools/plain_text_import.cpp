@@ -16,10 +16,9 @@ constexpr std::size_t kSurveyLineLimit = 4096;
 
 // A byte order mark decides between the two UTF-16 orders, whichever was asked for.
 TextEncoding withByteOrderMark(TextEncoding encoding, const DetectedEncoding& detected) {
-  const bool utf16 = encoding == TextEncoding::Utf16Le || encoding == TextEncoding::Utf16Be;
-  const bool markedUtf16 =
-      detected.encoding == TextEncoding::Utf16Le || detected.encoding == TextEncoding::Utf16Be;
-  return utf16 && markedUtf16 && detected.byteOrderMark ? detected.encoding : encoding;
+  return isUtf16(encoding) && isUtf16(detected.encoding) && detected.byteOrderMark
+             ? detected.encoding
+             : encoding;
 }
 
 LineLayout surveyLayout(ByteSource& source, TextEncoding encoding) {
@@ -78,7 +77,7 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
           "give --encoding utf-16le or --encoding utf-16be");
     }
     result.encoding = detected.encoding;
-    result.encodingGuessed = detected.guessed;
+    result.guessedOver = detected.guessedOver;
   }
 
   if (options.reflow != ReflowMode::Off) {

@@ -23,7 +23,8 @@ struct PlainTextOptions {
 
 struct PlainTextImport {
   TextEncoding encoding;
-  bool encodingGuessed;  // code page 1251 or KOI8-R told apart by few letters
+  // Set when the detected code page was a guess: the one that came next.
+  std::optional<TextEncoding> guessedOver;
   LineLayout layout;
   bool reflowed;
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 
 namespace vexo::tools {
 namespace {

@@ -1,26 +1,9 @@
 #include "tools/text_decoder.h"
 
-#include <array>
-
-#include "common/code_pages.h"
-
 namespace vexo::tools {
 namespace {
 
 constexpr char32_t kByteOrderMark = 0xFEFF;
-
-using ByteCharacters = std::array<char32_t, 256>;
-
-template <char32_t (*unicodeOf)(std::uint8_t)>
-const ByteCharacters& charactersOf() {
-  static const ByteCharacters table = [] {
-    ByteCharacters characters{};
-    for (std::size_t b = 0; b < characters.size(); ++b)
-      characters[b] = unicodeOf(static_cast<std::uint8_t>(b));
-    return characters;
-  }();
-  return table;
-}
 
 // A single-byte code page, a character per byte by table. None of its bytes stands for the
 // byte order mark, so there is none to drop.
@@ -33,6 +16,10 @@ void decodeSingleBytes(const ByteCharacters& characters, std::span<const std::ui
 
 }  // namespace
 
+TextDecoder::TextDecoder(TextEncoding encoding)
+    : encoding_(encoding),
+      byteCharacters_(isSingleByte(encoding) ? &byteCharactersOf(encoding) : nullptr) {}
+
 void TextDecoder::put(char32_t character, std::u32string& out) {
   const bool first = !started_;
   started_ = true;
@@ -41,22 +28,14 @@ void TextDecoder::put(char32_t character, std::u32string& out) {
 }
 
 void TextDecoder::decode(std::span<const std::uint8_t> bytes, std::u32string& out) {
-  switch (encoding_) {
-    case TextEncoding::Utf8:
-      for (const std::uint8_t byte : bytes) decodeUtf8(byte, out);
-      return;
-    case TextEncoding::Utf16Le:
-    case TextEncoding::Utf16Be:
-      for (const std::uint8_t byte : bytes) decodeUtf16(byte, out);
-      return;
-    case TextEncoding::Cp1251:
-      decodeSingleBytes(charactersOf<common::unicodeOfCp1251>(), bytes, out);
-      break;
-    case TextEncoding::Koi8r:
-      decodeSingleBytes(charactersOf<common::unicodeOfKoi8r>(), bytes, out);
-      break;
+  if (byteCharacters_) {
+    decodeSingleBytes(*byteCharacters_, bytes, out);
+    if (!bytes.empty()) started_ = true;
+  } else if (encoding_ == TextEncoding::Utf8) {
+    for (const std::uint8_t byte : bytes) decodeUtf8(byte, out);
+  } else {
+    for (const std::uint8_t byte : bytes) decodeUtf16(byte, out);
   }
-  if (!bytes.empty()) started_ = true;
 }
 
 void TextDecoder::decodeUtf8(std::uint8_t byte, std::u32string& out) {

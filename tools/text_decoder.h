@@ -8,13 +8,14 @@
 #include <string>
 
 #include "common/utf8.h"
-#include "tools/encoding_detection.h"
+#include "tools/text_encoding.h"
 
 namespace vexo::tools {
 
 class TextDecoder {
  public:
-  explicit TextDecoder(TextEncoding encoding) : encoding_(encoding) {}
+  // Throws std::runtime_error when iconv cannot read a single-byte code page.
+  explicit TextDecoder(TextEncoding encoding);
 
   // Appends the characters of `bytes` to `out`.
   void decode(std::span<const std::uint8_t> bytes, std::u32string& out);
@@ -27,6 +28,7 @@ class TextDecoder {
   void decodeUtf16(std::uint8_t byte, std::u32string& out);
 
   TextEncoding encoding_;
+  const ByteCharacters* byteCharacters_ = nullptr;  // of a single-byte code page
   bool started_ = false;  // a character was put: a byte order mark from now on is text
   common::Utf8Decoder utf8_;
   // UTF-16: the first byte of a unit, and a high surrogate waiting for its pair.

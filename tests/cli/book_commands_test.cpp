@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "common/little_endian.h"
 #include "sim/device.h"
 #include "sim/png.h"
@@ -347,7 +347,7 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
        "line1 is not valid UTF-8"},
       {"add " + container + " --id ok", 2, "expected DIR or CONTAINER and at least one BOOK"},
       {"add " + dir + " " + book + " " + book + " --id ok", 2, "--id names one book"},
-      {"add " + dir + " " + book + " --encoding latin1", 2, "--encoding takes"},
+      {"add " + dir + " " + book + " --encoding klingon", 2, "--encoding takes"},
       {"add " + dir + " " + book + " --reflow maybe", 2, "--reflow takes auto, on or off"},
       {"add " + dir + " " + book + " --paragraphs tabs", 2,
        "--paragraphs takes indent, blank or none"},

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 
 namespace vexo {
 namespace {

@@ -1,6 +1,8 @@
 // Test texts in the encodings the book tool reads, made from code page 1251 text in code.
 #pragma once
 
+#include <iconv.h>
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -8,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "common/utf8.h"
 
 namespace vexo::test {
@@ -41,14 +43,30 @@ inline std::string utf16Of(std::u32string_view characters, bool bigEndian, bool 
   return out;
 }
 
-inline std::string koi8rOf(std::u32string_view characters) {
-  std::string out;
+// The bytes of `characters` in a code page, by iconv's name for it ("KOI8-R", "CP866").
+inline std::string encodedIn(const char* codePage, std::u32string_view characters) {
+  const iconv_t converter = iconv_open(codePage, "UTF-32LE");
+  if (converter == reinterpret_cast<iconv_t>(-1))
+    throw std::invalid_argument(std::string("iconv knows no ") + codePage);
+  std::string in;
   for (const char32_t c : characters) {
-    const std::optional<std::uint8_t> byte = common::koi8rOf(c);
-    if (!byte) throw std::invalid_argument("no KOI8-R byte for a test character");
-    out += static_cast<char>(*byte);
+    for (int shift = 0; shift < 32; shift += 8) in += static_cast<char>((c >> shift) & 0xFF);
   }
+  std::string out(characters.size() * 4, '\0');
+  char* inAt = in.data();
+  char* outAt = out.data();
+  std::size_t inLeft = in.size();
+  std::size_t outLeft = out.size();
+  const std::size_t done = iconv(converter, &inAt, &inLeft, &outAt, &outLeft);
+  iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1))
+    throw std::invalid_argument(std::string("no ") + codePage + " byte for a test character");
+  out.resize(out.size() - outLeft);
   return out;
+}
+
+inline std::string koi8rOf(std::u32string_view characters) {
+  return encodedIn("KOI8-R", characters);
 }
 
 inline std::vector<std::uint8_t> bytesOf(std::string_view text) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "render/font.h"
 #include "stream_fixture.h"
 #include "text/text_source.h"

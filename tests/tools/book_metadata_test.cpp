@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "support/cp1251_literal.h"
 
 namespace vexo {

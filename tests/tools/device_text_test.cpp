@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "render/font.h"
 #include "support/cp1251_literal.h"
 #include "support/text_encodings.h"

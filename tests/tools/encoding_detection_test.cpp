@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "common/cp1251.h"
+#include "support/command_run.h"
 #include "support/text_encodings.h"
 #include "tools/russian_prose.h"
 #include "tools/text_decoder.h"
@@ -26,6 +29,28 @@ struct EncodedText {
   std::u32string characters;  // what decoding gives
 };
 
+const struct {
+  const char* name;
+  const char* iconvName;
+  TextEncoding encoding;
+} kOtherCyrillicPages[] = {
+    {"code page 866", "CP866", TextEncoding::Cp866},
+    {"ISO-8859-5", "ISO-8859-5", TextEncoding::Iso8859_5},
+    {"Mac Cyrillic", "MAC-CYRILLIC", TextEncoding::MacCyrillic},
+};
+
+constexpr std::u32string_view kLatinText =
+    U"Déjà vu: à la café, Müller aß Crème brûlée. «Señor», dit-il, “où êtes-vous?” "
+    U"Ça coûte 5 € — très cher. Garçon, l'addition! Über die Brücke gehen Mädchen. "
+    U"Le théâtre était plein; à côté, l'hôtel fermé. Größe, Höhe, Übung — schön.";
+
+// Real prose: the sample library's story.
+std::u32string sampleStory() {
+  return common::decodeUtf8(
+             test::fileText(std::filesystem::path(VEXO_SOURCE_DIR) / "samples" / "story-ru.txt"))
+      .value();
+}
+
 std::vector<EncodedText> encodedTexts() {
   std::vector<EncodedText> texts;
   const std::u32string russian = test::unicodeOfCp1251Text(prose(3000, 11));
@@ -45,6 +70,11 @@ std::vector<EncodedText> encodedTexts() {
                    "\xCF\xF0\xE8\xE2\xE5\xF2! \xCA\xE0\xEA \xE4\xE5\xEB\xE0, \xB8\xE6\xE8\xEA?",
                    TextEncoding::Cp1251, false, U"Привет! Как дела, ёжик?"});
   texts.push_back({"short KOI8-R", test::koi8rOf(question), TextEncoding::Koi8r, false, question});
+  for (const auto& [name, iconvName, encoding] : kOtherCyrillicPages) {
+    texts.push_back({name, test::encodedIn(iconvName, russian), encoding, false, russian});
+  }
+  texts.push_back({"code page 1252", test::encodedIn("CP1252", kLatinText), TextEncoding::Cp1252,
+                   false, std::u32string(kLatinText)});
   texts.push_back(
       {"ASCII", "Plain ASCII text.\r\n", TextEncoding::Utf8, false, U"Plain ASCII text.\r\n"});
   texts.push_back({"empty", "", TextEncoding::Utf8, false, U""});
@@ -96,6 +126,11 @@ TEST(EncodingDetection, DecidesLongTextsOnASampleOfTheirLetters) {
       {"UTF-8, then code page 1251", utf8 + russian, TextEncoding::Cp1251},
       {"UTF-8, then KOI8-R", utf8 + koi8r, TextEncoding::Koi8r},
       {"UTF-8 of every length", utf8 + utf8, TextEncoding::Utf8},
+      {"code page 866", test::encodedIn("CP866", test::unicodeOfCp1251Text(russian)),
+       TextEncoding::Cp866},
+      {"ASCII, then Mac Cyrillic",
+       ascii + test::encodedIn("MAC-CYRILLIC", test::unicodeOfCp1251Text(russian)),
+       TextEncoding::MacCyrillic},
   };
   for (const auto& c : cases) {
     for (const std::size_t piece : {std::size_t{7}, std::size_t{4099}, c.bytes.size()}) {
@@ -105,14 +140,68 @@ TEST(EncodingDetection, DecidesLongTextsOnASampleOfTheirLetters) {
       }
       const tools::DetectedEncoding detected = detector.result();
       EXPECT_EQ(detected.encoding, c.encoding) << c.name << ", pieces of " << piece;
-      EXPECT_FALSE(detected.guessed) << c.name << ", pieces of " << piece;
+      EXPECT_FALSE(detected.guessedOver) << c.name << ", pieces of " << piece;
+    }
+  }
+}
+
+// Each code page is told from every other on real prose, a paragraph or the whole story.
+TEST(EncodingDetection, TellsTheCyrillicCodePagesApartOnRealProse) {
+  const std::u32string story = sampleStory();
+  const std::u32string paragraph = story.substr(story.find(U"На берегу"), 160);
+  for (const TextEncoding encoding : tools::kCyrillicCodePages) {
+    for (const std::u32string& text : {story, paragraph}) {
+      const tools::DetectedEncoding detected =
+          tools::detectEncoding(test::bytesOf(test::encodedIn(tools::iconvNameOf(encoding), text)));
+      EXPECT_EQ(detected.encoding, encoding)
+          << tools::encodingName(encoding) << ", " << text.size() << " characters";
+      EXPECT_FALSE(detected.guessedOver)
+          << tools::encodingName(encoding) << ", " << text.size() << " characters";
     }
   }
 }
 
 TEST(EncodingDetection, IsSureOnlyWithEnoughLetters) {
-  EXPECT_FALSE(tools::detectEncoding(test::bytesOf(prose(2000, 3))).guessed);
-  EXPECT_TRUE(tools::detectEncoding(test::bytesOf("\xE4\xE0")).guessed);  // "да": two letters
+  EXPECT_FALSE(tools::detectEncoding(test::bytesOf(prose(2000, 3))).guessedOver);
+  EXPECT_TRUE(tools::detectEncoding(test::bytesOf("\xE4\xE0")).guessedOver);  // "да": two letters
+}
+
+// Lowercase without я is the same bytes in code page 1251 and Mac Cyrillic: the commoner wins,
+// and the other is named.
+TEST(EncodingDetection, AGuessNamesTheCodePageThatCameNext) {
+  const std::string bytes = test::encodedIn("CP1251", U"вот и все, кто шел по дороге");
+  ASSERT_EQ(bytes, test::encodedIn("MAC-CYRILLIC", U"вот и все, кто шел по дороге"));
+  const tools::DetectedEncoding detected = tools::detectEncoding(test::bytesOf(bytes));
+  EXPECT_EQ(detected.encoding, TextEncoding::Cp1251);
+  EXPECT_EQ(detected.guessedOver, TextEncoding::MacCyrillic);
+  EXPECT_EQ(tools::guessNote(TextEncoding::MacCyrillic),
+            " (a guess over Mac Cyrillic: if it reads wrong, give --encoding mac-cyrillic or "
+            "another)");
+}
+
+// Accented letters sit inside words of ASCII letters; Russian words are made of bytes above
+// ASCII alone, whatever Latin words stand beside them.
+TEST(EncodingDetection, TellsLatinTextByItsWords) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+    bool guessed;
+  } cases[] = {
+      {"French and German", test::encodedIn("CP1252", kLatinText), TextEncoding::Cp1252, false},
+      {"one accented word", "The cafe\xE9 was closed.", TextEncoding::Cp1252, true},
+      {"Russian among English words",
+       test::encodedIn("CP1251",
+                       U"Open Windows, затем нажмите Start и выберите Settings, "
+                       U"потом Display: там всё видно, как на ладони. Если нет, "
+                       U"откройте Control Panel."),
+       TextEncoding::Cp1251, false},
+  };
+  for (const auto& c : cases) {
+    const tools::DetectedEncoding detected = tools::detectEncoding(test::bytesOf(c.bytes));
+    EXPECT_EQ(detected.encoding, c.encoding) << c.name;
+    EXPECT_EQ(detected.guessedOver.has_value(), c.guessed) << c.name;
+  }
 }
 
 TEST(EncodingDetection, NulBytesOutsideUtf16AreNoText) {
@@ -128,13 +217,37 @@ TEST(EncodingDetection, NamesForTheEncodingOption) {
     const char* name;
     std::optional<TextEncoding> encoding;
   } cases[] = {
-      {"utf-8", TextEncoding::Utf8},     {"UTF8", TextEncoding::Utf8},
-      {"utf-16", TextEncoding::Utf16Le}, {"utf-16be", TextEncoding::Utf16Be},
-      {"cp1251", TextEncoding::Cp1251},  {"Windows-1251", TextEncoding::Cp1251},
-      {"koi8-r", TextEncoding::Koi8r},   {"KOI8R", TextEncoding::Koi8r},
-      {"latin1", std::nullopt},
+      {"utf-8", TextEncoding::Utf8},
+      {"UTF8", TextEncoding::Utf8},
+      {"utf-16", TextEncoding::Utf16Le},
+      {"utf-16be", TextEncoding::Utf16Be},
+      {"cp1251", TextEncoding::Cp1251},
+      {"Windows-1251", TextEncoding::Cp1251},
+      {"koi8-r", TextEncoding::Koi8r},
+      {"KOI8R", TextEncoding::Koi8r},
+      {"cp866", TextEncoding::Cp866},
+      {"IBM866", TextEncoding::Cp866},
+      {"iso-8859-5", TextEncoding::Iso8859_5},
+      {"x-mac-cyrillic", TextEncoding::MacCyrillic},
+      {"latin1", TextEncoding::Latin1},
+      {"ISO-8859-1", TextEncoding::Latin1},
+      {"windows-1252", TextEncoding::Cp1252},
+      {"koi8-u", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(tools::encodingNamed(c.name), c.encoding) << c.name;
+  EXPECT_EQ(tools::encodingOptionList(),
+            "utf-8, utf-16, utf-16be, cp1251, koi8-r, cp866, iso-8859-5, mac-cyrillic, latin-1 "
+            "or cp1252");
+}
+
+// The one table written by hand, the device's own code page, agrees with iconv's.
+TEST(TextEncoding, CodePage1251AgreesWithIconv) {
+  const tools::ByteCharacters& byIconv = tools::byteCharactersOf(TextEncoding::Cp1251);
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(byIconv[byte], common::unicodeOfCp1251(static_cast<std::uint8_t>(byte)))
+        << "byte " << byte;
+  }
 }
 
 TEST(TextDecoder, BadBytesBecomeOneReplacementEach) {
@@ -164,6 +277,11 @@ TEST(TextDecoder, BadBytesBecomeOneReplacementEach) {
        U"a\uFEFF"},
       {"the unassigned byte of code page 1251", TextEncoding::Cp1251, "\x98", U"\uFFFD"},
       {"KOI8-R pseudographics", TextEncoding::Koi8r, "\x80\x81\xA3\xB3", U"─│ёЁ"},
+      {"code page 866", TextEncoding::Cp866, "\x80\xA0\xE0\xF1\xB0", U"Аарё░"},
+      {"ISO-8859-5", TextEncoding::Iso8859_5, "\xB0\xD0\xA1\xF1", U"АаЁё"},
+      {"Mac Cyrillic", TextEncoding::MacCyrillic, "\x80\xDF\xDE\xFF", U"Аяё¤"},
+      {"Latin-1 keeps its controls", TextEncoding::Latin1, "\xE9\x80", U"é\u0080"},
+      {"code page 1252", TextEncoding::Cp1252, "\xE9\x80\x81", U"é€\uFFFD"},
   };
   for (const auto& c : cases) {
     tools::TextDecoder decoder(c.encoding);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/code_pages.h"
+#include "common/cp1251.h"
 #include "support/epub_writer.h"
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"

@@ -1,6 +1,6 @@
-// The single-byte code pages of Russian text: code page 1251, the device's character set, and
-// KOI8-R, in which books still come. Both keep ASCII in their lower half. Each converts both ways
-// by table: a byte to its Unicode character, and a character to its byte.
+// Code page 1251, the device's character set, both ways by table: a byte to its Unicode
+// character, and a character to its byte. Its lower half is ASCII. The book tool reads the other
+// code pages through iconv (tools/text_encoding.h).
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,6 @@ namespace vexo::common {
 char32_t unicodeOfCp1251(std::uint8_t byte);
 // The byte that stands for a Unicode character in code page 1251, if there is one.
 std::optional<std::uint8_t> cp1251Of(char32_t character);
-
-char32_t unicodeOfKoi8r(std::uint8_t byte);
-std::optional<std::uint8_t> koi8rOf(char32_t character);
 
 std::string utf8FromCp1251(std::string_view bytes);
 // The code page 1251 bytes of UTF-8 text; nullopt when it is not well-formed or holds a
