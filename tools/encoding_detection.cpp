@@ -255,7 +255,7 @@ DetectedEncoding detectEncoding(std::span<const std::uint8_t> bytes) {
 std::string guessNote(TextEncoding runnerUp) {
   return " (a guess over " + std::string(encodingName(runnerUp)) +
          ": if it reads wrong, give --encoding " + std::string(encodingOption(runnerUp)) +
-         " or another)";
+         " or another that --help lists)";
 }
 
 }  // namespace vexo::tools

@@ -83,8 +83,8 @@ class EncodingDetector {
 
 DetectedEncoding detectEncoding(std::span<const std::uint8_t> bytes);
 
-// " (a guess over KOI8-R: if it reads wrong, give --encoding koi8-r or another)": said after the
-// name of a guessed encoding.
+// " (a guess over KOI8-R: if it reads wrong, give --encoding koi8-r or another that --help
+// lists)": said after the name of a guessed encoding.
 std::string guessNote(TextEncoding runnerUp);
 
 }  // namespace vexo::tools

@@ -43,11 +43,6 @@ std::optional<std::string> valueAfter(std::string_view markup, std::string_view 
   return std::nullopt;
 }
 
-std::string describedEncoding(const std::string& declared) {
-  const std::optional<TextEncoding> known = encodingNamed(declared);
-  return known ? std::string(encodingName(*known)) : declared;
-}
-
 std::string startOf(const SourceOpener& open) {
   const std::unique_ptr<ByteSource> source = open();
   std::string start(kEncodingDeclarationWindow, '\0');
@@ -107,8 +102,10 @@ HtmlEncoding htmlEncodingOf(const SourceOpener& open, const std::optional<TextEn
   if (std::optional<std::string> declared = declaredHtmlEncoding(start)) {
     // A declaration read as ASCII is in no UTF-16.
     if (declared->starts_with("utf-16")) declared = "utf-8";
-    if (isKnownEncoding(*declared))
-      return {*declared, describedEncoding(*declared) + ", as declared"};
+    // A name of ours goes to the parser as iconv spells it ("x-mac-cyrillic" is not iconv's).
+    if (const std::optional<TextEncoding> known = encodingNamed(*declared))
+      return {iconvNameOf(*known), std::string(encodingName(*known)) + ", as declared"};
+    if (isKnownEncoding(*declared)) return {*declared, *declared + ", as declared"};
     unknown = "; it declares " + *declared + ", which is unknown";
   }
   const DetectedEncoding detected = detectedEncoding(open);

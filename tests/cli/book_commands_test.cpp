@@ -191,6 +191,8 @@ TEST_F(BookCommandsTest, EveryInputComesBackAsItsShapedText) {
   const std::string body =
       "<section><title><p>Ёлка</p></title><p>«Родилась» — ёлочка…</p></section>";
   const std::string fb2Shaped = "Елка\n\n\"Родилась\" - елочка...";
+  const std::u32string fir = U"Ёлка в лесу родилась, в лесу она росла. Зимой и летом стройная.";
+  const std::string firShaped = "Елка в лесу родилась, в лесу она росла. Зимой и летом стройная.";
   const struct {
     const char* name;
     std::string file;
@@ -202,9 +204,13 @@ TEST_F(BookCommandsTest, EveryInputComesBackAsItsShapedText) {
       {"UTF-16LE", "c.txt", test::utf16Of(text, false, true), shaped},
       {"UTF-16BE", "d.txt", test::utf16Of(text, true, true), shaped},
       {"code page 1251", "e.txt", test::cp1251(test::utf8Of(text)), shaped},
-      {"KOI8-R", "f.txt",
-       test::koi8rOf(U"Ёлка в лесу родилась, в лесу она росла. Зимой и летом стройная."),
-       "Елка в лесу родилась, в лесу она росла. Зимой и летом стройная."},
+      {"KOI8-R", "f.txt", test::koi8rOf(fir), firShaped},
+      {"code page 866", "f1.txt", test::encodedIn("CP866", fir), firShaped},
+      {"ISO-8859-5", "f2.txt", test::encodedIn("ISO-8859-5", fir), firShaped},
+      {"Mac Cyrillic", "f3.txt", test::encodedIn("MAC-CYRILLIC", fir), firShaped},
+      {"code page 1252", "f4.txt",
+       test::encodedIn("CP1252", U"Müller aß Crème brûlée à la café, “où êtes-vous?” Ça coûte."),
+       "Muller ass Creme brulee a la cafe, \"ou etes-vous?\" Ca coute."},
       {"FB2 in UTF-8", "g.fb2", fb2Book("UTF-8", "Ёлка", body), fb2Shaped},
       {"FB2 declaring nothing", "h.fb2", fb2Book("", "Ёлка", body), fb2Shaped},
       {"FB2 in windows-1251", "i.fb2", test::cp1251(fb2Book("windows-1251", "Ёлка", body)),
@@ -223,6 +229,25 @@ TEST_F(BookCommandsTest, EveryInputComesBackAsItsShapedText) {
                 .status,
             0);
   EXPECT_EQ(extracted("--id x --utf8"), fb2Shaped + "\n");
+}
+
+// Lowercase without я is the same bytes in code page 1251 and Mac Cyrillic.
+TEST_F(BookCommandsTest, AGuessedEncodingNamesTheRunnerUpAndCanBeForced) {
+  writeText(folder / "short.txt", test::encodedIn("CP1251", U"вот и все"));
+  const CommandRun guessed =
+      vexobook("add " + quoted(library) + " " + quoted(folder / "short.txt"));
+  ASSERT_EQ(guessed.status, 0) << guessed.errors;
+  EXPECT_NE(guessed.errors.find("code page 1251 text (a guess over Mac Cyrillic: if it reads "
+                                "wrong, give --encoding mac-cyrillic"),
+            std::string::npos)
+      << guessed.errors;
+
+  writeText(folder / "latin.txt", "caf\xE9 \x80");
+  const CommandRun forced = vexobook("add " + quoted(library) + " " + quoted(folder / "latin.txt") +
+                                     " --encoding latin-1 --id x");
+  ASSERT_EQ(forced.status, 0) << forced.errors;
+  EXPECT_NE(forced.errors.find("Latin-1 text"), std::string::npos) << forced.errors;
+  EXPECT_EQ(extracted("--id x --utf8"), "cafe\n");
 }
 
 TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {

@@ -176,7 +176,7 @@ TEST(EncodingDetection, AGuessNamesTheCodePageThatCameNext) {
   EXPECT_EQ(detected.guessedOver, TextEncoding::MacCyrillic);
   EXPECT_EQ(tools::guessNote(TextEncoding::MacCyrillic),
             " (a guess over Mac Cyrillic: if it reads wrong, give --encoding mac-cyrillic or "
-            "another)");
+            "another that --help lists)");
 }
 
 // Accented letters sit inside words of ASCII letters; Russian words are made of bytes above

@@ -80,6 +80,13 @@ TEST(HtmlImport, ReadsTheDeclaredOrTheDetectedEncoding) {
       {"UTF-8 with a byte order mark, declaring another",
        "\xEF\xBB\xBF<html><head><meta charset=\"windows-1251\"></head>" + body, std::nullopt,
        "UTF-8, by its byte order mark"},
+      {"Mac Cyrillic declared by a name iconv does not know",
+       "<html><head><meta charset=\"x-mac-cyrillic\"></head>" +
+           test::encodedIn("MAC-CYRILLIC", test::unicodeOfCp1251Text(cp1251Body)),
+       std::nullopt, "Mac Cyrillic, as declared"},
+      {"code page 866 undeclared",
+       "<html>" + test::encodedIn("CP866", test::unicodeOfCp1251Text(cp1251Body)), std::nullopt,
+       "code page 866, detected"},
       {"an unknown encoding declared",
        "<html><head><meta charset=\"x-no-such\"></head>" + cp1251Body, std::nullopt,
        "code page 1251, detected; it declares x-no-such, which is unknown"},
