@@ -97,6 +97,8 @@ void BlockWalk::open(Block block) {
       ++preformatted_;
       preformattedBreaks_ = 0;
       preformattedStarted_ = false;
+      preformattedLineShown_ = false;
+      preformattedIndent_ = 0;
       break;
     case Block::Inline:
     case Block::Skipped:
@@ -275,24 +277,28 @@ void BlockWalk::writePreformatted(std::u32string_view characters) {
   for (const char32_t c : characters) {
     if (c == U'\r') continue;
     if (c == U'\n') {
-      if (!preformattedStarted_) continue;
       write(line, false);
       line.clear();
-      ++preformattedBreaks_;
+      if (preformattedStarted_) ++preformattedBreaks_;
+      preformattedLineShown_ = false;
+      preformattedIndent_ = 0;
       continue;
     }
-    if (preformattedBreaks_ > 0 && !isSpaceCharacter(c)) {
-      write(line, false);
-      line.clear();
-      if (preformattedBreaks_ == 1) {
-        keepLine();
-      } else {
-        blankLine();
+    if (!preformattedLineShown_) {
+      // A line's own indent, measured with tab stops every eight columns.
+      if (isSpaceCharacter(c)) {
+        preformattedIndent_ =
+            c == U'\t' ? (preformattedIndent_ / 8 + 1) * 8 : preformattedIndent_ + 1;
+        continue;
       }
+      if (preformattedBreaks_ == 1) keepLine();
+      if (preformattedBreaks_ > 1) blankLine();
       preformattedBreaks_ = 0;
+      writer_.indentLine(std::min(preformattedIndent_, kPreformattedIndentLimit));
+      preformattedLineShown_ = true;
+      preformattedStarted_ = true;
     }
     line += c;
-    if (!isSpaceCharacter(c)) preformattedStarted_ = true;
   }
   write(line, false);
 }

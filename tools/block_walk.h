@@ -18,6 +18,9 @@ namespace vexo::tools {
 // The heading of the notes at the end of a book.
 inline constexpr std::u32string_view kNotesHeading = U"Примечания";
 
+// The most spaces a preformatted line keeps before its text: more would fill half the screen.
+inline constexpr std::size_t kPreformattedIndentLimit = 8;
+
 enum class Block {
   Inline,        // its text runs on in the paragraph: emphasis, spans, links elsewhere
   Paragraph,     // a paragraph of its own: p, a table row, div
@@ -26,7 +29,7 @@ enum class Block {
   Cell,          // a table cell: a space from the cell before
   LineBreak,     // ends the line
   EmptyLine,     // an empty line of its own
-  Preformatted,  // its lines are kept
+  Preformatted,  // its lines are kept, each with its indent
   Skipped,       // left out with everything inside: images, styles, scripts, binaries
 };
 
@@ -121,9 +124,12 @@ class BlockWalk {
   std::optional<std::size_t> heldBy_;  // the holding frame's index
   bool heldCertain_ = false;
   std::u32string held_;
-  // Preformatted text: line ends met since its last visible character.
+  // Preformatted text: line ends met since its last visible character, whether the current line
+  // has shown one, and the columns of spaces before it.
   int preformattedBreaks_ = 0;
   bool preformattedStarted_ = false;
+  bool preformattedLineShown_ = false;
+  std::size_t preformattedIndent_ = 0;
   bool inNotes_ = false;
   bool notesHeadingWritten_ = false;
   std::uint64_t notes_ = 0;

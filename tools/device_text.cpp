@@ -445,6 +445,8 @@ void DeviceTextWriter::beginContent() {
       buffer_.append(breaks, static_cast<char>(kCarriageReturn));
       size_ += breaks;
     }
+    if (lineIndent_) indent = *lineIndent_;
+    lineIndent_.reset();
     breakPending_ = Break::None;
     paragraphOpen_ = true;
     if (chapterPending_) chapterStarts_.push_back(size_);
@@ -452,18 +454,24 @@ void DeviceTextWriter::beginContent() {
     buffer_.append(indent, ' ');
     size_ += indent;
     spacePending_ = false;
-  } else if (spacePending_) {
-    buffer_ += ' ';
-    ++size_;
-    spacePending_ = false;
+  } else {
+    lineIndent_.reset();  // asked for inside a line: nothing to indent
+    if (spacePending_) {
+      buffer_ += ' ';
+      ++size_;
+      spacePending_ = false;
+    }
   }
 }
 
 void DeviceTextWriter::endParagraph() {
   writePending();
-  if (paragraphOpen_ && breakPending_ == Break::None) breakPending_ = Break::Paragraph;
+  // A line kept at a paragraph's end (a verse line, a line break) ends the paragraph too.
+  if ((paragraphOpen_ && breakPending_ == Break::None) || breakPending_ == Break::Line)
+    breakPending_ = Break::Paragraph;
   paragraphOpen_ = false;
   spacePending_ = false;
+  lineIndent_.reset();
 }
 
 void DeviceTextWriter::endLine() {
@@ -475,6 +483,7 @@ void DeviceTextWriter::endLine() {
   }
   paragraphOpen_ = false;
   spacePending_ = false;
+  lineIndent_.reset();
 }
 
 void DeviceTextWriter::emptyLine() {

@@ -86,6 +86,9 @@ class DeviceTextWriter {
   // preformatted line, a line break within a paragraph. Undoes the indent of a paragraph end
   // just before.
   void endLine();
+  // The next line, when it begins after this, begins with `spaces` spaces in place of any
+  // paragraph indent: a preformatted line's own.
+  void indentLine(std::size_t spaces) { lineIndent_ = spaces; }
   // Ends the current paragraph and sets what follows apart by an empty line.
   void emptyLine();
   // Marks the next paragraph as a chapter's first (an FB2 section, a spine document, a
@@ -127,7 +130,8 @@ class DeviceTextWriter {
   enum class Break : std::uint8_t { None, Line, Paragraph, EmptyLine };
   Break breakPending_ = Break::None;
   ParagraphStyle style_;
-  bool chapterPending_ = false;  // the next paragraph begins a chapter
+  std::optional<std::size_t> lineIndent_;  // asked for the next line
+  bool chapterPending_ = false;            // the next paragraph begins a chapter
   std::vector<std::uint64_t> chapterStarts_;
 };
 

@@ -109,6 +109,7 @@ struct Traits {
   Role role = Role::Plain;
   bool note = false;            // a footnote or endnote, marked as one
   bool notesContainer = false;  // marked as holding notes
+  bool verse = false;           // a poem or a stanza: its paragraphs are verse lines
   bool reference = false;       // a link marked as a note's reference
   bool ordered = false;         // a list numbered from `start`
   std::int64_t start = 1;
@@ -166,6 +167,17 @@ Traits traitsOf(std::string_view name, const HtmlAttributes& attributes) {
     std::int64_t number = 1;
     const auto [end, error] = std::from_chars(start.data(), start.data() + start.size(), number);
     if (error == std::errc() && number >= 0 && number < 1000000) traits.start = number;
+  }
+  // Poems by the classes converters give them, as FB2 sets them: apart, a line a paragraph.
+  const std::string_view classes = attributes.value("class").value_or("");
+  if (traits.role == Role::Plain &&
+      (traits.block == Block::Paragraph || traits.block == Block::SetApart)) {
+    if (hasAnyToken(classes, {"poem", "stanza", "poetry"})) {
+      traits.block = Block::SetApart;
+      traits.verse = true;
+    } else if (traits.block == Block::Paragraph && hasAnyToken(classes, {"v", "verse"})) {
+      traits.block = Block::Verse;
+    }
   }
   traits.note = hasAnyToken(type, {"footnote", "endnote", "rearnote", "note"}) ||
                 hasAnyToken(role, {"doc-footnote", "doc-endnote"});
@@ -414,23 +426,31 @@ class DocumentReader final : public HtmlHandler {
   const MarkupDocument& document_;
   Reading reading_;
   std::string name_;
-  MarkupImport* metadata_;    // filled from the head, when given
-  std::vector<bool> walked_;  // of each open element: opened in the walk
+  MarkupImport* metadata_;  // filled from the head, when given
+  struct OpenElement {
+    bool walked;  // opened in the walk
+    bool verse;   // a poem or stanza
+  };
+  std::vector<OpenElement> open_;
   int marked_ = 0;            // open elements of a marked note, when only those are read
   std::uint64_t notesStart_;  // walk_.textWritten() where the current notes began
   bool inTitle_ = false;
+  int verse_ = 0;  // open poems and stanzas
 };
 
 void DocumentReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
-  refuseDeepNesting(walked_.size(), name_);
-  const Traits traits = traitsOf(name, attributes);
+  refuseDeepNesting(open_.size(), name_);
+  Traits traits = traitsOf(name, attributes);
   if (metadata_) readMetadata(traits, attributes);
   bool walked = true;
   if (reading_ == Reading::MarkedNotes) {
     walked = marked_ > 0 || traits.note || traits.notesContainer;
     if (walked) ++marked_;
   }
-  walked_.push_back(walked);
+  if (verse_ > 0 && traits.block == Block::Paragraph && traits.role == Role::Plain)
+    traits.block = Block::Verse;
+  open_.push_back({walked, traits.verse});
+  if (traits.verse) ++verse_;
   if (walked) open(traits);
 }
 
@@ -495,18 +515,19 @@ void DocumentReader::open(const Traits& traits) {
 }
 
 void DocumentReader::endElement(std::string_view) {
-  if (walked_.empty()) return;
-  const bool walked = walked_.back();
-  walked_.pop_back();
+  if (open_.empty()) return;
+  const OpenElement element = open_.back();
+  open_.pop_back();
   inTitle_ = false;
-  if (!walked) return;
+  if (element.verse) --verse_;
+  if (!element.walked) return;
   walk_.close();
   if (reading_ == Reading::MarkedNotes) --marked_;
 }
 
 void DocumentReader::characters(std::string_view utf8) {
   if (inTitle_) appendField(metadata_->title, utf8);
-  if (walked_.empty() || !walked_.back()) return;
+  if (open_.empty() || !open_.back().walked) return;
   walk_.text(decoded(utf8));
 }
 

@@ -26,10 +26,11 @@ std::string imported(const std::filesystem::path& path, tools::ParagraphStyle st
   return common::utf8FromCp1251(std::string(text.begin(), text.end()));
 }
 
-// A heading, two paragraphs, a paragraph of two lines and preformatted lines, in HTML.
+// A heading, two paragraphs, a paragraph of two lines, preformatted lines, a paragraph, a verse
+// line and a paragraph after it, in HTML.
 const std::string kHtmlBody =
     "<h1>Глава</h1><p>Один.</p><p>Два.</p><p>Строка,<br/>другая.</p><pre>код\nстрока</pre>"
-    "<p>Три.</p>";
+    "<p>Три.</p><p class=\"v\">Строфа.</p><p>Четыре.</p>";
 
 // Four full lines of about 60 characters and a short one.
 const std::string kWrappedLine = "Слово за слово, строка за строкой идет рассказ о зиме\n";
@@ -86,7 +87,8 @@ std::filesystem::path writeBook(const test::TempFolder& folder, const std::strin
 
 TEST(ParagraphStyle, ParagraphStartsShowAsAskedInEveryFormatAndVerseKeepsItsLines) {
   using tools::ParagraphStyle;
-  const std::string markup = "Глава\r\rОдин.\r%Два.\r%Строка,\rдругая.\r#код\rстрока\r%Три.";
+  const std::string markup =
+      "Глава\r\rОдин.\r%Два.\r%Строка,\rдругая.\r#код\rстрока\r%Три.\r#Строфа.\r%Четыре.";
   const struct {
     const char* format;
     // '%' stands where a paragraph begins on the next line, '#' where kept lines follow one:
