@@ -181,10 +181,13 @@ Traits traitsOf(std::string_view name, const HtmlAttributes& attributes) {
   }
   traits.note = hasAnyToken(type, {"footnote", "endnote", "rearnote", "note"}) ||
                 hasAnyToken(role, {"doc-footnote", "doc-endnote"});
+  // Pandoc marks its notes by class alone where XHTML 1.1 has no epub:type (EPUB 2).
   traits.notesContainer = hasAnyToken(type, {"footnotes", "endnotes", "rearnotes"}) ||
-                          hasAnyToken(role, {"doc-endnotes", "doc-footnotes"});
+                          hasAnyToken(role, {"doc-endnotes", "doc-footnotes"}) ||
+                          (traits.block != Block::Inline && hasToken(classes, "footnotes"));
   traits.reference =
-      traits.role == Role::Link && (hasToken(type, "noteref") || hasToken(role, "doc-noteref"));
+      traits.role == Role::Link && (hasToken(type, "noteref") || hasToken(role, "doc-noteref") ||
+                                    hasToken(classes, "footnote-ref"));
   const bool hidden = attributes.value("hidden").has_value() ||
                       hidesItself(attributes.value("style").value_or("")) ||
                       hasToken(type, "pagebreak") || hasToken(role, "doc-pagebreak") ||

@@ -295,6 +295,72 @@ TEST_F(EpubImportTest, Epub3AsSigilWritesItKeepsFootnotesAndEndnotes) {
   EXPECT_EQ(description.date, "2021");
 }
 
+// An EPUB 2 book as pandoc writes one: XHTML 1.1, which has no epub:type, so the notes are known
+// by their classes alone, at the end of the chapter that refers to them, with links back.
+std::vector<test::EpubEntry> pandocEpub2() {
+  const auto chapter = [](const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML "
+           "1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n<html "
+           "xmlns=\"http://www.w3.org/1999/xhtml\" xml:lang=\"ru\">\n<head>\n  <meta "
+           "http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\n  "
+           "<title>ch</title>\n  <link rel=\"stylesheet\" type=\"text/css\" "
+           "href=\"../styles/stylesheet1.css\" />\n</head>\n<body>\n" +
+           body + "\n</body>\n</html>\n";
+  };
+  return {
+      {"META-INF/container.xml", test::epubContainerXml("EPUB/content.opf")},
+      {"EPUB/content.opf", R"(<?xml version="1.0" encoding="UTF-8"?>
+<package version="2.0" xmlns="http://www.idpf.org/2007/opf" unique-identifier="epub-id-1">
+  <metadata xmlns:dc="http://purl.org/dc/elements/1.1/" xmlns:opf="http://www.idpf.org/2007/opf">
+    <dc:identifier id="epub-id-1">urn:uuid:1e71d1e0-281b-4d29-9444-774ac994840e</dc:identifier>
+    <dc:title id="epub-title-1">Восемь сроков</dc:title>
+    <dc:date id="epub-date-1">2026-12-20T13:14:25Z</dc:date>
+    <dc:language>ru</dc:language>
+    <dc:creator id="epub-creator-1" opf:role="aut">Анна Снегирева</dc:creator>
+  </metadata>
+  <manifest>
+    <item id="ncx" href="toc.ncx" media-type="application/x-dtbncx+xml" />
+    <item id="stylesheet1" href="styles/stylesheet1.css" media-type="text/css" />
+    <item id="ch001_xhtml" href="text/ch001.xhtml" media-type="application/xhtml+xml" />
+    <item id="ch002_xhtml" href="text/ch002.xhtml" media-type="application/xhtml+xml" />
+  </manifest>
+  <spine toc="ncx">
+    <itemref idref="ch001_xhtml" />
+    <itemref idref="ch002_xhtml" />
+  </spine>
+</package>
+)"},
+      {"EPUB/toc.ncx", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ncx/>"},
+      {"EPUB/styles/stylesheet1.css", "body { font-family: serif }\n"},
+      {"EPUB/text/ch001.xhtml", chapter(R"(<div id="глава-первая" class="section level1">
+<h1>Глава первая</h1>
+<p>Пароход стоял у мыса.<a href="#fn1" class="footnote-ref" id="fnref1">1</a></p>
+<p>На берегу ждал человек.<a href="#fn2" class="footnote-ref" id="fnref2">2</a></p>
+</div>
+<div class="footnotes footnotes-end-of-document">
+<hr />
+<ol>
+<li id="fn1"><p>Мыс Тихий — на севере.<a href="#fnref1" class="footnote-back">↩︎</a></p></li>
+<li id="fn2"><p>В ватнике.<a href="#fnref2" class="footnote-back">↩︎</a></p></li>
+</ol>
+</div>)")},
+      {"EPUB/text/ch002.xhtml", chapter(R"(<div id="глава-вторая" class="section level1">
+<h1>Глава вторая</h1>
+<p>Вечером он показал журналы.</p>
+</div>)")},
+  };
+}
+
+TEST_F(EpubImportTest, Epub2AsPandocWritesItKeepsTheNotesItMarksByClass) {
+  const Imported epub = imported(pandocEpub2());
+  EXPECT_EQ(epub.text,
+            "Глава первая\r\rПароход стоял у мыса.[1]\rНа берегу ждал человек.[2]\r\r"
+            "Глава вторая\r\rВечером он показал журналы.\r\r"
+            "Примечания\r\r[1] Мыс Тихий - на севере.\r[2] В ватнике.");
+  EXPECT_EQ(epub.book.notes, 2u);
+  EXPECT_EQ(epub.book.description.title, "Восемь сроков");
+}
+
 // Replaces the first occurrence of `from` in the named entry.
 std::vector<test::EpubEntry> edited(std::vector<test::EpubEntry> entries, const std::string& path,
                                     const std::string& from, const std::string& to) {
