@@ -216,8 +216,12 @@ DetectedEncoding EncodingDetector::result() const {
     return startSize_ >= mark.size() && std::equal(mark.begin(), mark.end(), start_.begin());
   };
   if (startsWith({0xEF, 0xBB, 0xBF})) return {TextEncoding::Utf8, true, sawNul_, std::nullopt};
-  if (startsWith({0xFF, 0xFE})) return {TextEncoding::Utf16Le, true, false, std::nullopt};
-  if (startsWith({0xFE, 0xFF})) return {TextEncoding::Utf16Be, true, false, std::nullopt};
+  // Text in a code page may begin with the same two bytes ("яю" in code page 1251), but UTF-16
+  // text holds NUL bytes: its spaces and line ends are 0x0020 and 0x000A.
+  if (sawNul_ && startsWith({0xFF, 0xFE}))
+    return {TextEncoding::Utf16Le, true, false, std::nullopt};
+  if (sawNul_ && startsWith({0xFE, 0xFF}))
+    return {TextEncoding::Utf16Be, true, false, std::nullopt};
   if (utf8Valid_ && !utf8_.pending()) return {TextEncoding::Utf8, false, sawNul_, std::nullopt};
   CodePageScores scores = scores_;
   // Well-formed but for a sequence cut off at the end: what was held is scored only now.

@@ -75,6 +75,9 @@ std::vector<EncodedText> encodedTexts() {
   }
   texts.push_back({"code page 1252", test::encodedIn("CP1252", kLatinText), TextEncoding::Cp1252,
                    false, std::u32string(kLatinText)});
+  const std::u32string yu = U"яют — так звали его собаку, и она всегда лаяла по утрам на ворон.";
+  texts.push_back({"code page 1251 that begins as a UTF-16 byte order mark would",
+                   test::encodedIn("CP1251", yu), TextEncoding::Cp1251, false, yu});
   texts.push_back(
       {"ASCII", "Plain ASCII text.\r\n", TextEncoding::Utf8, false, U"Plain ASCII text.\r\n"});
   texts.push_back({"empty", "", TextEncoding::Utf8, false, U""});
