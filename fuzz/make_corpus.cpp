@@ -14,6 +14,7 @@
 #include "support/epub_writer.h"
 #include "support/library_builder.h"
 #include "support/temp_folder.h"
+#include "support/text_encodings.h"
 #include "text/adaptive_huffman_tree.h"
 #include "tools/lzhuf_encoder.h"
 #include "tools/russian_prose.h"
@@ -445,6 +446,14 @@ void writeImporterSeeds(const Corpus& corpus) {
       "\xE2\x80\x94 \xD1\x91\xD0\xB6.\n\nSecond paragraph\twith a tab.\n";
   corpus.write("importer", "utf8-text", withFormat(0, bytesOf(utf8)));
   corpus.write("importer", "cp1251-prose", withFormat(0, bytesOf(prose(1200, 11))));
+  const std::u32string russian = test::unicodeOfCp1251Text(prose(600, 12));
+  for (const char* codePage : {"CP866", "ISO-8859-5", "MAC-CYRILLIC"}) {
+    corpus.write("importer", std::string("prose-") + codePage,
+                 withFormat(0, bytesOf(test::encodedIn(codePage, russian))));
+  }
+  corpus.write("importer", "cp1252-text",
+               withFormat(0, bytesOf(test::encodedIn(
+                                 "CP1252", U"Déjà vu: à la café, Müller aß Crème brûlée."))));
   const std::string fb2 =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">"
@@ -469,6 +478,12 @@ void writeImporterSeeds(const Corpus& corpus) {
       "<section role=\"doc-endnotes\"><ol><li id=\"n1\"><p>Сноска. <a "
       "href=\"#r1\">&#8617;</a></p></li></ol></section></body></html>";
   corpus.write("importer", "html-cp1251", withFormat(4, bytesOf(test::cp1251(html))));
+  const std::string poem =
+      "<html><head><meta charset=\"utf-8\"></head><body><div class=\"poem\"><div "
+      "class=\"stanza\"><p>One line</p><p class=\"v\">Two</p></div></div><pre>\n\t  code\n "
+      "x</pre><p>Text<a href=\"#fn1\" class=\"footnote-ref\">1</a></p><div "
+      "class=\"footnotes\"><ol><li id=\"fn1\"><p>Note.</p></li></ol></div></body></html>";
+  corpus.write("importer", "html-poem-notes", withFormat(4, bytesOf(poem)));
 }
 
 }  // namespace
