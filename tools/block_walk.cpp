@@ -9,6 +9,7 @@ namespace {
 
 // A link's text or a note's title longer than this is no marker: it is written as it comes.
 constexpr std::size_t kHeldLimit = 64;
+constexpr char32_t kNoBreakSpace = 0x00A0;
 
 bool isVisible(std::u32string_view characters) {
   return std::any_of(characters.begin(), characters.end(),
@@ -184,6 +185,13 @@ void BlockWalk::close() {
   }
   switch (frame.kind) {
     case Kind::Paragraph:
+      // A paragraph of no-break spaces alone is how word processors write an empty line.
+      if (!paragraphHasText_ && noBreakSpaceOnly_ && !inNotes_) {
+        blankLine();
+      } else {
+        breakLine();
+      }
+      break;
     case Kind::List:
     case Kind::NoteTitle:
       breakLine();
@@ -305,6 +313,7 @@ void BlockWalk::writePreformatted(std::u32string_view characters) {
 
 void BlockWalk::write(std::u32string_view characters, bool isMarker) {
   if (!isVisible(characters)) {
+    if (characters.find(kNoBreakSpace) != std::u32string_view::npos) noBreakSpaceOnly_ = true;
     writer_.text(characters);
     return;
   }
@@ -329,16 +338,19 @@ void BlockWalk::write(std::u32string_view characters, bool isMarker) {
 void BlockWalk::breakLine() {
   writer_.endParagraph();
   paragraphHasText_ = false;
+  noBreakSpaceOnly_ = false;
 }
 
 void BlockWalk::keepLine() {
   writer_.endLine();
   paragraphHasText_ = false;
+  noBreakSpaceOnly_ = false;
 }
 
 void BlockWalk::blankLine() {
   writer_.emptyLine();
   paragraphHasText_ = false;
+  noBreakSpaceOnly_ = false;
 }
 
 // Among the notes, what is set apart elsewhere is a paragraph: notes stay compact.

@@ -119,6 +119,7 @@ class BlockWalk {
   int notesOpen_ = 0;
   int preformatted_ = 0;
   bool paragraphHasText_ = false;
+  bool noBreakSpaceOnly_ = false;  // the paragraph has had no-break spaces and nothing visible
   std::optional<Prefix> prefix_;
   // Text of a link or note title held until its end decides what it is.
   std::optional<std::size_t> heldBy_;  // the holding frame's index

@@ -148,6 +148,19 @@ TEST(HtmlImport, BlocksAreLaidOutAsInFb2) {
             "Страница дальше.");
 }
 
+// As Word saves a page ("Web Page, Filtered"): empty lines are paragraphs of a no-break space.
+TEST(HtmlImport, AParagraphOfNoBreakSpacesIsAnEmptyLine) {
+  const std::string document =
+      "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=utf-8\"></head>"
+      "<body lang=RU><div class=WordSection1>"
+      "<p class=MsoNormal align=center><b><span>Восемь сроков</span></b></p>"
+      "<p class=MsoNormal>&nbsp;</p><p class=MsoNormal>&nbsp;</p>"
+      "<p class=MsoNormal style='text-indent:35.4pt'>Пароход.</p>"
+      "<p class=MsoNormal> </p>"
+      "<p class=MsoNormal style='text-indent:35.4pt'>&nbsp;На берегу.</p></div></body></html>";
+  EXPECT_EQ(imported(document).text, "Восемь сроков\r\rПароход.\rНа берегу.");
+}
+
 TEST(HtmlImport, NotesMarkedInTheFileFollowTheText) {
   // As pandoc writes footnotes into HTML5.
   const std::string document = R"(<!DOCTYPE html>
