@@ -31,7 +31,8 @@ constexpr std::pair<int, int> kCommonPairs[] = {
 enum ByteClass : std::uint8_t {
   kOtherLetter = 2 * kAlphabetSize,  // a Cyrillic letter of another language
   kPunctuation,                      // what Russian text holds besides letters: «», dashes, №
-  kUnlikely,                         // box drawing, controls, symbols, unassigned bytes
+  kPseudographic,                    // box drawing and blocks: the frames of tables
+  kUnlikely,                         // controls, symbols, unassigned bytes
   kNoLetter = CodePageScores::kNoLetter,  // ASCII, and what comes before the text
 };
 
@@ -39,6 +40,9 @@ enum ByteClass : std::uint8_t {
 constexpr double kOtherLetterScore = -6.2;
 constexpr double kPunctuationScore = -4.6;
 constexpr double kUnlikelyScore = -7.6;
+// A frame's line goes on: the same box drawing again is a table's border, in code page 866 above
+// all. (Different ones in a row are no border: a word in KOI8-R reads so in code page 866.)
+constexpr double kBorderScore = -1.0;
 constexpr double kCapitalInsideWordPenalty = 4.0;
 constexpr double kCommonPairBonus = 1.0;
 
@@ -85,6 +89,7 @@ std::uint8_t classOf(char32_t c) {
   if (c == 0x0451) return kYe;
   if (c == 0x0401) return kAlphabetSize + kYe;
   if (c >= 0x0400 && c <= 0x04FF) return kOtherLetter;
+  if (c >= 0x2500 && c <= 0x259F) return kPseudographic;
   return isPunctuation(c) ? kPunctuation : kUnlikely;
 }
 
@@ -129,6 +134,7 @@ double scoreOf(std::uint8_t previous, std::uint8_t current) {
       return kOtherLetterScore;
     case kPunctuation:
       return kPunctuationScore;
+    case kPseudographic:
     case kUnlikely:
       return kUnlikelyScore;
     default:
@@ -156,6 +162,7 @@ void CodePageScores::add(std::span<const std::uint8_t> bytes, std::uint64_t high
     if (highBytes_ >= highByteLimit) return;
     if (highWithoutLatinNeighbour_ && isAsciiLetter(byte)) ++inLatinWords_;
     highWithoutLatinNeighbour_ = false;
+    const bool repeat = byte == previous_;
     if (byte < 0x80) {
       previousClass_.fill(kNoLetter);
     } else {
@@ -167,10 +174,18 @@ void CodePageScores::add(std::span<const std::uint8_t> bytes, std::uint64_t high
       }
       for (std::size_t i = 0; i < scores_.size(); ++i) {
         const std::uint8_t current = classes[i][byte];
-        scores_[i] += scoreOf(previousClass_[i], current);
+        if (repeat && current == kPseudographic) {
+          scores_[i] += kBorderScore;
+        } else if (repeat && repeatedBefore_ && isLetterClass(current)) {
+          // No Russian word holds a letter three times in a row; a border read as letters does.
+          scores_[i] += kUnlikelyScore;
+        } else {
+          scores_[i] += scoreOf(previousClass_[i], current);
+        }
         previousClass_[i] = current;
       }
     }
+    repeatedBefore_ = repeat;
     previous_ = byte;
   }
 }

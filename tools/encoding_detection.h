@@ -51,6 +51,7 @@ class CodePageScores {
     none.fill(kNoLetter);
     return none;
   }();
+  bool repeatedBefore_ = false;  // the previous byte was the same as the one before it
   std::uint8_t previous_ = 0;
   bool highWithoutLatinNeighbour_ = false;  // the previous byte, if above ASCII
   std::uint64_t highBytes_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "common/cp1251.h"
@@ -12,6 +13,11 @@
 #include "tools/text_decoder.h"
 
 namespace vexo {
+namespace tools {
+// Failures name the encoding.
+void PrintTo(TextEncoding encoding, std::ostream* out) { *out << encodingName(encoding); }
+}  // namespace tools
+
 namespace {
 
 using tools::TextEncoding;
@@ -161,6 +167,25 @@ TEST(EncodingDetection, TellsTheCyrillicCodePagesApartOnRealProse) {
       EXPECT_FALSE(detected.guessedOver)
           << tools::encodingName(encoding) << ", " << text.size() << " characters";
     }
+  }
+}
+
+// A table drawn with box characters, as DOS texts hold them: in code page 1251 its borders read
+// as runs of capitals ("НННН"), which no Russian word has.
+TEST(EncodingDetection, TablesOfBoxDrawingDoNotMisleadIt) {
+  std::u32string table = U"╔" + std::u32string(30, U'═') + U"╗\r\n║ Таблица 1. Наблюдения ║\r\n";
+  for (int hour = 0; hour < 24; hour += 3) {
+    table +=
+        U"║ " + std::u32string(1, U'0' + static_cast<char32_t>(hour / 10)) + U"0:00 ║ ясно ║\r\n";
+    table += U"╟" + std::u32string(10, U'─') + U"╫" + std::u32string(19, U'─') + U"╢\r\n";
+  }
+  table += U"╚" + std::u32string(30, U'═') + U"╝\r\nИтого за сутки: восемь сроков.\r\n";
+  for (const auto& [iconvName, encoding] :
+       {std::pair{"CP866", TextEncoding::Cp866}, std::pair{"KOI8-R", TextEncoding::Koi8r}}) {
+    const tools::DetectedEncoding detected =
+        tools::detectEncoding(test::bytesOf(test::encodedIn(iconvName, table)));
+    EXPECT_EQ(detected.encoding, encoding) << iconvName;
+    EXPECT_FALSE(detected.guessedOver) << iconvName;
   }
 }
 
