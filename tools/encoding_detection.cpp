@@ -60,6 +60,8 @@ constexpr std::size_t kHeldBytes = 4096;
 // where Russian words are made of them alone. A few stand alone ("à"), so most, not all.
 constexpr double kLatinWordShare = 0.8;
 constexpr std::uint64_t kLatinBytesToBeSure = 32;
+// Ukrainian text has і alone in about one letter of twenty.
+constexpr double kKoi8uLetterShare = 0.01;
 
 bool isPunctuation(char32_t c) {
   switch (c) {
@@ -95,12 +97,13 @@ std::uint8_t classOf(char32_t c) {
 
 using ByteClasses = std::array<std::uint8_t, 256>;
 
-// For each Cyrillic code page, what each of its bytes reads as.
-const std::array<ByteClasses, kCyrillicCodePages.size()>& byteClasses() {
+// For each scored code page, what each of its bytes reads as.
+const std::array<ByteClasses, CodePageScores::kScoredPages>& byteClasses() {
   static const auto classes = [] {
-    std::array<ByteClasses, kCyrillicCodePages.size()> all{};
+    std::array<ByteClasses, CodePageScores::kScoredPages> all{};
     for (std::size_t i = 0; i < all.size(); ++i) {
-      const ByteCharacters& characters = byteCharactersOf(kCyrillicCodePages[i]);
+      const ByteCharacters& characters = byteCharactersOf(
+          i < kCyrillicCodePages.size() ? kCyrillicCodePages[i] : TextEncoding::Koi8u);
       for (std::size_t b = 0; b < 256; ++b)
         all[i][b] = b < 0x80 ? std::uint8_t{kNoLetter} : classOf(characters[b]);
     }
@@ -150,6 +153,26 @@ double scoreOf(std::uint8_t previous, std::uint8_t current) {
   return score;
 }
 
+// The bytes where KOI8-U has Ukrainian letters and KOI8-R box drawing.
+bool isKoi8uLetterByte(std::uint8_t byte) {
+  switch (byte) {
+    case 0xA4:
+    case 0xA6:
+    case 0xA7:
+    case 0xAD:
+    case 0xB4:
+    case 0xB6:
+    case 0xB7:
+    case 0xBD:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A letter in both KOI8 code pages.
+bool isKoi8Letter(std::uint8_t byte) { return byte >= 0xC0; }
+
 bool isAsciiLetter(std::uint8_t byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
@@ -162,6 +185,15 @@ void CodePageScores::add(std::span<const std::uint8_t> bytes, std::uint64_t high
     if (highBytes_ >= highByteLimit) return;
     if (highWithoutLatinNeighbour_ && isAsciiLetter(byte)) ++inLatinWords_;
     highWithoutLatinNeighbour_ = false;
+    if (koi8uLetterWithoutNeighbour_ && isKoi8Letter(byte)) ++koi8uLettersInWords_;
+    koi8uLetterWithoutNeighbour_ = false;
+    if (isKoi8uLetterByte(byte)) {
+      if (isKoi8Letter(previous_)) {
+        ++koi8uLettersInWords_;
+      } else {
+        koi8uLetterWithoutNeighbour_ = true;
+      }
+    }
     const bool repeat = byte == previous_;
     if (byte < 0x80) {
       previousClass_.fill(kNoLetter);
@@ -247,8 +279,14 @@ DetectedEncoding EncodingDetector::result() const {
   std::stable_sort(ranked.begin(), ranked.end(), [&scores](std::size_t a, std::size_t b) {
     return scores.score(a) > scores.score(b);
   });
-  const TextEncoding best = kCyrillicCodePages[ranked[0]];
+  TextEncoding best = kCyrillicCodePages[ranked[0]];
   const TextEncoding second = kCyrillicCodePages[ranked[1]];
+  // Ukrainian letters stand inside words, and often; a table's junctions and the bytes of UTF-8
+  // do not both.
+  if (best == TextEncoding::Koi8r && scores.koi8uScore() > scores.score(ranked[0]) &&
+      static_cast<double>(scores.koi8uLettersInWords()) >=
+          kKoi8uLetterShare * static_cast<double>(scores.highBytes()))
+    best = TextEncoding::Koi8u;
 
   const double latinShare = scores.highBytes() == 0
                                 ? 0.0

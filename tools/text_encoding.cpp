@@ -31,6 +31,7 @@ constexpr EncodingFacts kEncodings[] = {
      "windows-1251",
      {"cp1251", "windows-1251", "win-1251", "x-cp1251"}},
     {TextEncoding::Koi8r, "KOI8-R", "KOI8-R", {"koi8-r", "koi8r"}},
+    {TextEncoding::Koi8u, "KOI8-U", "KOI8-U", {"koi8-u", "koi8u"}},
     {TextEncoding::Cp866, "code page 866", "CP866", {"cp866", "ibm866", "866"}},
     {TextEncoding::Iso8859_5,
      "ISO-8859-5",

@@ -17,6 +17,7 @@ enum class TextEncoding {
   Utf16Be,
   Cp1251,
   Koi8r,
+  Koi8u,
   Cp866,
   Iso8859_5,
   MacCyrillic,
@@ -25,6 +26,8 @@ enum class TextEncoding {
 };
 
 // The Cyrillic code pages that detection tells apart, commonest first: a tie goes to the first.
+// KOI8-U, KOI8-R with Ukrainian letters in place of eight box drawing characters, is told from
+// KOI8-R once KOI8-R has been chosen.
 inline constexpr std::array kCyrillicCodePages = {
     TextEncoding::Cp1251,    TextEncoding::Koi8r,       TextEncoding::Cp866,
     TextEncoding::Iso8859_5, TextEncoding::MacCyrillic,

@@ -189,6 +189,29 @@ TEST(EncodingDetection, TablesOfBoxDrawingDoNotMisleadIt) {
   }
 }
 
+// KOI8-U puts Ukrainian letters where KOI8-R has box drawing; Russian text is the same in both.
+TEST(EncodingDetection, TellsKoi8uByItsUkrainianLetters) {
+  const std::u32string ukrainian =
+      U"Київ є столицею України, одним з найстаріших міст Європи. Її вулиці пам'ятають "
+      U"багато подій. Навесні каштани квітнуть білим цвітом, і місто стає гарним. Ґанок старої "
+      U"хати, де жили дід і баба, ще стоїть над річкою.";
+  const struct {
+    const char* iconvName;
+    std::u32string text;
+    TextEncoding encoding;
+  } cases[] = {
+      {"KOI8-U", ukrainian, TextEncoding::Koi8u},
+      {"CP1251", ukrainian, TextEncoding::Cp1251},
+      {"KOI8-U", sampleStory().substr(0, 2000), TextEncoding::Koi8r},
+  };
+  for (const auto& c : cases) {
+    const tools::DetectedEncoding detected =
+        tools::detectEncoding(test::bytesOf(test::encodedIn(c.iconvName, c.text)));
+    EXPECT_EQ(detected.encoding, c.encoding) << c.iconvName;
+    EXPECT_FALSE(detected.guessedOver) << c.iconvName;
+  }
+}
+
 TEST(EncodingDetection, IsSureOnlyWithEnoughLetters) {
   EXPECT_FALSE(tools::detectEncoding(test::bytesOf(prose(2000, 3))).guessedOver);
   EXPECT_TRUE(tools::detectEncoding(test::bytesOf("\xE4\xE0")).guessedOver);  // "да": two letters
@@ -260,13 +283,14 @@ TEST(EncodingDetection, NamesForTheEncodingOption) {
       {"latin1", TextEncoding::Latin1},
       {"ISO-8859-1", TextEncoding::Latin1},
       {"windows-1252", TextEncoding::Cp1252},
-      {"koi8-u", std::nullopt},
+      {"KOI8-U", TextEncoding::Koi8u},
+      {"cp1125", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(tools::encodingNamed(c.name), c.encoding) << c.name;
   EXPECT_EQ(tools::encodingOptionList(),
-            "utf-8, utf-16, utf-16be, cp1251, koi8-r, cp866, iso-8859-5, mac-cyrillic, latin-1 "
-            "or cp1252");
+            "utf-8, utf-16, utf-16be, cp1251, koi8-r, koi8-u, cp866, iso-8859-5, mac-cyrillic, "
+            "latin-1 or cp1252");
 }
 
 // The one table written by hand, the device's own code page, agrees with iconv's.
@@ -310,6 +334,7 @@ TEST(TextDecoder, BadBytesBecomeOneReplacementEach) {
       {"Mac Cyrillic", TextEncoding::MacCyrillic, "\x80\xDF\xDE\xFF", U"Аяё¤"},
       {"Latin-1 keeps its controls", TextEncoding::Latin1, "\xE9\x80", U"é\u0080"},
       {"code page 1252", TextEncoding::Cp1252, "\xE9\x80\x81", U"é€\uFFFD"},
+      {"KOI8-U", TextEncoding::Koi8u, "\xA4\xA6\xA7\xAD\xC1", U"єіїґа"},
   };
   for (const auto& c : cases) {
     tools::TextDecoder decoder(c.encoding);
