@@ -4,8 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <iterator>
 #include <stdexcept>
 
 #include "tools/ascii_case.h"
@@ -47,6 +46,9 @@ constexpr EncodingFacts kEncodings[] = {
      {"latin-1", "latin1", "iso-8859-1", "iso8859-1", "iso_8859-1"}},
     {TextEncoding::Cp1252, "code page 1252", "windows-1252", {"cp1252", "windows-1252"}},
 };
+
+static_assert(std::size(kEncodings) == static_cast<std::size_t>(TextEncoding::Cp1252) + 1,
+              "every encoding is described once");
 
 const EncodingFacts& factsOf(TextEncoding encoding) {
   for (const EncodingFacts& facts : kEncodings) {
@@ -117,13 +119,11 @@ bool isSingleByte(TextEncoding encoding) {
 }
 
 const ByteCharacters& byteCharactersOf(TextEncoding encoding) {
-  static std::mutex mutex;
-  static std::map<TextEncoding, ByteCharacters> tables;
-  const std::lock_guard<std::mutex> lock(mutex);
-  auto found = tables.find(encoding);
-  if (found == tables.end())
-    found = tables.emplace(encoding, convertedByIconv(iconvNameOf(encoding))).first;
-  return found->second;
+  // Each filled in when first asked for; the book tool reads on one thread.
+  static std::array<std::optional<ByteCharacters>, std::size(kEncodings)> tables;
+  std::optional<ByteCharacters>& table = tables.at(static_cast<std::size_t>(encoding));
+  if (!table) table = convertedByIconv(iconvNameOf(encoding));
+  return *table;
 }
 
 }  // namespace vexo::tools
