@@ -263,6 +263,7 @@ void writeLibraryScanSeeds(const Corpus& corpus) {
 }
 
 void writeSavedStateSeeds(const Corpus& corpus) {
+  const Bytes zeros(9, 0);
   const Bytes saves = {0, 'a', 'b', 0, 0, 0,    0,   7, 0, 0, 0, 2, 1, 'c', 0, 0, 0, 0,  0,
                        9, 0,   0,   0, 3, 0x82, 'd', 0, 0, 0, 0, 0, 1, 0,   0, 0, 8, 40, 0};
   corpus.write("saved_state", "no-file", input({{kOperationsTag, saves}}));
@@ -273,6 +274,13 @@ void writeSavedStateSeeds(const Corpus& corpus) {
   corpus.write(
       "saved_state", "short-record",
       input({{kStateTag, storeOf({stateRecord(4, "first", "", 0, 16)})}, {kOperationsTag, saves}}));
+  // A record 0 that ends 4 bytes into slot 4, which holds a bookmark, and a new bookmark there.
+  Bytes cutSlotSave = {0x00, 1, 'n'};
+  cutSlotSave.insert(cutSlotSave.end(), zeros.begin(), zeros.end());
+  cutSlotSave.insert(cutSlotSave.end(), {9, 0, 0, 0, 3});
+  corpus.write("saved_state", "record-cuts-a-slot",
+               input({{kStateTag, storeOf({stateRecord(5, "first", "first", 12, 100)})},
+                      {kOperationsTag, cutSlotSave}}));
   corpus.write(
       "saved_state", "bookmarks-without-record1",
       input({{kStateTag, storeOf({stateRecord(5, "first", "first", 12, 176)}, {1, 2, 3, 4, 5})},
@@ -280,7 +288,6 @@ void writeSavedStateSeeds(const Corpus& corpus) {
   // The first bookmark (slot 3) on a disk with room for 10 bytes; slot 9 while the third write
   // fails; a save without faults. An id is taken as a byte with a nonzero remainder by 4 and the
   // id byte, or a zero byte for a zero.
-  const Bytes zeros(9, 0);
   Bytes faultySaves = {0x40, 10, 0x00, 1, 'f'};
   faultySaves.insert(faultySaves.end(), zeros.begin(), zeros.end());
   faultySaves.insert(faultySaves.end(), {8, 0, 0, 0, 2, 0x41, 2, 1, 0x00, 1, 'g'});

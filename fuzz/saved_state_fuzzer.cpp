@@ -40,8 +40,36 @@ void takeId(ByteReader& input, std::uint8_t* id) {
   for (std::int32_t i = 0; i < kBookIdSize; ++i) id[i] = input.take() % 4 == 0 ? 0 : input.take();
 }
 
+// How many leading bytes of slot n the store holds: all of slot 9 when record 1 takes it, else
+// what record 0 reaches, which a store not written by the applet may cut short.
+std::size_t heldSlotBytes(std::span<const std::uint8_t> file, std::int32_t n) {
+  const StoreView view = readStore(file);
+  if (view.records.empty()) return 0;
+  const std::size_t record0 = recordData(file, view.records[0], kStateRecordSize).size();
+  if (n == kBookmarkSlotCount && view.records.size() >= 2) {
+    const Bytes record1 = recordData(file, view.records[1], kExtensionRecordSize);
+    const bool slot9InRecord1 =
+        record1.size() >= static_cast<std::size_t>(kExtensionVersion1Size) &&
+        (record1[0] | record1[1] << 8) == kExtensionVersion;
+    if (slot9InRecord1) return sizeof(PositionRecord);
+  }
+  const std::size_t at =
+      n == kBookmarkSlotCount
+          ? offsetof(SavedState, spareBlock)
+          : offsetof(SavedState, slots) + sizeof(PositionRecord) * static_cast<std::size_t>(n - 1);
+  return std::min(sizeof(PositionRecord), record0 > at ? record0 - at : 0);
+}
+
+// The slot as a store that holds `held` of its bytes loads it: the rest reads as zero.
+bool loadsAs(const PositionRecord& loaded, const PositionRecord& wanted, std::size_t held) {
+  PositionRecord stored{};
+  std::memcpy(&stored, &wanted, held);
+  return std::memcmp(&loaded, &stored, sizeof stored) == 0;
+}
+
 // Writes that fail or find the disk full may keep a save from the store, but never cost it a
-// bookmark: each slot loads as the store held it or as the save wanted it.
+// bookmark: each slot loads as the store held it or as the save wanted it, as far as the store
+// reaches.
 void checkNoBookmarkLost(std::span<const std::uint8_t> before,
                          std::span<const std::uint8_t> after) {
   const LoadedState old = expectedLoad(before);
@@ -51,7 +79,7 @@ void checkNoBookmarkLost(std::span<const std::uint8_t> before,
     if (isEmptySlot(kept)) continue;
     const PositionRecord& loaded = now.state.slots[n - 1];
     check(std::memcmp(&loaded, &kept, sizeof kept) == 0 ||
-              std::memcmp(&loaded, &savedState.slots[n - 1], sizeof kept) == 0,
+              loadsAs(loaded, savedState.slots[n - 1], heldSlotBytes(after, n)),
           "a save lost a bookmark the store held");
   }
 }
