@@ -29,6 +29,7 @@ const struct {
     {"CP866", tools::TextEncoding::Cp866},
     {"ISO-8859-5", tools::TextEncoding::Iso8859_5},
     {"MAC-CYRILLIC", tools::TextEncoding::MacCyrillic},
+    {"CP855", tools::TextEncoding::Cp855},
 };
 
 const std::vector<std::uint8_t>& bookIn(std::size_t page) {

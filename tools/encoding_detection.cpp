@@ -61,7 +61,7 @@ constexpr std::size_t kHeldBytes = 4096;
 constexpr double kLatinWordShare = 0.8;
 constexpr std::uint64_t kLatinBytesToBeSure = 32;
 // Ukrainian text has і alone in about one letter of twenty.
-constexpr double kKoi8uLetterShare = 0.01;
+constexpr double kUkrainianLetterShare = 0.01;
 
 bool isPunctuation(char32_t c) {
   switch (c) {
@@ -102,14 +102,45 @@ const std::array<ByteClasses, CodePageScores::kScoredPages>& byteClasses() {
   static const auto classes = [] {
     std::array<ByteClasses, CodePageScores::kScoredPages> all{};
     for (std::size_t i = 0; i < all.size(); ++i) {
-      const ByteCharacters& characters = byteCharactersOf(
-          i < kCyrillicCodePages.size() ? kCyrillicCodePages[i] : TextEncoding::Koi8u);
+      const ByteCharacters& characters = byteCharactersOf(kCyrillicCodePages[i]);
       for (std::size_t b = 0; b < 256; ++b)
         all[i][b] = b < 0x80 ? std::uint8_t{kNoLetter} : classOf(characters[b]);
     }
     return all;
   }();
   return classes;
+}
+
+std::size_t pageIndexOf(TextEncoding encoding) {
+  return static_cast<std::size_t>(
+      std::find(kCyrillicCodePages.begin(), kCyrillicCodePages.end(), encoding) -
+      kCyrillicCodePages.begin());
+}
+
+bool isLetterClass(std::uint8_t c) { return c < 2 * kAlphabetSize; }
+
+// For each Ukrainian variant, its bytes that hold a Ukrainian letter where the code page it
+// varies has another character, and the bytes that are Russian letters in both.
+struct VariantBytes {
+  std::array<bool, 256> ukrainianLetter{};
+  std::array<bool, 256> letter{};
+};
+
+const std::array<VariantBytes, kUkrainianVariants.size()>& variantBytes() {
+  static const auto bytes = [] {
+    std::array<VariantBytes, kUkrainianVariants.size()> all{};
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const ByteCharacters& base = byteCharactersOf(kUkrainianVariants[i].base);
+      const ByteCharacters& variant = byteCharactersOf(kUkrainianVariants[i].variant);
+      const ByteClasses& baseClasses = byteClasses()[pageIndexOf(kUkrainianVariants[i].base)];
+      for (std::size_t b = 0x80; b < 256; ++b) {
+        all[i].ukrainianLetter[b] = base[b] != variant[b] && classOf(variant[b]) == kOtherLetter;
+        all[i].letter[b] = isLetterClass(baseClasses[b]);
+      }
+    }
+    return all;
+  }();
+  return bytes;
 }
 
 struct LetterScores {
@@ -128,8 +159,6 @@ const LetterScores& letterScores() {
   }();
   return scores;
 }
-
-bool isLetterClass(std::uint8_t c) { return c < 2 * kAlphabetSize; }
 
 double scoreOf(std::uint8_t previous, std::uint8_t current) {
   switch (current) {
@@ -153,31 +182,26 @@ double scoreOf(std::uint8_t previous, std::uint8_t current) {
   return score;
 }
 
-// The bytes where KOI8-U has Ukrainian letters and KOI8-R box drawing.
-bool isKoi8uLetterByte(std::uint8_t byte) {
-  switch (byte) {
-    case 0xA4:
-    case 0xA6:
-    case 0xA7:
-    case 0xAD:
-    case 0xB4:
-    case 0xB6:
-    case 0xB7:
-    case 0xBD:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// A letter in both KOI8 code pages.
-bool isKoi8Letter(std::uint8_t byte) { return byte >= 0xC0; }
-
 bool isAsciiLetter(std::uint8_t byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
 }  // namespace
+
+void CodePageScores::countVariantLetters(std::uint8_t byte) {
+  const auto& variants = variantBytes();
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    const VariantBytes& bytes = variants[i];
+    if (variantLetterWithoutNeighbour_[i] && bytes.letter[byte]) ++variantLettersInWords_[i];
+    variantLetterWithoutNeighbour_[i] = false;
+    if (!bytes.ukrainianLetter[byte]) continue;
+    if (bytes.letter[previous_]) {
+      ++variantLettersInWords_[i];
+    } else {
+      variantLetterWithoutNeighbour_[i] = true;
+    }
+  }
+}
 
 void CodePageScores::add(std::span<const std::uint8_t> bytes, std::uint64_t highByteLimit) {
   const auto& classes = byteClasses();
@@ -185,15 +209,7 @@ void CodePageScores::add(std::span<const std::uint8_t> bytes, std::uint64_t high
     if (highBytes_ >= highByteLimit) return;
     if (highWithoutLatinNeighbour_ && isAsciiLetter(byte)) ++inLatinWords_;
     highWithoutLatinNeighbour_ = false;
-    if (koi8uLetterWithoutNeighbour_ && isKoi8Letter(byte)) ++koi8uLettersInWords_;
-    koi8uLetterWithoutNeighbour_ = false;
-    if (isKoi8uLetterByte(byte)) {
-      if (isKoi8Letter(previous_)) {
-        ++koi8uLettersInWords_;
-      } else {
-        koi8uLetterWithoutNeighbour_ = true;
-      }
-    }
+    countVariantLetters(byte);
     const bool repeat = byte == previous_;
     if (byte < 0x80) {
       previousClass_.fill(kNoLetter);
@@ -281,12 +297,13 @@ DetectedEncoding EncodingDetector::result() const {
   });
   TextEncoding best = kCyrillicCodePages[ranked[0]];
   const TextEncoding second = kCyrillicCodePages[ranked[1]];
-  // Ukrainian letters stand inside words, and often; a table's junctions and the bytes of UTF-8
-  // do not both.
-  if (best == TextEncoding::Koi8r && scores.koi8uScore() > scores.score(ranked[0]) &&
-      static_cast<double>(scores.koi8uLettersInWords()) >=
-          kKoi8uLetterShare * static_cast<double>(scores.highBytes()))
-    best = TextEncoding::Koi8u;
+  // Ukrainian letters stand inside words, and often; a table's junctions do not.
+  for (std::size_t i = 0; i < kUkrainianVariants.size(); ++i) {
+    if (best == kUkrainianVariants[i].base &&
+        static_cast<double>(scores.variantLettersInWords(i)) >=
+            kUkrainianLetterShare * static_cast<double>(scores.highBytes()))
+      best = kUkrainianVariants[i].variant;
+  }
 
   const double latinShare = scores.highBytes() == 0
                                 ? 0.0

@@ -39,17 +39,17 @@ class CodePageScores {
   std::uint64_t highBytesInLatinWords() const { return inLatinWords_; }
   // Log-likelihood of the text as Russian in kCyrillicCodePages[i].
   double score(std::size_t i) const { return scores_[i]; }
-  // The same in KOI8-U, where KOI8-R has box drawing for Ukrainian letters, and how many of the
-  // bytes of those letters have a letter on either side.
-  double koi8uScore() const { return scores_.back(); }
-  std::uint64_t koi8uLettersInWords() const { return koi8uLettersInWords_; }
+  // How many bytes where kUkrainianVariants[i] has a Ukrainian letter have a letter on either
+  // side.
+  std::uint64_t variantLettersInWords(std::size_t i) const { return variantLettersInWords_[i]; }
 
   // What a byte that is no Russian letter in a code page counts as before the next one.
   static constexpr std::uint8_t kNoLetter = 0xFF;
-  // kCyrillicCodePages, then KOI8-U.
-  static constexpr std::size_t kScoredPages = kCyrillicCodePages.size() + 1;
+  static constexpr std::size_t kScoredPages = kCyrillicCodePages.size();
 
  private:
+  void countVariantLetters(std::uint8_t byte);
+
   std::array<double, kScoredPages> scores_{};
   // What the previous byte read as in each code page.
   std::array<std::uint8_t, kScoredPages> previousClass_ = [] {
@@ -62,8 +62,9 @@ class CodePageScores {
   bool highWithoutLatinNeighbour_ = false;  // the previous byte, if above ASCII
   std::uint64_t highBytes_ = 0;
   std::uint64_t inLatinWords_ = 0;
-  bool koi8uLetterWithoutNeighbour_ = false;  // the previous byte, if a KOI8-U letter's
-  std::uint64_t koi8uLettersInWords_ = 0;
+  // The previous byte, if a variant's Ukrainian letter without a letter before it.
+  std::array<bool, kUkrainianVariants.size()> variantLetterWithoutNeighbour_{};
+  std::array<std::uint64_t, kUkrainianVariants.size()> variantLettersInWords_{};
 };
 
 // Fed the whole file in pieces of any size, so that a file of any length is checked in full

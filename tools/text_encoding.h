@@ -19,18 +19,30 @@ enum class TextEncoding {
   Koi8r,
   Koi8u,
   Cp866,
+  Cp1125,
   Iso8859_5,
   MacCyrillic,
+  Cp855,
   Latin1,
   Cp1252,
 };
 
 // The Cyrillic code pages that detection tells apart, commonest first: a tie goes to the first.
-// KOI8-U, KOI8-R with Ukrainian letters in place of eight box drawing characters, is told from
-// KOI8-R once KOI8-R has been chosen.
 inline constexpr std::array kCyrillicCodePages = {
     TextEncoding::Cp1251,    TextEncoding::Koi8r,       TextEncoding::Cp866,
-    TextEncoding::Iso8859_5, TextEncoding::MacCyrillic,
+    TextEncoding::Iso8859_5, TextEncoding::MacCyrillic, TextEncoding::Cp855,
+};
+
+// A code page that is another with Ukrainian letters in place of a few other characters (box
+// drawing in KOI8-R, Belarusian letters and symbols in code page 866), so that Russian text is
+// the same bytes in both. It is told from the other once that has been chosen.
+struct UkrainianVariant {
+  TextEncoding base;
+  TextEncoding variant;
+};
+inline constexpr std::array kUkrainianVariants = {
+    UkrainianVariant{TextEncoding::Koi8r, TextEncoding::Koi8u},
+    UkrainianVariant{TextEncoding::Cp866, TextEncoding::Cp1125},
 };
 
 // "UTF-8", "code page 1251", "KOI8-R", "Mac Cyrillic": for messages.

@@ -43,6 +43,7 @@ const struct {
     {"code page 866", "CP866", TextEncoding::Cp866},
     {"ISO-8859-5", "ISO-8859-5", TextEncoding::Iso8859_5},
     {"Mac Cyrillic", "MAC-CYRILLIC", TextEncoding::MacCyrillic},
+    {"code page 855", "CP855", TextEncoding::Cp855},
 };
 
 constexpr std::u32string_view kLatinText =
@@ -189,8 +190,9 @@ TEST(EncodingDetection, TablesOfBoxDrawingDoNotMisleadIt) {
   }
 }
 
-// KOI8-U puts Ukrainian letters where KOI8-R has box drawing; Russian text is the same in both.
-TEST(EncodingDetection, TellsKoi8uByItsUkrainianLetters) {
+// KOI8-U puts Ukrainian letters where KOI8-R has box drawing, code page 1125 where code page 866
+// has Belarusian letters and symbols; Russian text is the same in both of each pair.
+TEST(EncodingDetection, TellsTheUkrainianCodePagesByTheirLetters) {
   const std::u32string ukrainian =
       U"Київ є столицею України, одним з найстаріших міст Європи. Її вулиці пам'ятають "
       U"багато подій. Навесні каштани квітнуть білим цвітом, і місто стає гарним. Ґанок старої "
@@ -203,6 +205,8 @@ TEST(EncodingDetection, TellsKoi8uByItsUkrainianLetters) {
       {"KOI8-U", ukrainian, TextEncoding::Koi8u},
       {"CP1251", ukrainian, TextEncoding::Cp1251},
       {"KOI8-U", sampleStory().substr(0, 2000), TextEncoding::Koi8r},
+      {"CP1125", ukrainian, TextEncoding::Cp1125},
+      {"CP1125", sampleStory().substr(0, 2000), TextEncoding::Cp866},
   };
   for (const auto& c : cases) {
     const tools::DetectedEncoding detected =
@@ -284,13 +288,15 @@ TEST(EncodingDetection, NamesForTheEncodingOption) {
       {"ISO-8859-1", TextEncoding::Latin1},
       {"windows-1252", TextEncoding::Cp1252},
       {"KOI8-U", TextEncoding::Koi8u},
-      {"cp1125", std::nullopt},
+      {"RUSCII", TextEncoding::Cp1125},
+      {"ibm855", TextEncoding::Cp855},
+      {"cp1131", std::nullopt},
       {"", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(tools::encodingNamed(c.name), c.encoding) << c.name;
   EXPECT_EQ(tools::encodingOptionList(),
-            "utf-8, utf-16, utf-16be, cp1251, koi8-r, koi8-u, cp866, iso-8859-5, mac-cyrillic, "
-            "latin-1 or cp1252");
+            "utf-8, utf-16, utf-16be, cp1251, koi8-r, koi8-u, cp866, cp1125, iso-8859-5, "
+            "mac-cyrillic, cp855, latin-1 or cp1252");
 }
 
 // The one table written by hand, the device's own code page, agrees with iconv's.
