@@ -454,10 +454,15 @@ void writeImporterSeeds(const Corpus& corpus) {
   corpus.write("importer", "utf8-text", withFormat(0, bytesOf(utf8)));
   corpus.write("importer", "cp1251-prose", withFormat(0, bytesOf(prose(1200, 11))));
   const std::u32string russian = test::unicodeOfCp1251Text(prose(600, 12));
-  for (const char* codePage : {"CP866", "ISO-8859-5", "MAC-CYRILLIC"}) {
+  for (const char* codePage : {"CP866", "ISO-8859-5", "MAC-CYRILLIC", "CP855"}) {
     corpus.write("importer", std::string("prose-") + codePage,
                  withFormat(0, bytesOf(test::encodedIn(codePage, russian))));
   }
+  corpus.write(
+      "importer", "ukrainian-CP1125",
+      withFormat(0, bytesOf(test::encodedIn("CP1125",
+                                            U"Київ є столицею України. Ґанок старої хати, де "
+                                            U"жили дід і баба, ще стоїть над річкою."))));
   corpus.write("importer", "cp1252-text",
                withFormat(0, bytesOf(test::encodedIn(
                                  "CP1252", U"Déjà vu: à la café, Müller aß Crème brûlée."))));
