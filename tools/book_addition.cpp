@@ -170,12 +170,18 @@ std::vector<PlannedBook> BookAddition::plan(const ImportedBook& book, const std:
     prepared.entry.lines[k] = settings_.lines[k].value_or(defaults[k]);
   }
   prepared.entry.id = settings_.id.empty() ? idFor(book, 1) : settings_.id;
+  // The base id of a split book names the whole of it to every command, so a book of its own
+  // under that id would hide it.
+  const std::string id = prepared.entry.id;
+  if (!settings_.replace && !library_.find(id) && idOrBaseTaken(id)) {
+    throw LibraryError("the library already holds a book in parts with the id " + quoted(id) +
+                       "; give --replace to replace it, or another --id");
+  }
   const StoredStream stream = appendCompressedStream(textFile_, streamsFile_, progress);
   prepared.streamFile = streamsFile_;
   prepared.streamOffset = stream.offset;
   prepared.streamSize = stream.size;
   planned.push_back({prepared.entry.lines, book.textSize, stream.size});
-  const std::string id = prepared.entry.id;
   library_.planAllOrNone([&] {
     // A book stored as parts before gives way to the whole book.
     if (settings_.replace) {

@@ -7,6 +7,7 @@
 #include "support/command_run.h"
 #include "support/cp1251_literal.h"
 #include "support/temp_folder.h"
+#include "support/text_encodings.h"
 
 namespace vexo {
 namespace {
@@ -118,6 +119,29 @@ TEST_F(SplitBooksTest, CommandsTakeASplitBookAsOne) {
   ASSERT_EQ(removed.status, 0) << removed.errors;
   EXPECT_EQ(removed.out, "removed \"dozhd\", all its 5 parts (books 1 to 5)\n");
   EXPECT_NE(vexobook("list " + quoted(library)).out.find("0 books"), std::string::npos);
+}
+
+// A split book's base id names it to every command, so no other book takes that id but in its
+// place.
+TEST_F(SplitBooksTest, ABookOfItsOwnDoesNotTakeASplitBooksId) {
+  ASSERT_EQ(vexobook("add " + quoted(library) + " " + quoted(book) + " --split 1K -q").status, 0);
+  const std::filesystem::path other = folder / "other.txt";
+  test::writeBytes(other, test::bytesOf("Другая книга, короткая.\n"));
+  const test::CommandRun refused =
+      vexobook("add " + quoted(library) + " " + quoted(other) + " --id dozhd");
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.errors.find("the library already holds a book in parts with the id 'dozhd'; "
+                                "give --replace to replace it, or another --id"),
+            std::string::npos)
+      << refused.errors;
+  EXPECT_NE(vexobook("list " + quoted(library)).out.find("1 book, 1 of them stored as parts"),
+            std::string::npos);
+
+  const test::CommandRun replaced =
+      vexobook("add " + quoted(library) + " " + quoted(other) + " --id dozhd --replace");
+  ASSERT_EQ(replaced.status, 0) << replaced.errors;
+  EXPECT_EQ(extract(library, "--id dozhd --utf8"), "Другая книга, короткая.\n");
+  EXPECT_NE(vexobook("list " + quoted(library)).out.find("1 book"), std::string::npos);
 }
 
 TEST_F(SplitBooksTest, VerifyNamesAPartWithoutItsOtherParts) {
