@@ -21,6 +21,17 @@ constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
   throw std::runtime_error("cannot " + what + " " + path.string() + ": " + std::strerror(error));
 }
 
+// Named by the file it replaces: the temporary name means nothing to the user.
+[[noreturn]] void failToWrite(const std::filesystem::path& target, int error) {
+  if (error == ENOSPC || error == EDQUOT) {
+    throw std::runtime_error("cannot write " + target.string() +
+                             ": the disk is full. The new file is written beside the old one "
+                             "before it takes its place, so the disk needs room for both: free "
+                             "some space and run the command again");
+  }
+  failWith("write", target, error);
+}
+
 std::filesystem::path folderOf(const std::filesystem::path& path) {
   return path.parent_path().empty() ? "." : path.parent_path();
 }
@@ -72,6 +83,7 @@ StagedFile::StagedFile(const std::filesystem::path& target) : target_(linkTarget
       throw std::runtime_error("cannot write " + target.string() + ": " + folder.string() +
                                " is not a folder");
     }
+    if (errno == ENOSPC || errno == EDQUOT) failToWrite(target, errno);
     failWith("create a temporary file in", folder, errno);
   }
   path_ = pattern;
@@ -95,7 +107,7 @@ void StagedFile::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) failWith("write", path_, written < 0 ? errno : EIO);
+    if (written <= 0) failToWrite(target_, written < 0 ? errno : EIO);
     size_ += static_cast<std::uint64_t>(written);
     bytes = bytes.subspan(static_cast<std::size_t>(written));
   }
@@ -133,10 +145,10 @@ void StagedFile::copyFrom(const std::filesystem::path& source, std::uint64_t off
 
 void StagedFile::seal() {
   if (descriptor_ < 0) return;
-  if (::fsync(descriptor_) != 0) failWith("flush", path_, errno);
+  if (::fsync(descriptor_) != 0) failToWrite(target_, errno);
   const int descriptor = descriptor_;
   descriptor_ = -1;
-  if (::close(descriptor) != 0) failWith("close", path_, errno);
+  if (::close(descriptor) != 0) failToWrite(target_, errno);
 }
 
 void StagedFile::commit() {

@@ -308,8 +308,8 @@ TEST_F(LibraryUpdateTest, AWriteThatFailsHalfwayLeavesTheFolderUntouched) {
       update.commit();
       ADD_FAILURE() << "the write did not fail";
     } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find("cannot write"), std::string::npos) << error.what();
-      EXPECT_NE(std::string(error.what()).find(".120a.vbd.partial-"), std::string::npos)
+      EXPECT_NE(std::string(error.what()).find("cannot write " + (library / "120a.vbd").string()),
+                std::string::npos)
           << error.what();
     }
   }
