@@ -59,6 +59,9 @@ int runPreview(Arguments arguments) {
                          (pages.pages == 1 ? "" : "s") + "; --page " + std::to_string(*pageNumber) +
                          " is past its end");
     }
+    const std::filesystem::path libraryPath((*paths)[0]);
+    if (*png != "-" && tools::isFileOfLibrary(libraryPath, *png))
+      return report.fail(tools::outputInLibraryMessage("--png", *png, libraryPath));
     writePngOutput(*png, sim::imageOf(handheld.showPage(*bookNumber, *pageNumber), *scale));
     if (!*quiet && *png != "-") {
       std::printf("wrote page %d of %d of book %d to %s\n", *pageNumber, pages.pages, *bookNumber,

@@ -19,6 +19,7 @@
 #include "sim/terminal_ui.h"
 #include "storage/book_container.h"
 #include "tools/book_choice.h"
+#include "tools/library_books.h"
 
 namespace vexo::cli {
 namespace {
@@ -100,6 +101,8 @@ int runRead(Arguments arguments) {
   }
 
   if (const std::optional<std::string> problem = notAFileIn(folder)) return report.fail(*problem);
+  if (!screenshot->empty() && *screenshot != "-" && tools::isFileOfLibrary(folder, *screenshot))
+    return report.fail(tools::outputInLibraryMessage("--screenshot", *screenshot, folder));
 
   std::unique_ptr<sim::AppletCpu> cpu;
   sim::ArmCpu* arm = nullptr;

@@ -204,15 +204,16 @@ const TargetKind kTargetKinds[] = {
 struct WritingCommand {
   const char* name;
   const char* arguments;
+  bool readsTheLibrary = false;
 };
 
 const WritingCommand kWritingCommands[] = {
-    {"extract", "extract LIB --number 1 -o OUT"},
-    {"extractUtf8", "extract LIB --number 1 --utf8 -o OUT"},
+    {"extract", "extract LIB --number 1 -o OUT", true},
+    {"extractUtf8", "extract LIB --number 1 --utf8 -o OUT", true},
     {"compress", "compress LIB/book.txt OUT"},
     {"decompress", "decompress LIB/book.lzh OUT"},
-    {"preview", "preview LIB --number 1 --page 2 --png OUT"},
-    {"screenshot", "read --library LIB --keys 'select 5' --screenshot OUT"},
+    {"preview", "preview LIB --number 1 --page 2 --png OUT", true},
+    {"screenshot", "read --library LIB --keys 'select 5' --screenshot OUT", true},
     {"font", "font --png OUT"},
 };
 
@@ -306,6 +307,33 @@ TEST_F(OutputsTest, AnOutputThatCannotBeWrittenIsNamedWithWhatToDo) {
     }
   }
   EXPECT_EQ(fileText(folder / "kept.out"), "kept");
+}
+
+// An output that names a file of the library the command reads would replace it: a container
+// and its books, or the saved state.
+TEST_F(OutputsTest, AnOutputInTheLibrarysOwnFilesIsRefused) {
+  std::filesystem::create_symlink("1209.vbd", library / "link.vbd");
+  const std::vector<std::uint8_t> container = readBytes(library / "1209.vbd");
+  for (const WritingCommand& command : kWritingCommands) {
+    if (!command.readsTheLibrary) continue;
+    for (const char* name : {"1209.vbd", "link.vbd", "121d.vbd", "state.rms"}) {
+      const std::filesystem::path output = library / "." / name;
+      const CommandRun refused = run(command, quoted(output));
+      EXPECT_EQ(refused.status, 1) << command.name << " " << name;
+      EXPECT_NE(refused.errors.find(" " + output.string() + " is a file of the library " +
+                                    library.string() +
+                                    ": writing there would replace it; give another file"),
+                std::string::npos)
+          << command.name << " " << name << ": " << refused.errors;
+      EXPECT_EQ(readBytes(library / "1209.vbd"), container) << command.name << " " << name;
+      EXPECT_FALSE(std::filesystem::exists(library / "121d.vbd")) << command.name << " " << name;
+    }
+  }
+  // A container named as the library is one of its files too.
+  const CommandRun refused = run({"extract", "extract LIB/1209.vbd --number 1 -o OUT", true},
+                                 quoted(library / "link.vbd"));
+  EXPECT_EQ(refused.status, 1) << refused.errors;
+  EXPECT_EQ(readBytes(library / "1209.vbd"), container);
 }
 
 }  // namespace
