@@ -60,6 +60,28 @@ void BM_DetectEncoding(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectEncoding)->DenseRange(0, std::size(kPages) - 1)->Unit(benchmark::kMillisecond);
 
+// A UTF-8 book well-formed, and with a stray byte first: then it is counted whole by shape.
+void BM_DetectUtf8(benchmark::State& state) {
+  static const std::vector<std::uint8_t> wellFormed = [] {
+    const std::vector<std::uint8_t> prose = tools::generateRussianProse(kBookBytes, 5);
+    return test::bytesOf(
+        test::utf8Of(test::unicodeOfCp1251Text(std::string(prose.begin(), prose.end()))));
+  }();
+  std::vector<std::uint8_t> book = wellFormed;
+  if (state.range(0) == 1) book.insert(book.begin(), 0xFF);
+  for (auto _ : state) {
+    tools::EncodingDetector detector;
+    for (std::size_t at = 0; at < book.size(); at += kPiece)
+      detector.feed(std::span(book).subspan(at, std::min(kPiece, book.size() - at)));
+    const tools::DetectedEncoding detected = detector.result();
+    if (detected.encoding != tools::TextEncoding::Utf8) state.SkipWithError("detected another");
+    benchmark::DoNotOptimize(detected);
+  }
+  state.SetLabel(state.range(0) == 1 ? "a stray byte first" : "well-formed");
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(book.size()));
+}
+BENCHMARK(BM_DetectUtf8)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 void BM_DecodeCodePage(benchmark::State& state) {
   const std::size_t page = static_cast<std::size_t>(state.range(0));
   const std::span<const std::uint8_t> book = bookIn(page);

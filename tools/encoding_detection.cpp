@@ -56,6 +56,14 @@ constexpr std::uint64_t kSampleHighBytes = std::uint64_t{1} << 16;
 // code page shows that within its first letters. When a longer stretch was well-formed UTF-8,
 // the part in a code page comes later, and is scored from where it begins.
 constexpr std::size_t kHeldBytes = 4096;
+// UTF-8 with a few stray bytes (a file cut or joined, a byte lost in a copy) is still UTF-8: the
+// stray bytes decode as replacement characters, which the import reports. In a code page nearly
+// every letter makes a malformed sequence, and a well-formed one is a rare pair of a capital and
+// a symbol or ё.
+constexpr std::uint64_t kUtf8CharactersPerStrayByte = 100;
+// So many stray bytes, with too few characters for them, and the text is plainly no UTF-8: the
+// rest is not counted. (A page in a code page before a text in UTF-8 makes a code page text.)
+constexpr std::uint64_t kStrayBytesToGiveUp = 1024;
 // Latin text: its bytes above ASCII are letters inside words of ASCII ones ("café", "Müller"),
 // where Russian words are made of them alone. A few stand alone ("à"), so most, not all.
 constexpr double kLatinWordShare = 0.8;
@@ -251,21 +259,56 @@ void EncodingDetector::feed(std::span<const std::uint8_t> bytes) {
     if (!utf8Valid_) {
       scores_.add(held_, kSampleHighBytes);
       held_ = {};
+      strayUtf8_.startAfterStrayByte(utf8Characters_);
     }
   }
-  if (!utf8Valid_ && scoredFrom < bytes.size())
+  if (!utf8Valid_ && scoredFrom < bytes.size()) {
     scores_.add(bytes.subspan(scoredFrom), kSampleHighBytes);
+    strayUtf8_.add(bytes.subspan(scoredFrom));
+  }
 }
 
 std::size_t EncodingDetector::validateUtf8(std::span<const std::uint8_t> bytes) {
   const auto check = [this](std::optional<char32_t> character) {
-    if (!character) utf8Valid_ = false;
+    if (!character) {
+      utf8Valid_ = false;
+    } else if (*character >= 0x80) {
+      ++utf8Characters_;
+    }
   };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     utf8_.feed(bytes[i], check);
     if (!utf8Valid_) return i + 1;
   }
   return bytes.size();
+}
+
+bool Utf8Shapes::mostlyUtf8() const {
+  return characters_ >= kUtf8CharactersPerStrayByte * (malformed_ + (pending() ? 1 : 0));
+}
+
+void Utf8Shapes::add(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    if (malformed_ >= kStrayBytesToGiveUp && !mostlyUtf8()) return;
+    if (continuations_ > 0) {
+      if ((byte & 0xC0) == 0x80) {
+        if (--continuations_ == 0) ++characters_;
+        continue;
+      }
+      continuations_ = 0;
+      ++malformed_;
+    }
+    if (byte < 0x80) continue;
+    if ((byte & 0xE0) == 0xC0) {
+      continuations_ = 1;
+    } else if ((byte & 0xF0) == 0xE0) {
+      continuations_ = 2;
+    } else if ((byte & 0xF8) == 0xF0) {
+      continuations_ = 3;
+    } else {
+      ++malformed_;
+    }
+  }
 }
 
 void EncodingDetector::hold(std::span<const std::uint8_t> bytes) {
@@ -286,6 +329,9 @@ DetectedEncoding EncodingDetector::result() const {
   if (sawNul_ && startsWith({0xFE, 0xFF}))
     return {TextEncoding::Utf16Be, true, false, std::nullopt};
   if (utf8Valid_ && !utf8_.pending()) return {TextEncoding::Utf8, false, sawNul_, std::nullopt};
+  Utf8Shapes stray = strayUtf8_;
+  if (utf8Valid_) stray.startAfterStrayByte(utf8Characters_);  // a character cut off at the end
+  if (stray.mostlyUtf8()) return {TextEncoding::Utf8, false, sawNul_, std::nullopt};
   CodePageScores scores = scores_;
   // Well-formed but for a sequence cut off at the end: what was held is scored only now.
   if (utf8Valid_) scores.add(held_, kSampleHighBytes);

@@ -1,9 +1,9 @@
 // Which character encoding a plain text file is in. A byte order mark decides; otherwise text
-// that is well-formed UTF-8 is UTF-8. Anything else is Latin text in code page 1252 when its
-// bytes above ASCII sit inside words of ASCII letters (as accented letters do), else Russian in
-// whichever Cyrillic code page makes the most likely Russian: the code pages put the same
-// letters at different bytes, so a wrong one gives rare letters, rare letter pairs, capitals in
-// the middle of words and symbols where letters belong.
+// that is well-formed UTF-8 is UTF-8, and so is text that a few stray bytes spoil. Anything else is
+// Latin text in code page 1252 when its bytes above ASCII sit inside words of ASCII letters (as
+// accented letters do), else Russian in whichever Cyrillic code page makes the most likely Russian:
+// the code pages put the same letters at different bytes, so a wrong one gives rare letters, rare
+// letter pairs, capitals in the middle of words and symbols where letters belong.
 #pragma once
 
 #include <array>
@@ -67,6 +67,29 @@ class CodePageScores {
   std::array<std::uint64_t, kUkrainianVariants.size()> variantLettersInWords_{};
 };
 
+// What a text that is not well-formed UTF-8 holds of it: the sequences of a lead byte and its
+// continuation bytes, and the bytes that fit none. Past the first malformed sequence by shape
+// alone (an overlong form counts as a character): enough to tell UTF-8 with stray bytes from a
+// code page.
+class Utf8Shapes {
+ public:
+  // Counts on from a malformed sequence after `characters` well-formed ones above ASCII.
+  void startAfterStrayByte(std::uint64_t characters) {
+    characters_ = characters;
+    malformed_ = 1;
+  }
+  // Stops counting once the text plainly is not UTF-8.
+  void add(std::span<const std::uint8_t> bytes);
+  // UTF-8 but for a few stray bytes, one cut off at the end among them.
+  bool mostlyUtf8() const;
+  bool pending() const { return continuations_ > 0; }
+
+ private:
+  int continuations_ = 0;  // still wanted by the sequence in progress
+  std::uint64_t characters_ = 0;
+  std::uint64_t malformed_ = 0;
+};
+
 // Fed the whole file in pieces of any size, so that a file of any length is checked in full
 // with constant memory. Only a sample is scored: the code page is plain from the text's first
 // letters, and a text that stays well-formed UTF-8 to its end is not scored at all.
@@ -77,7 +100,7 @@ class EncodingDetector {
 
  private:
   // How many bytes of `bytes` were read while the text was still well-formed UTF-8: all of them,
-  // or up to the one that showed it was not.
+  // or up to the one that showed it was not. Counts the characters above ASCII.
   std::size_t validateUtf8(std::span<const std::uint8_t> bytes);
   void hold(std::span<const std::uint8_t> bytes);
 
@@ -86,6 +109,8 @@ class EncodingDetector {
   bool sawNul_ = false;
   bool utf8Valid_ = true;
   common::Utf8Decoder utf8_;
+  std::uint64_t utf8Characters_ = 0;  // above ASCII, while the text is well-formed
+  Utf8Shapes strayUtf8_;
   // The text's first bytes while it may be UTF-8, to be scored once it is found not to be.
   std::vector<std::uint8_t> held_;
   CodePageScores scores_;

@@ -216,6 +216,34 @@ TEST(EncodingDetection, TellsTheUkrainianCodePagesByTheirLetters) {
   }
 }
 
+// A stray byte or a cut character spoils UTF-8 only there; in a code page nearly every letter
+// is malformed UTF-8.
+TEST(EncodingDetection, AFewStrayBytesLeaveUtf8Utf8) {
+  const std::string utf8 = test::utf8Of(sampleStory());
+  const std::string cp1251Paragraph = test::encodedIn("CP1251", sampleStory().substr(0, 200));
+  const struct {
+    const char* name;
+    std::string bytes;
+    TextEncoding encoding;
+  } cases[] = {
+      {"a stray byte first", "\xFF" + utf8, TextEncoding::Utf8},
+      {"stray bytes within", utf8.substr(0, 9000) + "\x98" + utf8.substr(9000, 9000) + "\xC0",
+       TextEncoding::Utf8},
+      {"the last character cut", utf8 + "\xD0", TextEncoding::Utf8},
+      {"a paragraph in code page 1251 after a long text",
+       test::utf8Of(test::unicodeOfCp1251Text(prose(100000, 3))) + cp1251Paragraph,
+       TextEncoding::Utf8},
+      {"a paragraph of UTF-8 in a text in code page 1251",
+       test::utf8Of(sampleStory().substr(0, 200)) + test::encodedIn("CP1251", sampleStory()),
+       TextEncoding::Cp1251},
+      {"a short text with a stray byte", test::utf8Of(U"Привет, мир!") + "\xFF",
+       TextEncoding::Cp1251},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tools::detectEncoding(test::bytesOf(c.bytes)).encoding, c.encoding) << c.name;
+  }
+}
+
 TEST(EncodingDetection, IsSureOnlyWithEnoughLetters) {
   EXPECT_FALSE(tools::detectEncoding(test::bytesOf(prose(2000, 3))).guessedOver);
   EXPECT_TRUE(tools::detectEncoding(test::bytesOf("\xE4\xE0")).guessedOver);  // "да": two letters
