@@ -70,7 +70,7 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
       "after another to about 4 MiB each) or to one container file (a name ending in .vbd).\n"
       "A BOOK is a file or a folder, searched at any depth for the kinds below, taken in sorted\n"
-      "order: plain text (UTF-8 with or without a byte order mark, UTF-16 with one, or a\n"
+      "order: plain text (UTF-8 or UTF-16, with or without a byte order mark, or a\n"
       "Cyrillic code page: 1251, KOI8-R, KOI8-U, 866, 1125, ISO-8859-5, Mac Cyrillic or 855,\n"
       "told apart by themselves; Latin text in code page 1252 when its accented letters show\n"
       "it; a close guess is named, and --encoding forces another), an FB2 book (.fb2), an FB2\n"

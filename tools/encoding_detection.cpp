@@ -64,6 +64,14 @@ constexpr std::uint64_t kUtf8CharactersPerStrayByte = 100;
 // So many stray bytes, with too few characters for them, and the text is plainly no UTF-8: the
 // rest is not counted. (A page in a code page before a text in UTF-8 makes a code page text.)
 constexpr std::uint64_t kStrayBytesToGiveUp = 1024;
+// UTF-16 without a byte order mark is told by its high bytes, surveyed in the text's start: in
+// Russian text nearly all are 0x00 (ASCII: spaces, digits, line ends), 0x04 (Cyrillic) or 0x20
+// (dashes, quotes), a good many of them NUL, and the low bytes are almost never NUL.
+constexpr std::uint64_t kUtf16SurveyBytes = std::uint64_t{1} << 16;
+constexpr std::uint64_t kUtf16FewestUnits = 16;
+constexpr double kUtf16TextHighShare = 0.95;
+constexpr double kUtf16NulHighShare = 0.1;
+constexpr double kUtf16NulLowShare = 0.01;
 // Latin text: its bytes above ASCII are letters inside words of ASCII ones ("café", "Müller"),
 // where Russian words are made of them alone. A few stand alone ("à"), so most, not all.
 constexpr double kLatinWordShare = 0.8;
@@ -252,6 +260,11 @@ void EncodingDetector::feed(std::span<const std::uint8_t> bytes) {
     start_[startSize_++] = bytes[i];
   }
   if (!sawNul_ && std::memchr(bytes.data(), 0, bytes.size())) sawNul_ = true;
+  for (std::size_t i = 0; i < bytes.size() && surveyed_ < kUtf16SurveyBytes; ++i, ++surveyed_) {
+    const std::size_t odd = surveyed_ & 1;
+    nulBytes_[odd] += bytes[i] == 0x00;
+    textHighBytes_[odd] += bytes[i] == 0x00 || bytes[i] == 0x04 || bytes[i] == 0x20;
+  }
   std::size_t scoredFrom = 0;
   if (utf8Valid_) {
     scoredFrom = validateUtf8(bytes);
@@ -317,6 +330,21 @@ void EncodingDetector::hold(std::span<const std::uint8_t> bytes) {
   held_.insert(held_.end(), kept.begin(), kept.end());
 }
 
+std::optional<TextEncoding> EncodingDetector::utf16Order() const {
+  const auto units = static_cast<double>(surveyed_ / 2);
+  if (surveyed_ / 2 < kUtf16FewestUnits) return std::nullopt;
+  // Little-endian puts the high byte of each unit at the odd offset.
+  for (const auto& [high, order] : {std::pair{std::size_t{1}, TextEncoding::Utf16Le},
+                                    std::pair{std::size_t{0}, TextEncoding::Utf16Be}}) {
+    const std::size_t low = 1 - high;
+    if (static_cast<double>(textHighBytes_[high]) >= kUtf16TextHighShare * units &&
+        static_cast<double>(nulBytes_[high]) >= kUtf16NulHighShare * units &&
+        static_cast<double>(nulBytes_[low]) <= kUtf16NulLowShare * units)
+      return order;
+  }
+  return std::nullopt;
+}
+
 DetectedEncoding EncodingDetector::result() const {
   const auto startsWith = [this](std::initializer_list<std::uint8_t> mark) {
     return startSize_ >= mark.size() && std::equal(mark.begin(), mark.end(), start_.begin());
@@ -328,6 +356,10 @@ DetectedEncoding EncodingDetector::result() const {
     return {TextEncoding::Utf16Le, true, false, std::nullopt};
   if (sawNul_ && startsWith({0xFE, 0xFF}))
     return {TextEncoding::Utf16Be, true, false, std::nullopt};
+  if (sawNul_) {
+    if (const std::optional<TextEncoding> order = utf16Order())
+      return {*order, false, false, std::nullopt};
+  }
   if (utf8Valid_ && !utf8_.pending()) return {TextEncoding::Utf8, false, sawNul_, std::nullopt};
   Utf8Shapes stray = strayUtf8_;
   if (utf8Valid_) stray.startAfterStrayByte(utf8Characters_);  // a character cut off at the end

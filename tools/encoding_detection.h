@@ -1,4 +1,5 @@
-// Which character encoding a plain text file is in. A byte order mark decides; otherwise text
+// Which character encoding a plain text file is in. A byte order mark decides; so does the NUL
+// byte of every ASCII character in UTF-16 without one. Otherwise text
 // that is well-formed UTF-8 is UTF-8, and so is text that a few stray bytes spoil. Anything else is
 // Latin text in code page 1252 when its bytes above ASCII sit inside words of ASCII letters (as
 // accented letters do), else Russian in whichever Cyrillic code page makes the most likely Russian:
@@ -104,9 +105,17 @@ class EncodingDetector {
   std::size_t validateUtf8(std::span<const std::uint8_t> bytes);
   void hold(std::span<const std::uint8_t> bytes);
 
+  // UTF-16 without a byte order mark, when the text's start shows its order.
+  std::optional<TextEncoding> utf16Order() const;
+
   std::array<std::uint8_t, 3> start_{};
   std::size_t startSize_ = 0;
   bool sawNul_ = false;
+  // Of the bytes of the start at even and at odd offsets: how many are NUL, and how many could be
+  // the high byte of a character of Russian text in UTF-16 (0x00, 0x04 or 0x20).
+  std::uint64_t surveyed_ = 0;
+  std::array<std::uint64_t, 2> nulBytes_{};
+  std::array<std::uint64_t, 2> textHighBytes_{};
   bool utf8Valid_ = true;
   common::Utf8Decoder utf8_;
   std::uint64_t utf8Characters_ = 0;  // above ASCII, while the text is well-formed

@@ -70,6 +70,10 @@ std::vector<EncodedText> encodedTexts() {
                    TextEncoding::Utf16Le, true, mixed});
   texts.push_back({"UTF-16BE with a byte order mark", test::utf16Of(russian, true, true),
                    TextEncoding::Utf16Be, true, russian});
+  texts.push_back({"UTF-16LE without a byte order mark", test::utf16Of(russian, false, false),
+                   TextEncoding::Utf16Le, false, russian});
+  texts.push_back({"UTF-16BE without a byte order mark", test::utf16Of(question, true, false),
+                   TextEncoding::Utf16Be, false, question});
   texts.push_back({"code page 1251", prose(3000, 12), TextEncoding::Cp1251, false,
                    test::unicodeOfCp1251Text(prose(3000, 12))});
   texts.push_back({"KOI8-R", test::koi8rOf(russian), TextEncoding::Koi8r, false, russian});
@@ -287,8 +291,10 @@ TEST(EncodingDetection, TellsLatinTextByItsWords) {
   }
 }
 
+// UTF-16 without a byte order mark shows itself by its high bytes, given a few words of it.
 TEST(EncodingDetection, NulBytesOutsideUtf16AreNoText) {
   EXPECT_TRUE(tools::detectEncoding(test::bytesOf(std::string("PK\x03\x04\0\0\xFF", 7))).binary);
+  EXPECT_TRUE(tools::detectEncoding(test::bytesOf(std::string(4096, '\0'))).binary);
   EXPECT_TRUE(
       tools::detectEncoding(test::bytesOf(test::utf16Of(U"без метки", false, false))).binary);
   EXPECT_FALSE(
