@@ -463,6 +463,10 @@ void writeImporterSeeds(const Corpus& corpus) {
       withFormat(0, bytesOf(test::encodedIn("CP1125",
                                             U"Київ є столицею України. Ґанок старої хати, де "
                                             U"жили дід і баба, ще стоїть над річкою."))));
+  corpus.write("importer", "utf16le-without-mark",
+               withFormat(0, bytesOf(test::utf16Of(russian.substr(0, 300), false, false))));
+  corpus.write("importer", "utf8-with-a-stray-byte",
+               withFormat(0, bytesOf(test::utf8Of(russian) + "\xFF")));
   corpus.write("importer", "cp1252-text",
                withFormat(0, bytesOf(test::encodedIn(
                                  "CP1252", U"Déjà vu: à la café, Müller aß Crème brûlée."))));
