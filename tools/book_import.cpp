@@ -17,6 +17,7 @@
 #include "tools/epub_import.h"
 #include "tools/fb2_import.h"
 #include "tools/file_kind.h"
+#include "tools/html_encoding.h"
 #include "tools/html_import.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
@@ -214,20 +215,26 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
       break;
     }
     case BookFormat::Fb2: {
+      const std::optional<EncodingCorrection> correction = xmlEncodingCorrection(
+          [&path] { return std::make_unique<FileSource>(path); }, textOptions.encoding);
       FileSource source(path);
-      const Fb2Import fb2 = importFb2(source, path.string(), source.size(), writer, progress);
+      const Fb2Import fb2 = importFb2(source, path.string(), source.size(), writer, progress,
+                                      correction ? correction->parserName.c_str() : nullptr);
       describe(fb2.description, book);
       book.notes = fb2.notes;
-      book.how = "FB2";
+      book.how = correction ? "FB2 in " + correction->note : "FB2";
       break;
     }
     case BookFormat::ZippedFb2: {
+      const std::optional<EncodingCorrection> correction = xmlEncodingCorrection(
+          [&path] { return std::make_unique<ZipBookSource>(path); }, textOptions.encoding);
       ZipBookSource source(path);
-      const Fb2Import fb2 = importFb2(source, path.string() + " (" + source.entryName() + ")",
-                                      source.declaredSize(), writer, progress);
+      const Fb2Import fb2 =
+          importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(),
+                    writer, progress, correction ? correction->parserName.c_str() : nullptr);
       describe(fb2.description, book);
       book.notes = fb2.notes;
-      book.how = "FB2 in a zip archive";
+      book.how = "FB2 in a zip archive" + (correction ? ", in " + correction->note : "");
       break;
     }
     case BookFormat::Epub: {

@@ -360,7 +360,8 @@ DetectedEncoding EncodingDetector::result() const {
     if (const std::optional<TextEncoding> order = utf16Order())
       return {*order, false, false, std::nullopt};
   }
-  if (utf8Valid_ && !utf8_.pending()) return {TextEncoding::Utf8, false, sawNul_, std::nullopt};
+  if (utf8Valid_ && !utf8_.pending())
+    return {TextEncoding::Utf8, false, sawNul_, std::nullopt, utf8Characters_ == 0};
   Utf8Shapes stray = strayUtf8_;
   if (utf8Valid_) stray.startAfterStrayByte(utf8Characters_);  // a character cut off at the end
   if (stray.mostlyUtf8()) return {TextEncoding::Utf8, false, sawNul_, std::nullopt};

@@ -26,6 +26,7 @@ struct DetectedEncoding {
   // Set when the code page was a guess, from few letters or by a narrow lead: the one that came
   // next, to name in messages.
   std::optional<TextEncoding> guessedOver;
+  bool ascii = false;  // no byte above 0x7F: the same text in every encoding but UTF-16
 };
 
 // Scores a text as Russian in each Cyrillic code page and counts what tells Latin text, fed in

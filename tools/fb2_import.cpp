@@ -164,10 +164,11 @@ std::string attributeNamed(xmlTextReaderPtr reader, std::string_view localName) 
 
 class Fb2Reader {
  public:
-  Fb2Reader(ByteSource& source, const std::string& name, std::uint64_t size,
+  Fb2Reader(ByteSource& source, const std::string& name, const char* encoding, std::uint64_t size,
             DeviceTextWriter& writer, const ProgressCallback& progress)
       : source_(source),
         name_(name),
+        encoding_(encoding),
         size_(size),
         writer_(writer),
         walk_(writer),
@@ -207,6 +208,7 @@ class Fb2Reader {
 
   ByteSource& source_;
   const std::string& name_;
+  const char* encoding_;  // overrides the declaration when set
   std::uint64_t size_;
   DeviceTextWriter& writer_;
   BlockWalk walk_;
@@ -386,9 +388,10 @@ Fb2Import Fb2Reader::read() {
   initialiseLibxml();
   // XML_PARSE_NOENT stays off, so entities are never substituted into the text; without
   // XML_PARSE_HUGE libxml2 keeps its limits on depth, text nodes and entity amplification.
-  const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA;
+  // An encoding given overrides the declaration, which libxml2 would otherwise switch to.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOCDATA | (encoding_ ? XML_PARSE_IGNORE_ENC : 0);
   const std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader(
-      xmlReaderForIO(readInput, nullptr, this, nullptr, nullptr, options), xmlFreeTextReader);
+      xmlReaderForIO(readInput, nullptr, this, nullptr, encoding_, options), xmlFreeTextReader);
   if (!reader) throw std::runtime_error("cannot start the XML reader");
   xmlTextReaderSetStructuredErrorHandler(reader.get(), recordError, this);
 
@@ -430,8 +433,9 @@ Fb2Import Fb2Reader::read() {
 }  // namespace
 
 Fb2Import importFb2(ByteSource& source, const std::string& name, std::uint64_t size,
-                    DeviceTextWriter& writer, const ProgressCallback& progress) {
-  return Fb2Reader(source, name, size, writer, progress).read();
+                    DeviceTextWriter& writer, const ProgressCallback& progress,
+                    const char* encoding) {
+  return Fb2Reader(source, name, encoding, size, writer, progress).read();
 }
 
 }  // namespace vexo::tools

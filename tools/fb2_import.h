@@ -26,9 +26,10 @@ struct Fb2Import {
 };
 
 // Writes the body and finishes the writer. `size` is the source's length for progress (0 when
-// unknown). Throws ImportError naming `name` when the XML is not well-formed, is no FB2 book or
-// goes past a limit.
+// unknown); `encoding`, as libxml2 names it, overrides the one the document declares. Throws
+// ImportError naming `name` when the XML is not well-formed, is no FB2 book or goes past a limit.
 Fb2Import importFb2(ByteSource& source, const std::string& name, std::uint64_t size,
-                    DeviceTextWriter& writer, const ProgressCallback& progress);
+                    DeviceTextWriter& writer, const ProgressCallback& progress,
+                    const char* encoding = nullptr);
 
 }  // namespace vexo::tools

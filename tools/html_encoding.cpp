@@ -84,6 +84,33 @@ std::optional<std::string> declaredHtmlEncoding(std::string_view start) {
   return std::nullopt;
 }
 
+std::optional<TextEncoding> encodingShownAgainst(std::string_view declared,
+                                                 const DetectedEncoding& detected) {
+  const std::optional<TextEncoding> named = encodingNamed(declared);
+  if (!named || detected.binary || detected.ascii) return std::nullopt;
+  if (*named == TextEncoding::Utf8 && isSingleByte(detected.encoding)) return detected.encoding;
+  if (isSingleByte(*named) && detected.encoding == TextEncoding::Utf8) return TextEncoding::Utf8;
+  return std::nullopt;
+}
+
+std::optional<EncodingCorrection> xmlEncodingCorrection(const SourceOpener& open,
+                                                        const std::optional<TextEncoding>& forced) {
+  if (forced)
+    return EncodingCorrection{iconvNameOf(*forced),
+                              std::string(encodingName(*forced)) + ", as asked"};
+  const std::string start = startOf(open);
+  if (byteOrderMarkOf(start)) return std::nullopt;
+  const std::optional<std::string> declared = declaredHtmlEncoding(start);
+  const DetectedEncoding detected = detectedEncoding(open);
+  const std::optional<TextEncoding> shown =
+      encodingShownAgainst(declared.value_or("utf-8"), detected);
+  if (!shown) return std::nullopt;
+  std::string note = std::string(encodingName(*shown)) + ", though it declares " +
+                     (declared ? *declared : "nothing, which is UTF-8");
+  if (detected.guessedOver) note += guessNote(*detected.guessedOver);
+  return EncodingCorrection{iconvNameOf(*shown), note};
+}
+
 HtmlEncoding htmlEncodingOf(const SourceOpener& open, const std::optional<TextEncoding>& forced,
                             const std::string& name) {
   const std::string start = startOf(open);
@@ -103,8 +130,16 @@ HtmlEncoding htmlEncodingOf(const SourceOpener& open, const std::optional<TextEn
     // A declaration read as ASCII is in no UTF-16.
     if (declared->starts_with("utf-16")) declared = "utf-8";
     // A name of ours goes to the parser as iconv spells it ("x-mac-cyrillic" is not iconv's).
-    if (const std::optional<TextEncoding> known = encodingNamed(*declared))
+    if (const std::optional<TextEncoding> known = encodingNamed(*declared)) {
+      const DetectedEncoding detected = detectedEncoding(open);
+      if (const std::optional<TextEncoding> shown = encodingShownAgainst(*declared, detected)) {
+        std::string description =
+            std::string(encodingName(*shown)) + ", detected: it declares " + *declared;
+        if (detected.guessedOver) description += guessNote(*detected.guessedOver);
+        return {iconvNameOf(*shown), description, 0};
+      }
       return {iconvNameOf(*known), std::string(encodingName(*known)) + ", as declared"};
+    }
     if (isKnownEncoding(*declared)) return {*declared, *declared + ", as declared"};
     unknown = "; it declares " + *declared + ", which is unknown";
   }

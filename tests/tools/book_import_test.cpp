@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/cp1251.h"
+#include "support/cp1251_literal.h"
 #include "support/epub_writer.h"
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
@@ -51,6 +53,60 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
     const std::filesystem::path path = folder / c.name;
     if (!std::filesystem::exists(path)) test::writeBytes(path, test::bytesOf(c.contents));
     EXPECT_EQ(tools::bookFormatOf(path), c.format) << c.name;
+  }
+}
+
+// FB2 and HTML as they are met: a declaration that the bytes plainly contradict (a book
+// converted without its declaration being changed), or none on a book in a code page.
+TEST(BookImport, ADeclarationTheBytesContradictGivesWayToThem) {
+  const std::string paragraph =
+      "<p>Это первый абзац книги о саде, где цвели яблони. Старый сторож ходил по дорожкам и "
+      "смотрел, как падают белые лепестки.</p>";
+  const std::string body = "<body><section>" + paragraph + "</section></body>";
+  const std::string fb2 =
+      "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info>"
+      "<book-title>Сад</book-title></title-info></description>" +
+      body + "</FictionBook>";
+  const std::string html =
+      "<html><head><title>Сад</title></head><body><p>Это первый абзац "
+      "книги о саде, где цвели яблони.</p></body></html>";
+  const auto withMeta = [&html](const std::string& charset) {
+    return "<html><head><meta charset=\"" + charset + "\">" + html.substr(12);
+  };
+  const struct {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    std::string how;  // but for the guess note: short code page 1251 is close to Mac Cyrillic
+  } cases[] = {
+      {"FB2 in UTF-8 declared as windows-1251", "a.fb2",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + fb2,
+       "FB2 in UTF-8, though it declares windows-1251"},
+      {"FB2 in code page 1251 declared as UTF-8", "b.fb2",
+       test::cp1251("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + fb2),
+       "FB2 in code page 1251, though it declares utf-8"},
+      {"FB2 in code page 1251 without a declaration", "c.fb2",
+       test::cp1251("<?xml version=\"1.0\"?>\n" + fb2),
+       "FB2 in code page 1251, though it declares nothing, which is UTF-8"},
+      {"FB2 as it declares", "d.fb2",
+       test::cp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + fb2), "FB2"},
+      {"HTML in UTF-8 declared as windows-1251", "e.html", withMeta("windows-1251"),
+       "HTML in UTF-8, detected: it declares windows-1251"},
+      {"HTML in code page 1251 declared as UTF-8", "f.html", test::cp1251(withMeta("utf-8")),
+       "HTML in code page 1251, detected: it declares utf-8"},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    test::writeBytes(folder / c.file, test::bytesOf(c.bytes));
+    const tools::ImportedBook book =
+        tools::importBook(folder / c.file, {}, folder / "text", nullptr);
+    EXPECT_EQ(book.how.substr(0, book.how.find(" (a guess over")), c.how) << c.name;
+    EXPECT_EQ(common::utf8FromCp1251(book.title), "Сад") << c.name;
+    const std::vector<std::uint8_t> text = test::readBytes(folder / "text");
+    EXPECT_NE(common::utf8FromCp1251(std::string(text.begin(), text.end()))
+                  .find("Это первый абзац книги о саде, где цвели яблони."),
+              std::string::npos)
+        << c.name;
   }
 }
 
