@@ -12,6 +12,7 @@
 #include "render/font.h"
 #include "tools/epub_import.h"
 #include "tools/fb2_import.h"
+#include "tools/html_encoding.h"
 #include "tools/html_import.h"
 #include "tools/import_error.h"
 #include "tools/plain_text_import.h"
@@ -51,8 +52,12 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
       tools::importPlainText(file, tools::PlainTextOptions{}, writer);
       break;
     case 1: {
+      // As the book tool reads an FB2 file: in the encoding its bytes show against what it says.
+      const std::optional<tools::EncodingCorrection> correction = tools::xmlEncodingCorrection(
+          [file]() { return std::make_unique<tools::MemorySource>(file); }, std::nullopt);
       tools::MemorySource source(file);
-      tools::importFb2(source, "book.fb2", file.size(), writer, quiet);
+      tools::importFb2(source, "book.fb2", file.size(), writer, quiet,
+                       correction ? correction->parserName.c_str() : nullptr);
       break;
     }
     case 2: {

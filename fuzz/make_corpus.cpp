@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "fuzz/fuzz_support.h"
 #include "storage/record_store.h"
 #include "support/cp1251_literal.h"
@@ -485,6 +486,20 @@ void writeImporterSeeds(const Corpus& corpus) {
       "<binary id=\"cover\" content-type=\"image/png\">AAAA</binary></FictionBook>\n";
   corpus.write("importer", "fb2", withFormat(1, bytesOf(fb2)));
   corpus.write("importer", "fb2-zip", withFormat(2, zipOf("book.fb2", bytesOf(fb2))));
+  // A book converted without its declaration: UTF-8 that says windows-1251, and code page 1251
+  // that says nothing.
+  const std::string russianFb2 =
+      "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description>"
+      "<title-info><book-title>Сад</book-title></title-info></description><body><section><p>"
+      "Это первый абзац книги о саде, где цвели яблони.</p></section></body></FictionBook>\n";
+  corpus.write(
+      "importer", "fb2-utf8-declared-cp1251",
+      withFormat(1, bytesOf("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + russianFb2)));
+  corpus.write(
+      "importer", "fb2-cp1251-undeclared",
+      withFormat(
+          1, bytesOf(test::encodedIn(
+                 "CP1251", common::decodeUtf8("<?xml version=\"1.0\"?>\n" + russianFb2).value()))));
   writeEpubSeeds(corpus);
   const std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"windows-1251\"><title>Зима</title>"
