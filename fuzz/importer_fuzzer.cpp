@@ -12,9 +12,9 @@
 #include "render/font.h"
 #include "tools/epub_import.h"
 #include "tools/fb2_import.h"
-#include "tools/html_encoding.h"
 #include "tools/html_import.h"
 #include "tools/import_error.h"
+#include "tools/markup_encoding.h"
 #include "tools/plain_text_import.h"
 #include "tools/zip_book_source.h"
 

@@ -17,11 +17,11 @@
 #include "tools/epub_import.h"
 #include "tools/fb2_import.h"
 #include "tools/file_kind.h"
-#include "tools/html_encoding.h"
 #include "tools/html_import.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
 #include "tools/lzhuf_encoder.h"
+#include "tools/markup_encoding.h"
 #include "tools/zip_book_source.h"
 
 namespace vexo::tools {

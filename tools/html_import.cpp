@@ -8,10 +8,10 @@
 #include "common/utf8.h"
 #include "tools/block_walk.h"
 #include "tools/book_reference.h"
-#include "tools/html_encoding.h"
 #include "tools/html_parser.h"
 #include "tools/import_error.h"
 #include "tools/input_limits.h"
+#include "tools/markup_encoding.h"
 #include "tools/note_marker.h"
 
 namespace vexo::tools {

@@ -1,6 +1,6 @@
 // HTML and XHTML documents as device text: an HTML file, or the documents of an EPUB book in
 // reading order. Each is read in pieces with libxml2's HTML parser (tools/html_parser.h) in its
-// own encoding (tools/html_encoding.h) and laid out by the block walk FB2 books use too
+// own encoding (tools/markup_encoding.h) and laid out by the block walk FB2 books use too
 // (tools/block_walk.h): headings, paragraphs, lists, tables, block quotes, verse lines broken by
 // <br>, preformatted text. The head, images, styles, scripts, page-break markers and hidden
 // elements are left out; documents are set apart from each other by an empty line.

@@ -1,4 +1,4 @@
-#include "tools/html_encoding.h"
+#include "tools/markup_encoding.h"
 
 #include <memory>
 
