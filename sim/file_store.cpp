@@ -1,5 +1,9 @@
 #include "sim/file_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +18,22 @@ namespace {
 
 constexpr std::size_t kFirstReadAhead = std::size_t{4} << 10;
 constexpr std::size_t kMaxReadAhead = std::size_t{64} << 10;
+
+// The handheld's files are regular files. Anything else put in their place (a FIFO, a device)
+// would block the open or never end, so it is taken for no file; the check is made on what was
+// opened, not on the name before.
+std::FILE* openRegularFile(const std::filesystem::path& path, bool update) {
+  const int flags = (update ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+  const int descriptor = ::open(path.c_str(), flags, 0644);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  std::FILE* stream = nullptr;
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) == 0)
+    stream = ::fdopen(descriptor, update ? "r+b" : "rb");
+  if (!stream) ::close(descriptor);
+  return stream;
+}
 
 }  // namespace
 
@@ -66,9 +86,14 @@ std::optional<std::vector<std::uint8_t>> FileStore::contents(std::int32_t fileId
     if (it == memoryFiles_.end()) return std::nullopt;
     return *it->second;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return Bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::FILE* stream = openRegularFile(path, false);
+  if (!stream) return std::nullopt;
+  Bytes bytes;
+  std::uint8_t buffer[1 << 16];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+    bytes.insert(bytes.end(), buffer, buffer + got);
+  std::fclose(stream);
+  return bytes;
 }
 
 void FileStore::setContents(std::int32_t fileId, std::span<const std::uint8_t> bytes) {
@@ -121,11 +146,10 @@ HostWord FileStore::open(std::int32_t fileId, std::int32_t mode) {
       if (it != memoryFiles_.end()) file.memory = it->second;
       file.writable = update && file.memory != nullptr;
     } else if (update) {
-      file.stream = std::fopen(path.c_str(), "r+b");
-      if (!file.stream) file.stream = std::fopen(path.c_str(), "w+b");
+      file.stream = openRegularFile(path, true);
       file.writable = file.stream != nullptr;
     } else {
-      file.stream = std::fopen(path.c_str(), "rb");
+      file.stream = openRegularFile(path, false);
     }
   }
   const HostWord handle = nextHandle_++;

@@ -1,5 +1,7 @@
 #include "sim/file_store.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +90,23 @@ TEST(FileStore, AClosedHandleReadsNothing) {
   EXPECT_EQ(store.read(first, {&byte, 1}), 0);
   EXPECT_EQ(store.read(second, {&byte, 1}), 1);
   EXPECT_EQ(byte, 1);
+}
+
+// A FIFO put in a file's place once the reader runs (the names were checked at its start) is no
+// file: opened in either mode, or read whole, it neither blocks nor delivers anything.
+TEST(FileStore, WhatIsNoRegularFileIsNoFile) {
+  test::TempFolder folder;
+  ASSERT_EQ(::mkfifo((folder / "1209.vbd").c_str(), 0644), 0);
+  sim::FileStore store(folder.path());
+  for (const std::int32_t mode : {kFileModeRead, kFileModeUpdate}) {
+    const HostWord handle = store.open(kFileId, mode);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(store.read(handle, {&byte, 1}), 0) << mode;
+    EXPECT_EQ(store.write(handle, {&byte, 1}), 0) << mode;
+    store.close(handle);
+  }
+  EXPECT_FALSE(store.contents(kFileId));
+  EXPECT_TRUE(std::filesystem::is_fifo(folder / "1209.vbd"));
 }
 
 }  // namespace
