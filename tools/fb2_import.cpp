@@ -343,7 +343,11 @@ void Fb2Reader::startInBody(xmlTextReaderPtr reader, Element element) {
     }
   }
   if (element == Element::Section && !notesBody_) writer_.beginChapter();
-  walk_.open(blockOf(element));
+  // A title's paragraphs are its lines ("Глава 1", "Весна"): kept as they stand, not indented
+  // as paragraphs nor set apart from each other.
+  const bool titleLine = element == Element::Paragraph && frames_.size() >= 2 &&
+                         frames_[frames_.size() - 2].element == Element::Title;
+  walk_.open(titleLine ? Block::Verse : blockOf(element));
 }
 
 void Fb2Reader::end() {

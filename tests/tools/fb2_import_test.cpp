@@ -248,13 +248,17 @@ TEST(Fb2Import, RefusesWhatIsNoWellFormedBook) {
   }
 }
 
-TEST(Fb2Import, VerseKeepsItsLinesWhereParagraphsAreIndented) {
-  const Parsed book = parsed(kDeclaration + kOpen +
-                                 "<body><section><p>Проза.</p><p>Еще.</p><poem><stanza>"
-                                 "<v>Мороз и солнце;</v><v>день чудесный!</v></stanza></poem>"
-                                 "</section></body></FictionBook>",
-                             tools::ParagraphStyle::Indent);
-  EXPECT_EQ(book.text, test::cp1251("Проза.\r   Еще.\r\rМороз и солнце;\rдень чудесный!"));
+// Verse lines and a title's lines are kept as lines, however paragraphs are shown.
+TEST(Fb2Import, VerseAndTitlesKeepTheirLinesWhereParagraphsShow) {
+  const std::string book = kDeclaration + kOpen +
+                           "<body><section><title><p>Глава 1</p><p>Весна</p></title>"
+                           "<p>Проза.</p><p>Еще.</p><poem><stanza>"
+                           "<v>Мороз и солнце;</v><v>день чудесный!</v></stanza></poem>"
+                           "</section></body></FictionBook>";
+  EXPECT_EQ(parsed(book, tools::ParagraphStyle::Indent).text,
+            test::cp1251("Глава 1\rВесна\r\rПроза.\r   Еще.\r\rМороз и солнце;\rдень чудесный!"));
+  EXPECT_EQ(parsed(book, tools::ParagraphStyle::Blank).text,
+            test::cp1251("Глава 1\rВесна\r\rПроза.\r\rЕще.\r\rМороз и солнце;\rдень чудесный!"));
 }
 
 TEST(Fb2Import, TextNodesOfAnyLengthPass) {
