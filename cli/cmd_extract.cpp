@@ -78,8 +78,9 @@ int runExtract(Arguments arguments) {
     const std::optional<tools::ShelvedBook> shelved = tools::chosenShelvedBook(library, wanted);
     if (!shelved) return report.fail(tools::missingBookMessage(wanted, (*paths)[0]));
     const std::filesystem::path libraryPath((*paths)[0]);
-    if (!output->empty() && *output != "-" && tools::isFileOfLibrary(libraryPath, *output))
-      return report.fail(tools::outputInLibraryMessage("-o", *output, libraryPath));
+    if (const std::optional<std::string> problem =
+            tools::outputOverLibraryFile("-o", *output, libraryPath))
+      return report.fail(*problem);
     tools::CommandOutput destination(output->empty() ? "-" : *output);
     TextWriter writer(destination, *utf8);
     sim::HandheldBooks handheld;

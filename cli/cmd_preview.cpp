@@ -60,8 +60,9 @@ int runPreview(Arguments arguments) {
                          " is past its end");
     }
     const std::filesystem::path libraryPath((*paths)[0]);
-    if (*png != "-" && tools::isFileOfLibrary(libraryPath, *png))
-      return report.fail(tools::outputInLibraryMessage("--png", *png, libraryPath));
+    if (const std::optional<std::string> problem =
+            tools::outputOverLibraryFile("--png", *png, libraryPath))
+      return report.fail(*problem);
     writePngOutput(*png, sim::imageOf(handheld.showPage(*bookNumber, *pageNumber), *scale));
     if (!*quiet && *png != "-") {
       std::printf("wrote page %d of %d of book %d to %s\n", *pageNumber, pages.pages, *bookNumber,

@@ -101,8 +101,9 @@ int runRead(Arguments arguments) {
   }
 
   if (const std::optional<std::string> problem = notAFileIn(folder)) return report.fail(*problem);
-  if (!screenshot->empty() && *screenshot != "-" && tools::isFileOfLibrary(folder, *screenshot))
-    return report.fail(tools::outputInLibraryMessage("--screenshot", *screenshot, folder));
+  if (const std::optional<std::string> problem =
+          tools::outputOverLibraryFile("--screenshot", *screenshot, folder))
+    return report.fail(*problem);
 
   std::unique_ptr<sim::AppletCpu> cpu;
   sim::ArmCpu* arm = nullptr;

@@ -35,6 +35,9 @@ std::vector<LibraryBook> numberBooks(const std::vector<LibraryContainer>& contai
   return books;
 }
 
+namespace {
+
+// Whether `file` is, or would become, one of the library's own files.
 bool isFileOfLibrary(const std::filesystem::path& folderOrContainer,
                      const std::filesystem::path& file) {
   std::error_code error;
@@ -53,9 +56,14 @@ bool isFileOfLibrary(const std::filesystem::path& folderOrContainer,
   return false;
 }
 
-std::string outputInLibraryMessage(const std::string& option, const std::filesystem::path& file,
-                                   const std::filesystem::path& folderOrContainer) {
-  return option + " " + file.string() + " is a file of the library " + folderOrContainer.string() +
+}  // namespace
+
+std::optional<std::string> outputOverLibraryFile(const std::string& option,
+                                                 const std::string& output,
+                                                 const std::filesystem::path& folderOrContainer) {
+  if (output.empty() || output == "-" || !isFileOfLibrary(folderOrContainer, output))
+    return std::nullopt;
+  return option + " " + output + " is a file of the library " + folderOrContainer.string() +
          ": writing there would replace it; give another file";
 }
 
