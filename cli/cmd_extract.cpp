@@ -77,11 +77,7 @@ int runExtract(Arguments arguments) {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
     const std::optional<tools::ShelvedBook> shelved = tools::chosenShelvedBook(library, wanted);
     if (!shelved) return report.fail(tools::missingBookMessage(wanted, (*paths)[0]));
-    const std::filesystem::path libraryPath((*paths)[0]);
-    if (const std::optional<std::string> problem =
-            tools::outputOverLibraryFile("-o", *output, libraryPath))
-      return report.fail(*problem);
-    tools::CommandOutput destination(output->empty() ? "-" : *output);
+    tools::CommandOutput destination(output->empty() ? "-" : *output, (*paths)[0]);
     TextWriter writer(destination, *utf8);
     sim::HandheldBooks handheld;
     // A split book's parts join into its whole text: each but the last without the line that

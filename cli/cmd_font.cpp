@@ -19,7 +19,8 @@ int runFont(Arguments arguments) {
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (png->empty()) return parser.usageError("expected --png FILE.png");
   try {
-    writePngOutput(*png, sim::renderFontSpecimen());
+    tools::CommandOutput output(*png);
+    writePngOutput(output, sim::renderFontSpecimen());
   } catch (const std::exception& error) {
     return report.fail(error.what());
   }

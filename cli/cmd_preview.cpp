@@ -10,6 +10,7 @@
 #include "common/command_report.h"
 #include "sim/handheld_books.h"
 #include "tools/book_choice.h"
+#include "tools/command_output.h"
 #include "tools/library_books.h"
 
 namespace vexo::cli {
@@ -59,11 +60,8 @@ int runPreview(Arguments arguments) {
                          (pages.pages == 1 ? "" : "s") + "; --page " + std::to_string(*pageNumber) +
                          " is past its end");
     }
-    const std::filesystem::path libraryPath((*paths)[0]);
-    if (const std::optional<std::string> problem =
-            tools::outputOverLibraryFile("--png", *png, libraryPath))
-      return report.fail(*problem);
-    writePngOutput(*png, sim::imageOf(handheld.showPage(*bookNumber, *pageNumber), *scale));
+    tools::CommandOutput output(*png, (*paths)[0]);
+    writePngOutput(output, sim::imageOf(handheld.showPage(*bookNumber, *pageNumber), *scale));
     if (!*quiet && *png != "-") {
       std::printf("wrote page %d of %d of book %d to %s\n", *pageNumber, pages.pages, *bookNumber,
                   png->c_str());

@@ -19,7 +19,7 @@
 #include "sim/terminal_ui.h"
 #include "storage/book_container.h"
 #include "tools/book_choice.h"
-#include "tools/library_books.h"
+#include "tools/command_output.h"
 
 namespace vexo::cli {
 namespace {
@@ -101,13 +101,14 @@ int runRead(Arguments arguments) {
   }
 
   if (const std::optional<std::string> problem = notAFileIn(folder)) return report.fail(*problem);
-  if (const std::optional<std::string> problem =
-          tools::outputOverLibraryFile("--screenshot", *screenshot, folder))
-    return report.fail(*problem);
 
+  // Opened before the reader runs, so that an output it may not write stops the run before the
+  // reader saves anything.
+  std::optional<tools::CommandOutput> screenshotOutput;
   std::unique_ptr<sim::AppletCpu> cpu;
   sim::ArmCpu* arm = nullptr;
   try {
+    if (!screenshot->empty()) screenshotOutput.emplace(*screenshot, folder);
     if (!image->empty()) {
       auto armCpu = std::make_unique<sim::ArmCpu>(*image);
       arm = armCpu.get();
@@ -138,7 +139,7 @@ int runRead(Arguments arguments) {
   }
   if (!screenshot->empty()) {
     try {
-      writePngOutput(*screenshot, sim::imageOf(device.display(), *scale));
+      writePngOutput(*screenshotOutput, sim::imageOf(device.display(), *scale));
     } catch (const std::exception& error) {
       return report.fail(error.what());
     }

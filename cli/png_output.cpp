@@ -1,11 +1,8 @@
 #include "cli/png_output.h"
 
-#include "tools/command_output.h"
-
 namespace vexo::cli {
 
-void writePngOutput(const std::string& target, const sim::Image& image) {
-  tools::CommandOutput output(target);
+void writePngOutput(tools::CommandOutput& output, const sim::Image& image) {
   output.write(sim::pngBytesOf(image));
   output.commit();
 }

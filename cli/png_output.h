@@ -1,13 +1,13 @@
 // An image written as PNG to where a command was told: a file, or "-" for standard output.
 #pragma once
 
-#include <string>
-
 #include "sim/png.h"
+#include "tools/command_output.h"
 
 namespace vexo::cli {
 
-// Throws std::runtime_error naming the target when it cannot be written (see CommandOutput).
-void writePngOutput(const std::string& target, const sim::Image& image);
+// Writes and commits the image. Throws std::runtime_error naming the target when it cannot be
+// written.
+void writePngOutput(tools::CommandOutput& output, const sim::Image& image);
 
 }  // namespace vexo::cli

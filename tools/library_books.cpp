@@ -35,38 +35,6 @@ std::vector<LibraryBook> numberBooks(const std::vector<LibraryContainer>& contai
   return books;
 }
 
-namespace {
-
-// Whether `file` is, or would become, one of the library's own files.
-bool isFileOfLibrary(const std::filesystem::path& folderOrContainer,
-                     const std::filesystem::path& file) {
-  std::error_code error;
-  if (std::filesystem::equivalent(folderOrContainer, file, error)) return true;
-  if (!std::filesystem::is_directory(folderOrContainer, error)) return false;
-  std::vector<std::filesystem::path> own{folderOrContainer / common::kStateFileName};
-  for (const common::NumberedFile& container : containerFilesOf(folderOrContainer))
-    own.push_back(container.path);
-  const std::filesystem::path parent =
-      file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-  const bool inFolder = std::filesystem::equivalent(parent, folderOrContainer, error);
-  for (const std::filesystem::path& path : own) {
-    if (std::filesystem::equivalent(path, file, error)) return true;
-    if (inFolder && path.filename() == file.filename()) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-std::optional<std::string> outputOverLibraryFile(const std::string& option,
-                                                 const std::string& output,
-                                                 const std::filesystem::path& folderOrContainer) {
-  if (output.empty() || output == "-" || !isFileOfLibrary(folderOrContainer, output))
-    return std::nullopt;
-  return option + " " + output + " is a file of the library " + folderOrContainer.string() +
-         ": writing there would replace it; give another file";
-}
-
 LibraryBooks::LibraryBooks(const std::filesystem::path& folderOrContainer) {
   std::error_code error;
   const bool folder = std::filesystem::is_directory(folderOrContainer, error);

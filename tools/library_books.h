@@ -22,14 +22,6 @@ namespace vexo::tools {
 // The 21 container files of a library folder, present or not, in the scan's order.
 std::vector<common::NumberedFile> containerFilesOf(const std::filesystem::path& folder);
 
-// The error for a command's output, named by `option`, that is or would become one of the
-// library's own files: a container of the folder (there or not yet), its state file, or the
-// container that is the library. Writing there would replace them. Nothing for any other file,
-// standard output ("-") or none ("").
-std::optional<std::string> outputOverLibraryFile(const std::string& option,
-                                                 const std::string& output,
-                                                 const std::filesystem::path& folderOrContainer);
-
 struct LibraryContainer {
   common::NumberedFile file;
   ContainerIndex index;

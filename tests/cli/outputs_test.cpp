@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -313,10 +314,11 @@ TEST_F(OutputsTest, AnOutputThatCannotBeWrittenIsNamedWithWhatToDo) {
 // and its books, or the saved state.
 TEST_F(OutputsTest, AnOutputInTheLibrarysOwnFilesIsRefused) {
   std::filesystem::create_symlink("1209.vbd", library / "link.vbd");
+  std::filesystem::create_symlink("121d.vbd", library / "fresh.png");
   const std::vector<std::uint8_t> container = readBytes(library / "1209.vbd");
   for (const WritingCommand& command : kWritingCommands) {
     if (!command.readsTheLibrary) continue;
-    for (const char* name : {"1209.vbd", "link.vbd", "121d.vbd", "state.rms"}) {
+    for (const char* name : {"1209.vbd", "link.vbd", "121d.vbd", "state.rms", "fresh.png"}) {
       const std::filesystem::path output = library / "." / name;
       const CommandRun refused = run(command, quoted(output));
       EXPECT_EQ(refused.status, 1) << command.name << " " << name;
@@ -334,6 +336,102 @@ TEST_F(OutputsTest, AnOutputInTheLibrarysOwnFilesIsRefused) {
                                  quoted(library / "link.vbd"));
   EXPECT_EQ(refused.status, 1) << refused.errors;
   EXPECT_EQ(readBytes(library / "1209.vbd"), container);
+}
+
+// Every entry under `folder`: a file by its bytes, a link by what it names, a folder by its name.
+std::map<std::string, std::string> treeOf(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    if (entry.is_symlink()) {
+      tree[name] = "-> " + std::filesystem::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      tree[name] = "/";
+    } else {
+      tree[name] = textOf(entry.path());
+    }
+  }
+  return tree;
+}
+
+// No command, whether it reads a library or not, replaces or makes a file of any library, however
+// the output reaches it: through "..", through links to it, to where one would be or to a folder
+// on the way, or as a container or state store under another name.
+TEST_F(OutputsTest, NoOutputReplacesOrMakesAFileOfALibrary) {
+  const std::filesystem::path guarded = scratch / "guarded";  // a library none of them reads
+  const std::filesystem::path elsewhere = scratch / "elsewhere";
+  std::filesystem::create_directories(guarded / "sub");
+  std::filesystem::create_directories(elsewhere / "deep");
+  writeContainer(guarded, 0x1209, {{"kept", "Kept", "", "", "", numberedLines(3)}});
+  writeBytes(guarded / "state.rms", {0, 0, 0, 0, 0x7F, 0x41, 0x5A, 0x53});  // a store, empty
+  std::filesystem::copy_file(guarded / "1209.vbd", elsewhere / "books.vbd");
+  std::filesystem::copy_file(guarded / "state.rms", elsewhere / "bookmarks.bak");
+  const std::filesystem::path container = std::filesystem::canonical(guarded / "1209.vbd");
+  const struct {
+    const char* name;
+    std::function<void()> link;    // made in the command's folder
+    std::filesystem::path output;  // from the command's folder
+    std::string says;
+  } cases[] = {
+      {"ContainerThroughDotDot",
+       {},
+       guarded / "sub" / ".." / "1209.vbd",
+       " is a book container (it begins with \"VBD1\"): writing there would replace it and its "
+       "books; give another file"},
+      {"LinkToAContainer",
+       [&] {
+         std::filesystem::create_symlink(guarded / "1209.vbd", folder / "linked.png");
+         std::filesystem::create_symlink("linked.png", folder / "chain.png");
+       },
+       "chain.png", " (a link to " + container.string() + ") is a book container"},
+      {"StateStoreThroughALinkedFolder",
+       [&] { std::filesystem::create_symlink(guarded, folder / "library"); }, "library/state.rms",
+       " is a reader's state store (it ends with the store's trailer): writing there would "
+       "replace the bookmarks it keeps; give another file"},
+      {"LinkToWhereAContainerWouldBe",
+       [&] { std::filesystem::create_symlink(guarded / "121d.vbd", folder / "fresh.png"); },
+       "fresh.png",
+       " (a link to " + (container.parent_path() / "121d.vbd").string() +
+           ") is named as a library's book container (1209.vbd to 121d.vbd): the reader would "
+           "take what is written there for one; give another file"},
+      {"ContainerNameInAnyFolder",
+       {},
+       elsewhere / "120a.vbd",
+       " is named as a library's book container"},
+      {"StateStoreNameInAnyFolder",
+       {},
+       elsewhere / "deep" / "state.rms",
+       " is named as a library's state store (state.rms): the reader would take what is written "
+       "there for its bookmarks; give another file"},
+      {"ContainerUnderAnotherName", {}, elsewhere / "books.vbd", " is a book container"},
+      // The kernel takes ".." after the link: the file is elsewhere/bookmarks.bak.
+      {"StateStoreUnderAnotherNameBeyondALinkedFolder",
+       [&] { std::filesystem::create_symlink(elsewhere / "deep", folder / "deep"); },
+       "deep/../bookmarks.bak", " is a reader's state store"},
+  };
+  const auto guardedBefore = treeOf(guarded);
+  const auto elsewhereBefore = treeOf(elsewhere);
+  for (const WritingCommand& command : kWritingCommands) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(command.name) + " to " + c.name);
+      std::filesystem::remove_all(folder.path());
+      std::filesystem::create_directory(folder.path());
+      if (c.link) c.link();
+      const auto folderBefore = treeOf(folder.path());
+      const CommandRun refused = run(command, quoted(c.output));
+      EXPECT_EQ(refused.status, 1) << refused.errors;
+      EXPECT_NE(
+          refused.errors.find(
+              "vexobook " +
+              std::string(command.arguments).substr(0, std::string(command.arguments).find(' ')) +
+              ": " + c.output.string() + c.says),
+          std::string::npos)
+          << refused.errors;
+      EXPECT_EQ(treeOf(guarded), guardedBefore);
+      EXPECT_EQ(treeOf(elsewhere), elsewhereBefore);
+      EXPECT_EQ(treeOf(folder.path()), folderBefore);
+    }
+  }
 }
 
 }  // namespace
