@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/commands.h"
@@ -38,6 +39,19 @@ std::optional<std::string> notAFileIn(const std::filesystem::path& folder) {
     }
   }
   return std::nullopt;
+}
+
+// The reader writes its bookmarks into state.rms; through a symbolic link they would go into
+// whatever file it names, such as a file of the user's that a library folder from elsewhere
+// points at.
+std::optional<std::string> linkedStateStoreIn(const std::filesystem::path& folder) {
+  const std::filesystem::path store = folder / common::kStateFileName;
+  std::error_code error;
+  if (!std::filesystem::is_symlink(store, error)) return std::nullopt;
+  const std::filesystem::path target = std::filesystem::read_symlink(store, error);
+  return store.string() + " is a symbolic link" + (error ? "" : " to " + target.string()) +
+         ": the reader keeps its bookmarks there and would write into the file it leads to; "
+         "replace the link with a file of its own, or remove it";
 }
 
 }  // namespace
@@ -100,6 +114,8 @@ int runRead(Arguments arguments) {
     }
   }
 
+  if (const std::optional<std::string> problem = linkedStateStoreIn(folder))
+    return report.fail(*problem);
   if (const std::optional<std::string> problem = notAFileIn(folder)) return report.fail(*problem);
 
   // Opened before the reader runs, so that an output it may not write stops the run before the

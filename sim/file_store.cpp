@@ -21,9 +21,11 @@ constexpr std::size_t kMaxReadAhead = std::size_t{64} << 10;
 
 // The handheld's files are regular files. Anything else put in their place (a FIFO, a device)
 // would block the open or never end, so it is taken for no file; the check is made on what was
-// opened, not on the name before.
+// opened, not on the name before. A file opened to be updated (the state store) is never reached
+// through a symbolic link, which would have the handheld write into whatever file it names; the
+// containers, only read, may be links to containers kept elsewhere.
 std::FILE* openRegularFile(const std::filesystem::path& path, bool update) {
-  const int flags = (update ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+  const int flags = (update ? O_RDWR | O_CREAT | O_NOFOLLOW : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
   const int descriptor = ::open(path.c_str(), flags, 0644);
   if (descriptor < 0) return nullptr;
   struct stat status {};

@@ -64,6 +64,35 @@ TEST_F(ReadCommandTest, ScreenshotIsTheDisplayAtTheGivenScale) {
   EXPECT_EQ(image.height, 184);
 }
 
+// The reader writes its bookmarks into state.rms: a link there, to a file or to where one would
+// be, stops it at the start, before it writes anything. A container may be a link.
+TEST_F(ReadCommandTest, AStateStoreThatIsALinkStopsTheReaderAtTheStart) {
+  std::filesystem::create_directory(scratch / "other");
+  writeContainer(scratch / "other", 0x1209, {{"two", "Book two", "", "", "", numberedLines(9)}});
+  std::filesystem::create_symlink(scratch / "other" / "1209.vbd", library / "120a.vbd");
+  writeBytes(scratch / "notes.txt", {'m', 'i', 'n', 'e'});
+  for (const std::filesystem::path& target : {scratch / "notes.txt", scratch / "made.txt"}) {
+    std::filesystem::remove(library / "state.rms");
+    std::filesystem::create_symlink(target, library / "state.rms");
+    const CommandRun run = read("--keys 'next select 5' --print-page");
+    EXPECT_EQ(run.status, 1) << target;
+    EXPECT_EQ(run.errors, "vexobook read: " + (library / "state.rms").string() +
+                              " is a symbolic link to " + target.string() +
+                              ": the reader keeps its bookmarks there and would write into the "
+                              "file it leads to; replace the link with a file of its own, or "
+                              "remove it\n");
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(fileText(scratch / "notes.txt"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(scratch / "made.txt"));
+  std::filesystem::remove(library / "state.rms");
+  const CommandRun run = read("--keys next --print-page");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_TRUE(run.out.starts_with("Book two\n")) << run.out;
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(std::filesystem::symlink_status(library / "state.rms")));
+}
+
 // What --stats prints for a script, worked out in this process on a copy of the library.
 std::string expectedStats(const std::filesystem::path& library, const std::string& keys) {
   TempFolder copy;

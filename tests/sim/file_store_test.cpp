@@ -109,5 +109,29 @@ TEST(FileStore, WhatIsNoRegularFileIsNoFile) {
   EXPECT_TRUE(std::filesystem::is_fifo(folder / "1209.vbd"));
 }
 
+// A state store that is a symbolic link, to a file or to where one would be, is never written
+// through: the file it names stays as it was, or is not made. A container read through a link
+// delivers the file it names.
+TEST(FileStore, AnUpdateFollowsNoLinkAndAReadDoes) {
+  test::TempFolder folder;
+  test::TempFolder elsewhere;
+  test::writeBytes(elsewhere / "notes.txt", {'m', 'i', 'n', 'e'});
+  test::writeBytes(elsewhere / "books.vbd", {'V', 'B', 'D', '1'});
+  std::filesystem::create_symlink(elsewhere / "books.vbd", folder / "1209.vbd");
+  sim::FileStore store(folder.path());
+  const std::uint8_t saved[] = {1, 2, 3};
+  for (const char* target : {"notes.txt", "made.txt"}) {
+    std::filesystem::remove(folder / "state.rms");
+    std::filesystem::create_symlink(elsewhere / target, folder / "state.rms");
+    const HostWord handle = store.open(sim::kStateFileId, kFileModeUpdate);
+    EXPECT_EQ(store.write(handle, saved), 0) << target;
+    store.close(handle);
+  }
+  EXPECT_EQ(test::readBytes(elsewhere / "notes.txt"),
+            (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "made.txt"));
+  EXPECT_EQ(store.contents(kFileId), (std::vector<std::uint8_t>{'V', 'B', 'D', '1'}));
+}
+
 }  // namespace
 }  // namespace vexo
