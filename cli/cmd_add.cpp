@@ -28,6 +28,7 @@ namespace {
 struct AddRequest {
   std::filesystem::path library;
   std::vector<std::filesystem::path> books;
+  std::vector<std::string> passedOver;  // by the folder walks: "PATH: why"
   tools::AddSettings settings;
   bool quiet = false;
   bool stopOnError = false;  // the first book that fails ends the run, adding nothing
@@ -57,6 +58,12 @@ std::optional<std::uint64_t> byteCountOf(const std::string& text) {
     return std::nullopt;
   }
   return value > (UINT64_MAX >> shift) ? UINT64_MAX : value << shift;
+}
+
+void tellPassedOver(const std::vector<std::string>& passedOver, const common::CommandReport& report,
+                    bool quiet) {
+  if (quiet) return;
+  for (const std::string& what : passedOver) report.warn("passed over " + what);
 }
 
 // Fills the request from the arguments. Returns -1 when the books are to be added; otherwise the
@@ -190,8 +197,17 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
     return report.fail(error.what());
   }
   request.library = (*paths)[0];
-  request.books = tools::bookFilesOf({paths->begin() + 1, paths->end()});
-  if (request.books.empty()) return report.fail("the folders hold no .txt, .fb2 or .zip file");
+  try {
+    tools::BookFiles found = tools::bookFilesOf({paths->begin() + 1, paths->end()});
+    request.books = std::move(found.books);
+    request.passedOver = std::move(found.passedOver);
+  } catch (const std::runtime_error& error) {
+    return report.fail(std::string(error.what()) + "; nothing was added");
+  }
+  if (request.books.empty()) {
+    tellPassedOver(request.passedOver, report, request.quiet);
+    return report.fail("the folders hold no .txt, .fb2 or .zip file");
+  }
   if (!id->empty() && request.books.size() > 1)
     return parser.usageError("--id names one book; the folders hold " +
                              std::to_string(request.books.size()));
@@ -241,7 +257,8 @@ struct BatchOutcome {
   std::vector<std::string> failures;    // "c.txt: why"
 };
 
-void printSummary(std::size_t added, const BatchOutcome& outcome, Progress& progress,
+void printSummary(std::size_t added, const BatchOutcome& outcome,
+                  const std::vector<std::string>& passedOver, Progress& progress,
                   const common::CommandReport& report, bool quiet) {
   progress.clear();
   for (const std::string& failure : outcome.failures) report.warn("failed: " + failure);
@@ -250,8 +267,11 @@ void printSummary(std::size_t added, const BatchOutcome& outcome, Progress& prog
     std::fprintf(stderr, "%s: skipped as a duplicate: %s\n", report.command().c_str(),
                  duplicate.c_str());
   }
-  std::printf("%zu added, %zu skipped as duplicates, %zu failed\n", added,
-              outcome.duplicates.size(), outcome.failures.size());
+  tellPassedOver(passedOver, report, quiet);
+  std::printf("%zu added, %zu skipped as duplicates, %zu failed", added, outcome.duplicates.size(),
+              outcome.failures.size());
+  if (!passedOver.empty()) std::printf(", %zu passed over", passedOver.size());
+  std::printf("\n");
 }
 
 // Imports, plans and writes every book of the request; a book that fails is reported and
@@ -304,10 +324,12 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
     }
     progress.clear();
     if (!request.quiet) printAdded(places, added);
-    if (count > 1 || !outcome.duplicates.empty() || !outcome.failures.empty())
-      printSummary(added.size(), outcome, progress, report, request.quiet);
+    if (count > 1 || !outcome.duplicates.empty() || !outcome.failures.empty() ||
+        !request.passedOver.empty())
+      printSummary(added.size(), outcome, request.passedOver, progress, report, request.quiet);
     if (!outcome.failures.empty()) return common::kExitBadInput;
   } catch (const std::exception& error) {
+    tellPassedOver(request.passedOver, report, request.quiet);
     const std::string message = error.what();
     const bool named = message.find(current) != std::string::npos;
     return report.fail((named ? "" : current + ": ") + message + "; nothing was added");

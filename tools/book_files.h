@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace vexo::tools {
@@ -11,8 +12,20 @@ namespace vexo::tools {
 // .htm, .xhtml.
 bool isBookFileName(const std::filesystem::path& path);
 
+struct BookFiles {
+  std::vector<std::filesystem::path> books;
+  // What a folder held that looks like a book, or leads to books, and was not taken, each as
+  // "PATH: why".
+  std::vector<std::string> passedOver;
+};
+
 // Each path that is a folder becomes the book files under it, at any depth, in sorted order; any
-// other path stays as it is, in its place.
-std::vector<std::filesystem::path> bookFilesOf(const std::vector<std::filesystem::path>& paths);
+// other path stays as it is, in its place: the user named it. In a folder a symbolic link is
+// followed only to a file within the folder, so that a link to a file of the user's elsewhere
+// does not carry it into a library; a link leading out of the folder, and a book's name on what
+// is no regular file (a FIFO, a link to nothing), are passed over. Links to folders are not
+// followed: within the folder their books are found where they are. Throws std::runtime_error
+// naming the folder and the cause when a folder cannot be read.
+BookFiles bookFilesOf(const std::vector<std::filesystem::path>& paths);
 
 }  // namespace vexo::tools

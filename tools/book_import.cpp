@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -166,10 +165,16 @@ void checkContentOf(const std::filesystem::path& path, BookFormat format) {
 
 BookFormat bookFormatOf(const std::filesystem::path& path) {
   const std::string name = asciiLowered(path.filename().string());
-  std::ifstream in(path, std::ios::binary);
+  FileSource source(path);
   std::string start(kSniffSize, '\0');
-  in.read(start.data(), static_cast<std::streamsize>(start.size()));
-  start.resize(static_cast<std::size_t>(in.gcount()));
+  std::size_t held = 0;
+  while (held < start.size()) {
+    const std::size_t got =
+        source.read({reinterpret_cast<std::uint8_t*>(start.data()) + held, start.size() - held});
+    if (got == 0) break;
+    held += got;
+  }
+  start.resize(held);
   // An EPUB book's archive begins with its stored "mimetype" entry, whatever its name.
   const bool zip = start.starts_with("PK\x03\x04");
   if (zip && start.find(kEpubMimetypeEntry) == kEpubMimetypeEntryAt) return BookFormat::Epub;

@@ -20,7 +20,8 @@ enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html };
 
 // An EPUB book's archive by its first bytes, whatever its name; else by the name (.fb2, .fb2.zip
 // or .zip, .epub, .html, .htm or .xhtml), else by the first bytes (another zip archive, XML whose
-// root is FictionBook, HTML); anything else is plain text.
+// root is FictionBook, HTML); anything else is plain text. Throws ImportError naming the file
+// when it cannot be read or is no regular file.
 BookFormat bookFormatOf(const std::filesystem::path& path);
 
 struct ImportedBook {

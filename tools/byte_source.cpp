@@ -1,5 +1,7 @@
 #include "tools/byte_source.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -7,19 +9,33 @@
 #include <system_error>
 #include <vector>
 
+#include "common/path_kinds.h"
 #include "tools/import_error.h"
 
 namespace vexo::tools {
 
 FileSource::FileSource(const std::filesystem::path& path) : path_(path) {
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (!std::filesystem::exists(status))
+  const common::PathDescription kind = common::describePath(path);
+  if (kind.kind == common::PathKind::Missing)
     throw ImportError("cannot read " + path.string() + ": no such file");
-  if (!std::filesystem::is_regular_file(status))
-    throw ImportError("cannot read " + path.string() + ": not a regular file");
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) throw ImportError("cannot read " + path.string() + ": " + std::strerror(errno));
+  if (kind.kind == common::PathKind::Other)
+    throw ImportError("cannot read " + path.string() + ": it is " + kind.what +
+                      ", not a regular file");
+  // Opened without waiting, and checked on what was opened: a FIFO in the file's place would
+  // hold the command for ever.
+  int descriptor = -1;
+  try {
+    descriptor = common::openRegularFile(path);
+  } catch (const std::runtime_error& error) {
+    throw ImportError(error.what());
+  }
+  file_ = ::fdopen(descriptor, "rb");
+  if (!file_) {
+    const int cause = errno;
+    ::close(descriptor);
+    throw ImportError("cannot read " + path.string() + ": " + std::strerror(cause));
+  }
+  std::error_code error;
   size_ = std::filesystem::file_size(path, error);
 }
 
