@@ -360,12 +360,18 @@ std::map<std::string, std::string> treeOf(const std::filesystem::path& folder) {
 TEST_F(OutputsTest, NoOutputReplacesOrMakesAFileOfALibrary) {
   const std::filesystem::path guarded = scratch / "guarded";  // a library none of them reads
   const std::filesystem::path elsewhere = scratch / "elsewhere";
-  std::filesystem::create_directories(guarded / "sub");
-  std::filesystem::create_directories(elsewhere / "deep");
-  writeContainer(guarded, 0x1209, {{"kept", "Kept", "", "", "", numberedLines(3)}});
-  writeBytes(guarded / "state.rms", {0, 0, 0, 0, 0x7F, 0x41, 0x5A, 0x53});  // a store, empty
-  std::filesystem::copy_file(guarded / "1209.vbd", elsewhere / "books.vbd");
-  std::filesystem::copy_file(guarded / "state.rms", elsewhere / "bookmarks.bak");
+  // Made afresh for each run, so that each is checked on its own.
+  const auto makeLibraryFiles = [&] {
+    std::filesystem::remove_all(guarded);
+    std::filesystem::remove_all(elsewhere);
+    std::filesystem::create_directories(guarded / "sub");
+    std::filesystem::create_directories(elsewhere / "deep");
+    writeContainer(guarded, 0x1209, {{"kept", "Kept", "", "", "", numberedLines(3)}});
+    writeBytes(guarded / "state.rms", {0, 0, 0, 0, 0x7F, 0x41, 0x5A, 0x53});  // a store, empty
+    std::filesystem::copy_file(guarded / "1209.vbd", elsewhere / "books.vbd");
+    std::filesystem::copy_file(guarded / "state.rms", elsewhere / "bookmarks.bak");
+  };
+  makeLibraryFiles();
   const std::filesystem::path container = std::filesystem::canonical(guarded / "1209.vbd");
   const struct {
     const char* name;
@@ -414,6 +420,7 @@ TEST_F(OutputsTest, NoOutputReplacesOrMakesAFileOfALibrary) {
   for (const WritingCommand& command : kWritingCommands) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(command.name) + " to " + c.name);
+      makeLibraryFiles();
       std::filesystem::remove_all(folder.path());
       std::filesystem::create_directory(folder.path());
       if (c.link) c.link();
