@@ -60,6 +60,7 @@ std::optional<std::uint64_t> byteCountOf(const std::string& text) {
   return value > (UINT64_MAX >> shift) ? UINT64_MAX : value << shift;
 }
 
+// What the folder walks left out, so that a link that led elsewhere is not missed in silence.
 void tellPassedOver(const std::vector<std::string>& passedOver, const common::CommandReport& report,
                     bool quiet) {
   if (quiet) return;
@@ -82,6 +83,8 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "told apart by themselves; Latin text in code page 1252 when its accented letters show\n"
       "it; a close guess is named, and --encoding forces another), an FB2 book (.fb2), an FB2\n"
       "book in a zip archive (.fb2.zip), an EPUB book (.epub) or HTML (.html, .htm, .xhtml).\n"
+      "In a folder a symbolic link is followed only to a file within the folder; links that\n"
+      "lead out of it or to nothing, and FIFOs or devices, are passed over and named.\n"
       "The text is made for the reader: line ends become CR, hard-wrapped paragraphs are\n"
       "joined, spaces tidied, and characters its font lacks are spelled with ones it has (ё as\n"
       "е, quotes as \", dashes as -, ...); any others are listed and dropped. Notes follow the\n"

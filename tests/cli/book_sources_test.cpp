@@ -155,8 +155,10 @@ TEST_F(BookSourcesTest, AFolderThatCannotBeReadStopsAddChangingNothing) {
     std::filesystem::path folder;
   } faults[] = {{1, shelf}, {2, shelf}, {3, shelf / "sub"}, {4, shelf / "sub"}};
   for (const auto& fault : faults) {
+    // LeakSanitizer, in the sanitizer builds, cannot run under ptrace.
     const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(shelf),
-                                    "strace -f -o /dev/null -e inject=getdents64:error=EIO:when=" +
+                                    "env LSAN_OPTIONS=detect_leaks=0 strace -f -o /dev/null -e "
+                                    "inject=getdents64:error=EIO:when=" +
                                         std::to_string(fault.read) + " ");
     EXPECT_EQ(run.status, 1) << "read " << fault.read;
     EXPECT_EQ(run.errors, "vexobook add: cannot read the folder " + fault.folder.string() +
