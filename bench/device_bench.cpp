@@ -14,10 +14,10 @@
 #include "sim/arm_cpu.h"
 #include "sim/device.h"
 #include "sim/keypad.h"
+#include "tests/support/russian_prose.h"
 #include "tests/support/temp_folder.h"
-#include "tools/book_split.h"
-#include "tools/container_writer.h"
-#include "tools/russian_prose.h"
+#include "tools/device_text/book_split.h"
+#include "tools/library/container_writer.h"
 
 namespace vexo {
 namespace {
@@ -34,7 +34,7 @@ class ArmReader {
  public:
   ArmReader(std::size_t bookBytes, std::uint64_t seed) {
     book_ = tools::addBook(folder_ / "1209.vbd", {"novel", {"Long prose", "", "", ""}},
-                           tools::generateRussianProse(bookBytes, seed));
+                           test::generateRussianProse(bookBytes, seed));
     auto cpu = std::make_unique<sim::ArmCpu>(VEXO_DEVICE_IMAGE);
     cpu_ = cpu.get();
     device_ = std::make_unique<sim::Device>(folder_.path(), std::move(cpu));

@@ -13,8 +13,8 @@
 #include "sim/device.h"
 #include "storage/library_scan.h"
 #include "tests/support/temp_folder.h"
-#include "tools/container_writer.h"
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
+#include "tools/library/container_writer.h"
 
 namespace vexo {
 namespace {

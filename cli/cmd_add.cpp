@@ -16,10 +16,10 @@
 #include "common/cp1251.h"
 #include "sim/handheld_books.h"
 #include "tools/book_addition.h"
-#include "tools/book_choice.h"
-#include "tools/book_files.h"
-#include "tools/book_metadata.h"
-#include "tools/input_limits.h"
+#include "tools/device_text/book_metadata.h"
+#include "tools/files/book_files.h"
+#include "tools/files/input_limits.h"
+#include "tools/library/book_choice.h"
 
 namespace vexo::cli {
 namespace {

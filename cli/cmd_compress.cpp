@@ -6,7 +6,7 @@
 #include "cli/codec_commands.h"
 #include "cli/options.h"
 #include "common/command_report.h"
-#include "tools/stream_file.h"
+#include "tools/codec/stream_file.h"
 
 namespace vexo::cli {
 

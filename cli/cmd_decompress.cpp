@@ -10,7 +10,7 @@
 #include "cli/options.h"
 #include "common/command_report.h"
 #include "sim/handheld_books.h"
-#include "tools/command_output.h"
+#include "tools/files/command_output.h"
 
 namespace vexo::cli {
 

@@ -11,9 +11,9 @@
 #include "common/command_report.h"
 #include "common/cp1251.h"
 #include "sim/handheld_books.h"
-#include "tools/book_parts.h"
-#include "tools/command_output.h"
-#include "tools/library_books.h"
+#include "tools/files/command_output.h"
+#include "tools/library/book_parts.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::cli {
 namespace {

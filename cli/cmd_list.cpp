@@ -10,8 +10,8 @@
 #include "common/command_report.h"
 #include "common/cp1251.h"
 #include "sim/handheld_books.h"
-#include "tools/book_parts.h"
-#include "tools/library_books.h"
+#include "tools/library/book_parts.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include "cli/png_output.h"
 #include "common/command_report.h"
 #include "sim/handheld_books.h"
-#include "tools/book_choice.h"
-#include "tools/library_books.h"
+#include "tools/library/book_choice.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::cli {
 

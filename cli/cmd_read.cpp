@@ -18,8 +18,8 @@
 #include "sim/script.h"
 #include "sim/terminal_ui.h"
 #include "storage/book_container.h"
-#include "tools/book_choice.h"
-#include "tools/library_books.h"
+#include "tools/library/book_choice.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::cli {
 namespace {

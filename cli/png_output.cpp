@@ -1,6 +1,6 @@
 #include "cli/png_output.h"
 
-#include "tools/command_output.h"
+#include "tools/files/command_output.h"
 
 namespace vexo::cli {
 

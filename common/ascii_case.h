@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vexo::tools {
+namespace vexo::common {
 
 inline std::string asciiLowered(std::string_view text) {
   std::string out(text);
@@ -15,4 +15,4 @@ inline std::string asciiLowered(std::string_view text) {
   return out;
 }
 
-}  // namespace vexo::tools
+}  // namespace vexo::common

@@ -13,7 +13,7 @@
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
 #include "text/page_window.h"
-#include "tools/library_books.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::fuzz {
 namespace {

@@ -16,9 +16,9 @@
 #include "support/library_builder.h"
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
+#include "tests/support/russian_prose.h"
 #include "text/adaptive_huffman_tree.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/russian_prose.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo::fuzz {
 namespace {
@@ -123,7 +123,7 @@ void requireEncoderRebuild(const Bytes& text, const char* seed) {
 }
 
 std::string prose(std::size_t size, std::uint64_t seed) {
-  const Bytes text = tools::generateRussianProse(size, seed);
+  const Bytes text = test::generateRussianProse(size, seed);
   return {text.begin(), text.end()};
 }
 

@@ -21,8 +21,8 @@
 #include "support/library_builder.h"
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
-#include "tools/container_index.h"
-#include "tools/russian_prose.h"
+#include "tests/support/russian_prose.h"
+#include "tools/library/container_index.h"
 
 namespace vexo {
 namespace {
@@ -533,7 +533,7 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
 
   // 120a.vbd: a healthy book, then one whose recorded data size stops halfway through its
   // stream, where the file ends too. 120b.vbd: a book whose data the file cuts off.
-  const std::vector<std::uint8_t> prose = tools::generateRussianProse(4000, 2);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(4000, 2);
   const std::string proseText(prose.begin(), prose.end());
   std::vector<std::uint8_t> shortened = test::containerBytes({{"ok", "", "", "", "", "fine"}});
   const std::size_t start = shortened.size();
@@ -566,7 +566,7 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
 }
 
 TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
-  const std::vector<std::uint8_t> prose = tools::generateRussianProse(3000, 6);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(3000, 6);
   ASSERT_EQ(add("", "Первая книга", "--id one -q").status, 0);
   ASSERT_EQ(add("", common::utf8FromCp1251(std::string(prose.begin(), prose.end())), "--id two -q")
                 .status,
@@ -593,7 +593,7 @@ TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
 }
 
 TEST_F(BookCommandsTest, AWriteFailingHalfwayLeavesTheLibraryAsItWas) {
-  const std::vector<std::uint8_t> prose = tools::generateRussianProse(120000, 8);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(120000, 8);
   test::writeContainer(library, 0x1209,
                        {{"big", "", "", "", "", std::string(prose.begin(), prose.end())}});
   const auto before = snapshot(library);
@@ -616,7 +616,7 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
   constexpr std::size_t kSize = std::size_t{48} << 20;
   {
     // Made and let go of before the tool runs.
-    const std::vector<std::uint8_t> prose = tools::generateRussianProse(kSize, 3);
+    const std::vector<std::uint8_t> prose = test::generateRussianProse(kSize, 3);
     test::writeBytes(folder / "large.txt", prose);
     std::ofstream fb2(folder / "large.fb2", std::ios::binary);
     fb2 << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><FictionBook><body><section><p>";

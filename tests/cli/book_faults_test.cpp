@@ -18,8 +18,8 @@
 #include "support/library_builder.h"
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
-#include "tools/library_books.h"
-#include "tools/russian_prose.h"
+#include "tests/support/russian_prose.h"
+#include "tools/library/library_books.h"
 
 namespace vexo {
 namespace {
@@ -56,7 +56,7 @@ class BookFaultsTest : public ::testing::Test {
     std::vector<std::filesystem::path> books;
     for (int k = 0; k < count; ++k) {
       const std::vector<std::uint8_t> prose =
-          tools::generateRussianProse(12000, static_cast<std::uint32_t>(k + 1));
+          test::generateRussianProse(12000, static_cast<std::uint32_t>(k + 1));
       const std::filesystem::path path = folder / ("book" + std::to_string(k) + ".txt");
       test::writeBytes(path, prose);
       books.push_back(path);
@@ -215,7 +215,7 @@ TEST_F(BookFaultsTest, ExtractStreamsTheText) {
   // held whole.
   constexpr std::size_t kSize = std::size_t{32} << 20;
   {
-    const std::vector<std::uint8_t> prose = tools::generateRussianProse(kSize, 5);
+    const std::vector<std::uint8_t> prose = test::generateRussianProse(kSize, 5);
     test::writeContainer(library, 0x1209,
                          {{"large", "", "", "", "", {prose.begin(), prose.end()}}});
   }

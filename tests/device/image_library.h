@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "support/library_builder.h"
-#include "tools/container_writer.h"
-#include "tools/russian_prose.h"
+#include "tests/support/russian_prose.h"
+#include "tools/library/container_writer.h"
 
 namespace vexo::test {
 
@@ -24,11 +24,11 @@ inline void writeImageLibrary(const std::filesystem::path& folder) {
   const std::filesystem::path first = folder / "1209.vbd";
   // "Роман", "Повесть": code page 1251.
   tools::addBook(first, {"novel", {"\xD0\xEE\xEC\xE0\xED", "Long prose", "60000 bytes", "seed 7"}},
-                 tools::generateRussianProse(kLongBookBytes, 7));
+                 test::generateRussianProse(kLongBookBytes, 7));
   tools::addBook(first, {"lines", {"Numbered", "40 lines", "", "end"}}, bytesOf(numberedLines(40)));
   tools::addBook(folder / "120b.vbd",
                  {"story", {"\xCF\xEE\xE2\xE5\xF1\xF2\xFC", "Short prose", "6000 bytes", "seed 3"}},
-                 tools::generateRussianProse(6000, 3));
+                 test::generateRussianProse(6000, 3));
 }
 
 }  // namespace vexo::test

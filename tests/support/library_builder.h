@@ -9,7 +9,7 @@
 #include "common/library_files.h"
 #include "common/little_endian.h"
 #include "support/temp_folder.h"
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo::test {
 

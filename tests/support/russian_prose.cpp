@@ -1,11 +1,11 @@
-#include "tools/russian_prose.h"
+#include "tests/support/russian_prose.h"
 
 #include <string>
 #include <string_view>
 
 #include "common/cp1251.h"
 
-namespace vexo::tools {
+namespace vexo::test {
 namespace {
 
 // Roughly in order of frequency; earlier words are drawn more often.
@@ -101,4 +101,4 @@ std::vector<std::uint8_t> generateRussianProse(std::size_t byteCount, std::uint6
   return {text.begin(), text.end()};
 }
 
-}  // namespace vexo::tools
+}  // namespace vexo::test

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-namespace vexo::tools {
+namespace vexo::test {
 
 // Exactly `byteCount` bytes; the same seed always gives the same text.
 std::vector<std::uint8_t> generateRussianProse(std::size_t byteCount, std::uint64_t seed = 1);
 
-}  // namespace vexo::tools
+}  // namespace vexo::test

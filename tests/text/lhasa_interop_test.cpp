@@ -8,8 +8,8 @@
 
 #include "support/lh1_archive.h"
 #include "support/temp_folder.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/russian_prose.h"
+#include "tests/support/russian_prose.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo {
 namespace {
@@ -43,7 +43,7 @@ TEST(LhasaInterop, ExtractsTheEncodersOutputExactly) {
       {"run.txt", std::vector<std::uint8_t>(50000, 'a')},
       {"spaces.txt", spaces},
       {"random.bin", randomBytes(200000)},
-      {"prose.txt", tools::generateRussianProse(2 << 20, 12)},
+      {"prose.txt", test::generateRussianProse(2 << 20, 12)},
   };
   for (const auto& [name, text] : texts) {
     test::TempFolder folder;

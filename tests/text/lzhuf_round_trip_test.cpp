@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "stream_fixture.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/russian_prose.h"
+#include "tests/support/russian_prose.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo {
 namespace {
@@ -56,9 +56,9 @@ const RoundTripCase kRoundTripCases[] = {
     {"RunOfOneByte", [] { return std::vector<std::uint8_t>(20000, 'a'); }, 20000 / 40, 0},
     {"SpacesOfTheInitialWindow", spacesOfTheInitialWindow, 3000 / 25, 0},
     {"BlockRepeatedAtTheWindowsReach", blockRepeatedAtTheWindowsReach, 4096 + 4096 / 10, 0},
-    {"SeveralTreeRebuilds", [] { return tools::generateRussianProse(400000, 2); }, 400000, 4},
+    {"SeveralTreeRebuilds", [] { return test::generateRussianProse(400000, 2); }, 400000, 4},
     {"RandomBytes", [] { return randomBytes(300000, 1); }, 301000, 8},
-    {"RussianProseOfSeveralMiB", [] { return tools::generateRussianProse(3 << 20, 1); }, 3 << 19,
+    {"RussianProseOfSeveralMiB", [] { return test::generateRussianProse(3 << 20, 1); }, 3 << 19,
      30},
 };
 
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, LzhufRoundTrip, ::testing::ValuesIn(kRoundTripCa
                          [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(LzhufEncoder, OutputDoesNotDependOnHowTheTextIsFed) {
-  const std::vector<std::uint8_t> text = tools::generateRussianProse(200000, 5);
+  const std::vector<std::uint8_t> text = test::generateRussianProse(200000, 5);
   std::vector<std::uint8_t> pieced;
   tools::LzhufEncoder encoder(static_cast<std::uint32_t>(text.size()),
                               [&pieced](std::span<const std::uint8_t> bytes) {

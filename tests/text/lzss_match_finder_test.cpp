@@ -1,4 +1,4 @@
-#include "tools/lzss_match_finder.h"
+#include "tools/codec/lzss_match_finder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "tests/support/russian_prose.h"
 #include "text/lzhuf_format.h"
-#include "tools/russian_prose.h"
 
 namespace vexo {
 namespace {
@@ -55,7 +55,7 @@ std::vector<tools::LzssMatch> bruteForceLadder(const std::vector<std::uint8_t>& 
 // In prose every chain is short, so the finder sees every source: its ladder is exact, each
 // rung the nearest source of its length, up to the longest match there is.
 TEST(LzssMatchFinder, FindsTheNearestMatchOfEveryLengthInProse) {
-  std::vector<std::uint8_t> text = tools::generateRussianProse(24000, 9);
+  std::vector<std::uint8_t> text = test::generateRussianProse(24000, 9);
   std::fill(text.begin() + 9000, text.begin() + 9500, ' ');  // long equal candidates
   std::fill(text.begin() + 16000, text.begin() + 16300, 'a');
   const std::vector<std::uint8_t> history = historyOf(text);

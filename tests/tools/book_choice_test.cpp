@@ -1,11 +1,11 @@
-#include "tools/book_choice.h"
+#include "tools/library/book_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "tools/book_metadata.h"
+#include "tools/device_text/book_metadata.h"
 
 namespace vexo {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/book_metadata.h"
+#include "tools/device_text/book_metadata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/book_split.h"
+#include "tools/device_text/book_split.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include "support/cp1251_literal.h"
 #include "support/temp_folder.h"
 #include "tools/book_import.h"
-#include "tools/book_parts.h"
-#include "tools/chapter_headings.h"
-#include "tools/fb2_import.h"
+#include "tools/library/book_parts.h"
+#include "tools/readers/fb2/fb2_import.h"
+#include "tools/readers/plain_text/chapter_headings.h"
 
 namespace vexo {
 namespace {

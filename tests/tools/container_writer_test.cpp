@@ -1,4 +1,4 @@
-#include "tools/container_writer.h"
+#include "tools/library/container_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,11 +12,11 @@
 #include "storage/library_scan.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
+#include "tests/support/russian_prose.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"
-#include "tools/atomic_file.h"
-#include "tools/russian_prose.h"
+#include "tools/files/atomic_file.h"
 
 namespace vexo {
 namespace {
@@ -65,7 +65,7 @@ class ContainerWriterTest : public ::testing::Test {
 };
 
 TEST_F(ContainerWriterTest, CreatesAContainerAndAppendsToIt) {
-  const Bytes first = tools::generateRussianProse(20000, 3);
+  const Bytes first = test::generateRussianProse(20000, 3);
   const tools::AddedBook added =
       tools::addBook(container, {"tolstoy", {"\xCB\xE5\xE2", "line two", "", "2024"}}, first);
   EXPECT_EQ(added.textSize, first.size());
@@ -144,12 +144,12 @@ TEST_F(ContainerWriterTest, AFileThatIsNoContainerIsLeftAlone) {
 }
 
 TEST_F(ContainerWriterTest, AFailedWriteLeavesTheOldContainerWhole) {
-  tools::addBook(container, {"kept", {"line"}}, tools::generateRussianProse(5000, 1));
+  tools::addBook(container, {"kept", {"line"}}, test::generateRussianProse(5000, 1));
   const Bytes before = test::readBytes(container);
   {
     test::FileSizeLimit limit(before.size() + 100);
     try {
-      tools::addBook(container, {"new", {}}, tools::generateRussianProse(50000, 2));
+      tools::addBook(container, {"new", {}}, test::generateRussianProse(50000, 2));
       ADD_FAILURE() << "the write did not fail";
     } catch (const std::runtime_error& error) {
       EXPECT_NE(std::string(error.what()).find("cannot write"), std::string::npos) << error.what();

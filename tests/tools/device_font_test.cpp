@@ -1,4 +1,4 @@
-#include "tools/device_font.h"
+#include "tools/device_text/device_font.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/device_text.h"
+#include "tools/device_text/device_text.h"
 
 #include <gtest/gtest.h>
 

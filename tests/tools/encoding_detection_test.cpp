@@ -1,4 +1,4 @@
-#include "tools/encoding_detection.h"
+#include "tools/encodings/encoding_detection.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include "common/cp1251.h"
 #include "support/command_run.h"
 #include "support/text_encodings.h"
-#include "tools/russian_prose.h"
-#include "tools/text_decoder.h"
+#include "tests/support/russian_prose.h"
+#include "tools/encodings/text_decoder.h"
 
 namespace vexo {
 namespace tools {
@@ -23,7 +23,7 @@ namespace {
 using tools::TextEncoding;
 
 std::string prose(std::size_t size, std::uint64_t seed) {
-  const std::vector<std::uint8_t> bytes = tools::generateRussianProse(size, seed);
+  const std::vector<std::uint8_t> bytes = test::generateRussianProse(size, seed);
   return {bytes.begin(), bytes.end()};
 }
 

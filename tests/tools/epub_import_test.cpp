@@ -1,4 +1,4 @@
-#include "tools/epub_import.h"
+#include "tools/readers/epub/epub_import.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "common/little_endian.h"
 #include "support/epub_writer.h"
 #include "support/temp_folder.h"
-#include "tools/import_error.h"
+#include "tools/files/import_error.h"
 
 namespace vexo {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/fb2_import.h"
+#include "tools/readers/fb2/fb2_import.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -11,7 +11,7 @@
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
 #include "tools/book_import.h"
-#include "tools/import_error.h"
+#include "tools/files/import_error.h"
 
 namespace vexo {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/html_import.h"
+#include "tools/readers/html/html_import.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
 #include "tools/book_import.h"
-#include "tools/import_error.h"
+#include "tools/files/import_error.h"
 
 namespace vexo {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/library_books.h"
+#include "tools/library/library_books.h"
 
 #include <gtest/gtest.h>
 

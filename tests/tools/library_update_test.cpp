@@ -1,4 +1,4 @@
-#include "tools/library_update.h"
+#include "tools/library/library_update.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,12 +19,12 @@
 #include "support/library_builder.h"
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
+#include "tests/support/russian_prose.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"
-#include "tools/container_index.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/russian_prose.h"
+#include "tools/codec/lzhuf_encoder.h"
+#include "tools/library/container_index.h"
 
 namespace vexo {
 namespace {
@@ -294,7 +294,7 @@ TEST_F(LibraryUpdateTest, TheIndexReadsRecordsAsTheScanDoes) {
 TEST_F(LibraryUpdateTest, AWriteThatFailsHalfwayLeavesTheFolderUntouched) {
   // 1209.vbd small, 120a.vbd large: the change stages 1209.vbd whole, then fails within 120a.vbd.
   test::writeContainer(library, 0x1209, {{"small", "", "", "", "", "short text"}});
-  const std::vector<std::uint8_t> prose = tools::generateRussianProse(60000, 4);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(60000, 4);
   test::writeContainer(library, 0x120A,
                        {{"large", "", "", "", "", std::string(prose.begin(), prose.end())},
                         {"other", "", "", "", "", "other text"}});

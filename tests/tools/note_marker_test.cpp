@@ -1,4 +1,4 @@
-#include "tools/note_marker.h"
+#include "tools/device_text/note_marker.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 #include "support/epub_writer.h"
 #include "support/temp_folder.h"
 #include "support/text_encodings.h"
-#include "tools/block_walk.h"
 #include "tools/book_import.h"
-#include "tools/device_text.h"
+#include "tools/device_text/block_walk.h"
+#include "tools/device_text/device_text.h"
 
 namespace vexo {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/text_reflow.h"
+#include "tools/readers/plain_text/text_reflow.h"
 
 #include <gtest/gtest.h>
 
@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "support/text_encodings.h"
-#include "tools/plain_text_import.h"
-#include "tools/russian_prose.h"
+#include "tests/support/russian_prose.h"
+#include "tools/readers/plain_text/plain_text_import.h"
 
 namespace vexo {
 namespace {
 
 // Paragraphs of prose, one a line, in Unicode.
 std::vector<std::u32string> paragraphs(std::size_t size, std::uint64_t seed) {
-  const std::vector<std::uint8_t> bytes = tools::generateRussianProse(size, seed);
+  const std::vector<std::uint8_t> bytes = test::generateRussianProse(size, seed);
   std::vector<std::u32string> out(1);
   for (const std::uint8_t byte : bytes) {
     if (byte == '\r') {

@@ -1,4 +1,4 @@
-#include "tools/xml_attribute_counter.h"
+#include "tools/readers/fb2/xml_attribute_counter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 #include <algorithm>
 #include <array>

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "text/adaptive_huffman_tree.h"
-#include "tools/lzss_match_finder.h"
+#include "tools/codec/lzss_match_finder.h"
 
 namespace vexo::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/lzss_match_finder.h"
+#include "tools/codec/lzss_match_finder.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,12 +1,12 @@
-#include "tools/stream_file.h"
+#include "tools/codec/stream_file.h"
 
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
 
-#include "tools/command_output.h"
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
+#include "tools/files/command_output.h"
 
 namespace vexo::tools {
 namespace {

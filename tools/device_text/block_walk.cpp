@@ -1,8 +1,8 @@
-#include "tools/block_walk.h"
+#include "tools/device_text/block_walk.h"
 
 #include <algorithm>
 
-#include "tools/note_marker.h"
+#include "tools/device_text/note_marker.h"
 
 namespace vexo::tools {
 namespace {

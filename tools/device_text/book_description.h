@@ -1,5 +1,5 @@
 // What a book says of itself: an FB2 book's <title-info>, an EPUB book's package metadata. The
-// id and the four information lines are made from it (tools/book_metadata.h).
+// id and the four information lines are made from it (tools/device_text/book_metadata.h).
 #pragma once
 
 #include <string>

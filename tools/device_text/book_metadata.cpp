@@ -1,15 +1,15 @@
-#include "tools/book_metadata.h"
+#include "tools/device_text/book_metadata.h"
 
 #include <algorithm>
 #include <cctype>
 #include <optional>
 #include <stdexcept>
 
+#include "common/ascii_case.h"
 #include "common/utf8.h"
 #include "storage/book_container.h"
-#include "tools/ascii_case.h"
-#include "tools/device_font.h"
-#include "tools/device_text.h"
+#include "tools/device_text/device_font.h"
+#include "tools/device_text/device_text.h"
 
 namespace vexo::tools {
 namespace {
@@ -170,7 +170,7 @@ NamedBook bookNamedBy(const std::string& fileName) {
   for (const std::string_view ending :
        {".zip", ".fb2", ".txt", ".text", ".epub", ".html", ".htm", ".xhtml"}) {
     if (name.size() > ending.size() &&
-        asciiLowered(name.substr(name.size() - ending.size())) == ending) {
+        common::asciiLowered(name.substr(name.size() - ending.size())) == ending) {
       name.resize(name.size() - ending.size());
     }
   }

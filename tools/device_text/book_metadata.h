@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/book_description.h"
+#include "tools/device_text/book_description.h"
 
 namespace vexo::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/book_split.h"
+#include "tools/device_text/book_split.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tools/character_blocks.h"
+#include "tools/device_text/character_blocks.h"
 
 #include <unicode/uchar.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/device_text.h"
+#include "tools/device_text/device_text.h"
 
 namespace vexo::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/device_text.h"
+#include "tools/device_text/device_text.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include "common/cp1251.h"
 #include "common/unicode_composition.h"
 #include "common/utf8.h"
-#include "tools/device_font.h"
+#include "tools/device_text/device_font.h"
 
 namespace vexo::tools {
 namespace {

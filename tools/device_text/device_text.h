@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/unicode_composition.h"
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo::tools {
 

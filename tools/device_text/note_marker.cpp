@@ -1,8 +1,8 @@
-#include "tools/note_marker.h"
+#include "tools/device_text/note_marker.h"
 
 #include <algorithm>
 
-#include "tools/device_text.h"
+#include "tools/device_text/device_text.h"
 
 namespace vexo::tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/encoding_detection.h"
+#include "tools/encodings/encoding_detection.h"
 
 #include <algorithm>
 #include <cmath>

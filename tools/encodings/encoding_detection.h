@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "common/utf8.h"
-#include "tools/text_encoding.h"
+#include "tools/encodings/text_encoding.h"
 
 namespace vexo::tools {
 

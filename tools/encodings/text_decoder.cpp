@@ -1,4 +1,4 @@
-#include "tools/text_decoder.h"
+#include "tools/encodings/text_decoder.h"
 
 namespace vexo::tools {
 namespace {

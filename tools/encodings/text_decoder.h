@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/utf8.h"
-#include "tools/text_encoding.h"
+#include "tools/encodings/text_encoding.h"
 
 namespace vexo::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/text_encoding.h"
+#include "tools/encodings/text_encoding.h"
 
 #include <iconv.h>
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "tools/ascii_case.h"
+#include "common/ascii_case.h"
 
 namespace vexo::tools {
 namespace {
@@ -94,7 +94,7 @@ std::string_view encodingOption(TextEncoding encoding) { return factsOf(encoding
 const char* iconvNameOf(TextEncoding encoding) { return factsOf(encoding).iconvName; }
 
 std::optional<TextEncoding> encodingNamed(std::string_view name) {
-  const std::string key = asciiLowered(name);
+  const std::string key = common::asciiLowered(name);
   for (const EncodingFacts& facts : kEncodings) {
     for (const std::string_view spelling : facts.spellings) {
       if (!spelling.empty() && spelling == key) return facts.encoding;

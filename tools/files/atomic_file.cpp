@@ -1,4 +1,4 @@
-#include "tools/atomic_file.h"
+#include "tools/files/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

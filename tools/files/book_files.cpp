@@ -1,14 +1,14 @@
-#include "tools/book_files.h"
+#include "tools/files/book_files.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "tools/ascii_case.h"
+#include "common/ascii_case.h"
 
 namespace vexo::tools {
 
 bool isBookFileName(const std::filesystem::path& path) {
-  const std::string extension = asciiLowered(path.extension().string());
+  const std::string extension = common::asciiLowered(path.extension().string());
   for (const std::string_view kind :
        {".txt", ".text", ".fb2", ".zip", ".epub", ".html", ".htm", ".xhtml"}) {
     if (extension == kind) return true;

@@ -1,4 +1,4 @@
-#include "tools/byte_source.h"
+#include "tools/files/byte_source.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "tools/import_error.h"
+#include "tools/files/import_error.h"
 
 namespace vexo::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/command_output.h"
+#include "tools/files/command_output.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "tools/atomic_file.h"
+#include "tools/files/atomic_file.h"
 
 namespace vexo::tools {
 namespace {

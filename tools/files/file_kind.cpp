@@ -1,4 +1,4 @@
-#include "tools/file_kind.h"
+#include "tools/files/file_kind.h"
 
 #include <magic.h>
 

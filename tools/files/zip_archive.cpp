@@ -1,12 +1,12 @@
-#include "tools/zip_archive.h"
+#include "tools/files/zip_archive.h"
 
 #include <zip.h>
 
 #include <algorithm>
 
-#include "tools/ascii_case.h"
-#include "tools/import_error.h"
-#include "tools/input_limits.h"
+#include "common/ascii_case.h"
+#include "tools/files/import_error.h"
+#include "tools/files/input_limits.h"
 
 namespace vexo::tools {
 namespace {
@@ -74,9 +74,9 @@ std::optional<ZipEntry> ZipArchive::find(const std::string& entryName) const {
   const auto named = [&entryName](const ZipEntry& entry) { return entry.name == entryName; };
   if (auto it = std::find_if(entries_.begin(), entries_.end(), named); it != entries_.end())
     return *it;
-  const std::string lowered = asciiLowered(entryName);
+  const std::string lowered = common::asciiLowered(entryName);
   const auto namedInAnyCase = [&lowered](const ZipEntry& entry) {
-    return asciiLowered(entry.name) == lowered;
+    return common::asciiLowered(entry.name) == lowered;
   };
   if (auto it = std::find_if(entries_.begin(), entries_.end(), namedInAnyCase);
       it != entries_.end())

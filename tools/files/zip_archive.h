@@ -1,5 +1,5 @@
 // A zip archive read through libzip, which checks the archive's structure and each entry's CRC,
-// with the limits every book in an archive keeps (tools/input_limits.h): an entry that would
+// with the limits every book in an archive keeps (tools/files/input_limits.h): an entry that would
 // unpack past kMaxUnpackedSize, or packs more tightly than text can, is refused as a zip bomb,
 // both by what the archive declares and by what reading it actually yields.
 #pragma once
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/byte_source.h"
+#include "tools/files/byte_source.h"
 
 struct zip;
 

@@ -1,4 +1,4 @@
-#include "tools/book_choice.h"
+#include "tools/library/book_choice.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,9 +1,9 @@
-#include "tools/book_parts.h"
+#include "tools/library/book_parts.h"
 
 #include <charconv>
 
 #include "common/cp1251.h"
-#include "tools/book_metadata.h"
+#include "tools/device_text/book_metadata.h"
 
 namespace vexo::tools {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/library_books.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/container_index.h"
+#include "tools/library/container_index.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "tools/container_writer.h"
+#include "tools/library/container_writer.h"
 
 #include <algorithm>
 #include <fstream>
@@ -9,8 +9,8 @@
 
 #include "common/little_endian.h"
 #include "storage/book_container.h"
-#include "tools/atomic_file.h"
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
+#include "tools/files/atomic_file.h"
 
 namespace vexo::tools {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/library_books.h"
+#include "tools/library/library_books.h"
 
 #include <fstream>
 #include <stdexcept>
@@ -8,7 +8,7 @@
 #include "common/little_endian.h"
 #include "common/path_kinds.h"
 #include "storage/book_container.h"
-#include "tools/file_kind.h"
+#include "tools/files/file_kind.h"
 
 namespace vexo::tools {
 

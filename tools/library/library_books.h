@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/library_files.h"
-#include "tools/book_choice.h"
-#include "tools/container_index.h"
+#include "tools/library/book_choice.h"
+#include "tools/library/container_index.h"
 
 namespace vexo::tools {
 

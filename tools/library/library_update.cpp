@@ -1,4 +1,4 @@
-#include "tools/library_update.h"
+#include "tools/library/library_update.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,8 +15,8 @@
 #include "common/path_kinds.h"
 #include "common/signal_cleanup.h"
 #include "storage/book_container.h"
-#include "tools/atomic_file.h"
-#include "tools/library_books.h"
+#include "tools/files/atomic_file.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::tools {
 namespace {

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/book_choice.h"
-#include "tools/container_index.h"
-#include "tools/container_writer.h"
+#include "tools/library/book_choice.h"
+#include "tools/library/container_index.h"
+#include "tools/library/container_writer.h"
 
 namespace vexo::tools {
 

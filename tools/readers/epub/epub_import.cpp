@@ -1,12 +1,12 @@
-#include "tools/epub_import.h"
+#include "tools/readers/epub/epub_import.h"
 
 #include <algorithm>
 
-#include "tools/epub_package.h"
-#include "tools/html_import.h"
-#include "tools/import_error.h"
-#include "tools/input_limits.h"
-#include "tools/zip_archive.h"
+#include "tools/files/import_error.h"
+#include "tools/files/input_limits.h"
+#include "tools/files/zip_archive.h"
+#include "tools/readers/epub/epub_package.h"
+#include "tools/readers/html/html_import.h"
 
 namespace vexo::tools {
 namespace {

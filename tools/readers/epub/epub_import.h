@@ -1,16 +1,17 @@
 // EPUB books (EPUB 2 and 3) as device text: the documents of the package's spine, in its order,
-// read as HTML documents are (tools/html_import.h), their notes after the text; the metadata
-// describes the book. The archive keeps the limits of tools/zip_archive.h, and a book whose text
-// is encrypted (DRM, listed in META-INF/encryption.xml) is refused, as is a damaged one.
+// read as HTML documents are (tools/readers/html/html_import.h), their notes after the text; the
+// metadata describes the book. The archive keeps the limits of tools/files/zip_archive.h, and a
+// book whose text is encrypted (DRM, listed in META-INF/encryption.xml) is refused, as is a damaged
+// one.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "tools/book_description.h"
-#include "tools/byte_source.h"
-#include "tools/device_text.h"
+#include "tools/device_text/book_description.h"
+#include "tools/device_text/device_text.h"
+#include "tools/files/byte_source.h"
 
 namespace vexo::tools {
 

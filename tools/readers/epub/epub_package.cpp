@@ -1,4 +1,4 @@
-#include "tools/epub_package.h"
+#include "tools/readers/epub/epub_package.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -10,10 +10,10 @@
 #include <optional>
 #include <set>
 
-#include "tools/ascii_case.h"
-#include "tools/book_reference.h"
-#include "tools/import_error.h"
-#include "tools/libxml_setup.h"
+#include "common/ascii_case.h"
+#include "tools/files/import_error.h"
+#include "tools/readers/markup/book_reference.h"
+#include "tools/readers/markup/libxml_setup.h"
 
 namespace vexo::tools {
 namespace {
@@ -246,7 +246,7 @@ void describeAuthors(const xmlNode* metadata, const Refinements& refinements,
     if (fileAs.empty()) fileAs = refinement(refinements, id, "file-as").value_or("");
     const AuthorName author = authorNamed(textOf(node), fileAs);
     if (author.lastName.empty() && author.firstName.empty()) return;
-    (role.empty() || asciiLowered(role) == "aut" ? authors : others).push_back(author);
+    (role.empty() || common::asciiLowered(role) == "aut" ? authors : others).push_back(author);
   });
   description.authors = authors.empty() ? others : authors;
 }
@@ -254,7 +254,7 @@ void describeAuthors(const xmlNode* metadata, const Refinements& refinements,
 void describeDate(const xmlNode* metadata, BookDescription& description) {
   forEachElement(metadata, [&](const xmlNode* node) {
     if (localName(node) != "date" || !description.date.empty()) return;
-    const std::string event = asciiLowered(attribute(node, "event"));
+    const std::string event = common::asciiLowered(attribute(node, "event"));
     if (event.empty() || event.find("publication") != std::string::npos)
       description.date = dateOf(textOf(node));
   });
@@ -285,10 +285,10 @@ void describeSeries(const xmlNode* metadata, const Refinements& refinements,
 }
 
 bool isTextDocument(const std::string& mediaType, const std::string& path) {
-  const std::string type = asciiLowered(mediaType);
+  const std::string type = common::asciiLowered(mediaType);
   if (type == "application/xhtml+xml" || type == "text/html" || type == "text/x-oeb1-document")
     return true;
-  const std::string name = asciiLowered(path);
+  const std::string name = common::asciiLowered(path);
   const bool markupName =
       name.ends_with(".xhtml") || name.ends_with(".html") || name.ends_with(".htm");
   return type.empty() && markupName;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/book_description.h"
+#include "tools/device_text/book_description.h"
 
 namespace vexo::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/fb2_import.h"
+#include "tools/readers/fb2/fb2_import.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
@@ -11,13 +11,13 @@
 #include <unordered_map>
 
 #include "common/utf8.h"
-#include "tools/block_walk.h"
-#include "tools/import_error.h"
-#include "tools/input_limits.h"
-#include "tools/libxml_setup.h"
-#include "tools/note_marker.h"
-#include "tools/xml_attribute_counter.h"
-#include "tools/xml_binary_filter.h"
+#include "tools/device_text/block_walk.h"
+#include "tools/device_text/note_marker.h"
+#include "tools/files/import_error.h"
+#include "tools/files/input_limits.h"
+#include "tools/readers/fb2/xml_attribute_counter.h"
+#include "tools/readers/fb2/xml_binary_filter.h"
+#include "tools/readers/markup/libxml_setup.h"
 
 namespace vexo::tools {
 namespace {

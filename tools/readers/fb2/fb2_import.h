@@ -4,19 +4,18 @@
 // kMaxElementDepth are refused.
 //
 // The body becomes paragraphs: one per <p>, verse line (<v>), subtitle and text author; titles,
-// epigraphs, poems, stanzas, citations and sections set apart by empty lines (tools/block_walk.h).
-// Binaries are left out; other markup keeps just its text. The notes' bodies (name="notes" or
-// "comments") follow the text under one heading, each note opened by its marker; a note's
-// references (type="note", or a link within the book whose text is a number) are markers where
-// they stand. Each
-// section's start is marked in the writer as a chapter's.
+// epigraphs, poems, stanzas, citations and sections set apart by empty lines
+// (tools/device_text/block_walk.h). Binaries are left out; other markup keeps just its text. The
+// notes' bodies (name="notes" or "comments") follow the text under one heading, each note opened by
+// its marker; a note's references (type="note", or a link within the book whose text is a number)
+// are markers where they stand. Each section's start is marked in the writer as a chapter's.
 #pragma once
 
 #include <string>
 
-#include "tools/book_description.h"
-#include "tools/byte_source.h"
-#include "tools/device_text.h"
+#include "tools/device_text/book_description.h"
+#include "tools/device_text/device_text.h"
+#include "tools/files/byte_source.h"
 
 namespace vexo::tools {
 

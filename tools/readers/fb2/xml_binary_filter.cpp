@@ -1,4 +1,4 @@
-#include "tools/xml_binary_filter.h"
+#include "tools/readers/fb2/xml_binary_filter.h"
 
 #include <string_view>
 

@@ -1,12 +1,13 @@
-#include "tools/zip_book_source.h"
+#include "tools/readers/fb2/zip_book_source.h"
 
-#include "tools/ascii_case.h"
+#include "common/ascii_case.h"
 
 namespace vexo::tools {
 namespace {
 
 bool endsWithFb2(const std::string& name) {
-  return name.size() >= 4 && asciiLowered(std::string_view(name).substr(name.size() - 4)) == ".fb2";
+  return name.size() >= 4 &&
+         common::asciiLowered(std::string_view(name).substr(name.size() - 4)) == ".fb2";
 }
 
 // Folders and the resource forks some archivers add are not books.

@@ -1,5 +1,5 @@
 // The one FB2 book inside a zip archive (a ".fb2.zip"), read in pieces with the limits of
-// tools/zip_archive.h.
+// tools/files/zip_archive.h.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "tools/byte_source.h"
-#include "tools/zip_archive.h"
+#include "tools/files/byte_source.h"
+#include "tools/files/zip_archive.h"
 
 namespace vexo::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/html_import.h"
+#include "tools/readers/html/html_import.h"
 
 #include <charconv>
 #include <deque>
@@ -6,13 +6,13 @@
 #include <set>
 
 #include "common/utf8.h"
-#include "tools/block_walk.h"
-#include "tools/book_reference.h"
-#include "tools/html_parser.h"
-#include "tools/import_error.h"
-#include "tools/input_limits.h"
-#include "tools/markup_encoding.h"
-#include "tools/note_marker.h"
+#include "tools/device_text/block_walk.h"
+#include "tools/device_text/note_marker.h"
+#include "tools/files/import_error.h"
+#include "tools/files/input_limits.h"
+#include "tools/readers/markup/book_reference.h"
+#include "tools/readers/markup/html_parser.h"
+#include "tools/readers/markup/markup_encoding.h"
 
 namespace vexo::tools {
 namespace {

@@ -1,9 +1,10 @@
 // HTML and XHTML documents as device text: an HTML file, or the documents of an EPUB book in
-// reading order. Each is read in pieces with libxml2's HTML parser (tools/html_parser.h) in its
-// own encoding (tools/markup_encoding.h) and laid out by the block walk FB2 books use too
-// (tools/block_walk.h): headings, paragraphs, lists, tables, block quotes, verse lines broken by
-// <br>, preformatted text. The head, images, styles, scripts, page-break markers and hidden
-// elements are left out; documents are set apart from each other by an empty line.
+// reading order. Each is read in pieces with libxml2's HTML parser
+// (tools/readers/markup/html_parser.h) in its own encoding (tools/readers/markup/markup_encoding.h)
+// and laid out by the block walk FB2 books use too (tools/device_text/block_walk.h): headings,
+// paragraphs, lists, tables, block quotes, verse lines broken by <br>, preformatted text. The head,
+// images, styles, scripts, page-break markers and hidden elements are left out; documents are set
+// apart from each other by an empty line.
 //
 // Notes come out of the text and follow it under one heading, each opened by its marker: the
 // elements marked as footnotes or endnotes (epub:type "footnote", "endnote", "rearnote" or
@@ -22,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/byte_source.h"
-#include "tools/device_text.h"
-#include "tools/encoding_detection.h"
+#include "tools/device_text/device_text.h"
+#include "tools/encodings/encoding_detection.h"
+#include "tools/files/byte_source.h"
 
 namespace vexo::tools {
 

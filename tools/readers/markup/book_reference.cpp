@@ -1,4 +1,4 @@
-#include "tools/book_reference.h"
+#include "tools/readers/markup/book_reference.h"
 
 #include <vector>
 

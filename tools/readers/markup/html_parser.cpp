@@ -1,4 +1,4 @@
-#include "tools/html_parser.h"
+#include "tools/readers/markup/html_parser.h"
 
 #include <libxml/HTMLparser.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "tools/libxml_setup.h"
+#include "tools/readers/markup/libxml_setup.h"
 
 namespace vexo::tools {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/byte_source.h"
+#include "tools/files/byte_source.h"
 
 namespace vexo::tools {
 

@@ -1,4 +1,4 @@
-#include "tools/libxml_setup.h"
+#include "tools/readers/markup/libxml_setup.h"
 
 #include <libxml/parser.h>
 

@@ -1,10 +1,10 @@
-#include "tools/markup_encoding.h"
+#include "tools/readers/markup/markup_encoding.h"
 
 #include <memory>
 
-#include "tools/ascii_case.h"
-#include "tools/html_parser.h"
-#include "tools/import_error.h"
+#include "common/ascii_case.h"
+#include "tools/files/import_error.h"
+#include "tools/readers/markup/html_parser.h"
 
 namespace vexo::tools {
 namespace {
@@ -68,7 +68,7 @@ DetectedEncoding detectedEncoding(const SourceOpener& open) {
 }  // namespace
 
 std::optional<std::string> declaredHtmlEncoding(std::string_view start) {
-  const std::string markup = asciiLowered(start.substr(0, kEncodingDeclarationWindow));
+  const std::string markup = common::asciiLowered(start.substr(0, kEncodingDeclarationWindow));
   const std::size_t first = markup.find_first_not_of(" \t\r\n");
   if (first != std::string::npos && markup.compare(first, 5, "<?xml") == 0) {
     const std::size_t end = markup.find("?>", first);

@@ -2,7 +2,7 @@
 // the document declares in its first 8 KiB (<?xml ... encoding="..."?>, <meta charset="...">, or
 // <meta http-equiv="Content-Type" content="text/html; charset=...">), when libxml2 can read it
 // and the bytes do not plainly contradict it; otherwise it is detected from the bytes as for
-// plain text (tools/encoding_detection.h), the markup being ASCII.
+// plain text (tools/encodings/encoding_detection.h), the markup being ASCII.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/byte_source.h"
-#include "tools/encoding_detection.h"
+#include "tools/encodings/encoding_detection.h"
+#include "tools/files/byte_source.h"
 
 namespace vexo::tools {
 

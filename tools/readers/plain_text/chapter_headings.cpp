@@ -1,4 +1,4 @@
-#include "tools/chapter_headings.h"
+#include "tools/readers/plain_text/chapter_headings.h"
 
 #include <array>
 #include <optional>

@@ -1,10 +1,10 @@
-#include "tools/plain_text_import.h"
+#include "tools/readers/plain_text/plain_text_import.h"
 
 #include <memory>
 #include <string>
 
-#include "tools/import_error.h"
-#include "tools/text_decoder.h"
+#include "tools/encodings/text_decoder.h"
+#include "tools/files/import_error.h"
 
 namespace vexo::tools {
 namespace {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "tools/byte_source.h"
-#include "tools/device_text.h"
-#include "tools/encoding_detection.h"
-#include "tools/text_reflow.h"
+#include "tools/device_text/device_text.h"
+#include "tools/encodings/encoding_detection.h"
+#include "tools/files/byte_source.h"
+#include "tools/readers/plain_text/text_reflow.h"
 
 namespace vexo::tools {
 

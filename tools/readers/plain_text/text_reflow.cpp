@@ -1,4 +1,4 @@
-#include "tools/text_reflow.h"
+#include "tools/readers/plain_text/text_reflow.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/device_text.h"
+#include "tools/device_text/device_text.h"
 
 namespace vexo::tools {
 
