@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "sim/arm_cpu.h"
-#include "sim/device.h"
-#include "sim/keypad.h"
+#include "sim/cpus/arm_cpu.h"
+#include "sim/firmware/firmware.h"
+#include "sim/front_ends/keypad.h"
 #include "tests/support/russian_prose.h"
 #include "tests/support/temp_folder.h"
 #include "tools/device_text/book_split.h"

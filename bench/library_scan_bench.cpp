@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/library_files.h"
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
 #include "tests/support/temp_folder.h"
 #include "tools/codec/lzhuf_encoder.h"

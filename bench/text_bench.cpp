@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "tests/support/russian_prose.h"
 #include "tests/support/temp_folder.h"
 #include "text/book_stream.h"

@@ -14,7 +14,7 @@
 #include "cli/progress.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
-#include "sim/handheld_books.h"
+#include "sim/handheld/handheld_books.h"
 #include "tools/book_addition.h"
 #include "tools/device_text/book_metadata.h"
 #include "tools/files/book_files.h"

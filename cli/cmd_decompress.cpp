@@ -9,7 +9,7 @@
 #include "cli/codec_commands.h"
 #include "cli/options.h"
 #include "common/command_report.h"
-#include "sim/handheld_books.h"
+#include "sim/handheld/handheld_books.h"
 #include "tools/files/command_output.h"
 
 namespace vexo::cli {

@@ -8,7 +8,7 @@
 #include "cli/options.h"
 #include "cli/png_output.h"
 #include "common/command_report.h"
-#include "sim/handheld_books.h"
+#include "sim/handheld/handheld_books.h"
 #include "tools/library/book_choice.h"
 #include "tools/library/library_books.h"
 

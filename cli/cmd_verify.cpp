@@ -8,7 +8,7 @@
 #include "cli/progress.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
-#include "sim/handheld_books.h"
+#include "sim/handheld/handheld_books.h"
 #include "tools/library/book_parts.h"
 #include "tools/library/library_books.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "sim/png.h"
+#include "sim/front_ends/png.h"
 
 namespace vexo::cli {
 

@@ -8,7 +8,7 @@
 #include "common/little_endian.h"
 #include "host/applet_state.h"
 #include "render/font.h"
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
 #include "storage/book_container.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"

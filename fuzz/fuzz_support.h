@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "sim/device.h"
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
+#include "sim/firmware/firmware.h"
 #include "storage/saved_state.h"
 #include "text/page_window.h"
 

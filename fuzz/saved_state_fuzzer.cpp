@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "screens/position_records.h"
 #include "screens/reading_position.h"
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "host/host_word.h"
-#include "sim/memory.h"
+#include "sim/firmware/memory.h"
 
 namespace vexo::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/arm_cpu.h"
+#include "sim/cpus/arm_cpu.h"
 
 #include <unicorn/unicorn.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/applet_seam.h"
-#include "sim/device.h"
-#include "sim/device_image.h"
+#include "sim/cpus/device_image.h"
+#include "sim/firmware/firmware.h"
 
 namespace vexo::sim {
 namespace {

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "host/firmware_layout.h"
-#include "sim/applet_cpu.h"
+#include "sim/cpus/applet_cpu.h"
 
 namespace vexo::sim {
 
@@ -27,7 +27,7 @@ inline constexpr HostWord kReturnAddress = 0x00E10800;
 
 class ArmCpu final : public AppletCpu {
  public:
-  // Reads the image and, when present, its symbol file (see sim/device_image.h). Throws
+  // Reads the image and, when present, its symbol file (see sim/cpus/device_image.h). Throws
   // std::runtime_error when the image cannot be used.
   explicit ArmCpu(const std::filesystem::path& imagePath);
   ~ArmCpu() override;

@@ -1,4 +1,4 @@
-#include "sim/device_image.h"
+#include "sim/cpus/device_image.h"
 
 #include <cstring>
 #include <fstream>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host_word.h"
-#include "sim/symbol_table.h"
+#include "sim/cpus/symbol_table.h"
 
 namespace vexo::sim {
 

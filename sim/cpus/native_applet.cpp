@@ -1,11 +1,11 @@
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
 
 #include <vector>
 
 #include "app/applet_seam.h"
 #include "app/reader_app.h"
 #include "host/applet_state.h"
-#include "sim/native_platform.h"
+#include "sim/cpus/native_platform.h"
 
 extern "C" {
 extern std::uint8_t __start_vexobook_state[];

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/applet_cpu.h"
+#include "sim/cpus/applet_cpu.h"
 
 namespace vexo::sim {
 

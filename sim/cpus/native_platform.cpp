@@ -1,10 +1,10 @@
 // The platform functions of host/host_word.h for the applet running natively inside the
 // simulator: words are translated through the active device's memory map.
-#include "sim/native_platform.h"
+#include "sim/cpus/native_platform.h"
 
 #include <array>
 
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 
 namespace vexo::sim {
 namespace {

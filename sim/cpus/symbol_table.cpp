@@ -1,4 +1,4 @@
-#include "sim/symbol_table.h"
+#include "sim/cpus/symbol_table.h"
 
 #include <charconv>
 #include <fstream>

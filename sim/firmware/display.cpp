@@ -1,4 +1,4 @@
-#include "sim/display.h"
+#include "sim/firmware/display.h"
 
 #include <algorithm>
 

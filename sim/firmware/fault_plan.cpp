@@ -1,4 +1,4 @@
-#include "sim/fault_plan.h"
+#include "sim/firmware/fault_plan.h"
 
 #include <algorithm>
 

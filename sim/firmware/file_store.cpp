@@ -1,4 +1,4 @@
-#include "sim/file_store.h"
+#include "sim/firmware/file_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/host_word.h"
-#include "sim/fault_plan.h"
+#include "sim/firmware/fault_plan.h"
 
 namespace vexo::sim {
 

@@ -1,12 +1,12 @@
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "host/service_entries.h"
-#include "sim/native_applet.h"
-#include "sim/seam_reader.h"
+#include "sim/cpus/native_applet.h"
+#include "sim/front_ends/seam_reader.h"
 
 namespace vexo::sim {
 namespace {

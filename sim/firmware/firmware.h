@@ -12,12 +12,12 @@
 #include "host/firmware_layout.h"
 #include "host/host_word.h"
 #include "host/service_list.h"
-#include "sim/applet_cpu.h"
-#include "sim/display.h"
-#include "sim/file_store.h"
-#include "sim/heap.h"
-#include "sim/memory.h"
-#include "sim/screen_contents.h"
+#include "sim/cpus/applet_cpu.h"
+#include "sim/firmware/display.h"
+#include "sim/firmware/file_store.h"
+#include "sim/firmware/heap.h"
+#include "sim/firmware/memory.h"
+#include "sim/front_ends/screen_contents.h"
 
 namespace vexo::sim {
 
@@ -63,7 +63,7 @@ class Device {
   void relaunch();
   bool running() const { return app_ != 0; }
   HostWord app() const { return app_; }
-  // What the applet shows, read from its state through its seam (sim/seam_reader.h).
+  // What the applet shows, read from its state through its seam (sim/front_ends/seam_reader.h).
   ScreenContents screenContents() const;
 
   // Calls view slot `slot` of the application object with the slot's delta applied.

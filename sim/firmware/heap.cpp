@@ -1,4 +1,4 @@
-#include "sim/heap.h"
+#include "sim/firmware/heap.h"
 
 namespace vexo::sim {
 

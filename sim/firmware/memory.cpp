@@ -1,4 +1,4 @@
-#include "sim/memory.h"
+#include "sim/firmware/memory.h"
 
 #include <algorithm>
 #include <cstdio>

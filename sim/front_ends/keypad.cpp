@@ -1,4 +1,4 @@
-#include "sim/keypad.h"
+#include "sim/front_ends/keypad.h"
 
 #include "screens/key_codes.h"
 

@@ -1,4 +1,4 @@
-#include "sim/png.h"
+#include "sim/front_ends/png.h"
 
 #include <png.h>
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "sim/display.h"
+#include "sim/firmware/display.h"
 
 namespace vexo::sim {
 

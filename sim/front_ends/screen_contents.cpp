@@ -1,4 +1,4 @@
-#include "sim/screen_contents.h"
+#include "sim/front_ends/screen_contents.h"
 
 #include "common/cp1251.h"
 #include "screens/screen_texts.h"

@@ -1,6 +1,6 @@
-#include "sim/script.h"
+#include "sim/front_ends/script.h"
 
-#include "sim/keypad.h"
+#include "sim/front_ends/keypad.h"
 
 namespace vexo::sim {
 

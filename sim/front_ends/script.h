@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "sim/arm_cpu.h"
-#include "sim/device.h"
+#include "sim/cpus/arm_cpu.h"
+#include "sim/firmware/firmware.h"
 
 namespace vexo::sim {
 

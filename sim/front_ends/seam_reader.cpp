@@ -1,4 +1,4 @@
-#include "sim/seam_reader.h"
+#include "sim/front_ends/seam_reader.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "host/host_word.h"
-#include "sim/memory.h"
-#include "sim/screen_contents.h"
+#include "sim/firmware/memory.h"
+#include "sim/front_ends/screen_contents.h"
 
 namespace vexo::sim {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 
 namespace vexo::sim {
 

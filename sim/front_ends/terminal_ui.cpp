@@ -1,4 +1,4 @@
-#include "sim/terminal_ui.h"
+#include "sim/front_ends/terminal_ui.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "sim/busy_notice.h"
-#include "sim/png.h"
-#include "sim/terminal_keys.h"
+#include "sim/front_ends/busy_notice.h"
+#include "sim/front_ends/png.h"
+#include "sim/front_ends/terminal_keys.h"
 
 namespace vexo::sim {
 namespace {

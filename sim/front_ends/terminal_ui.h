@@ -2,7 +2,7 @@
 // the keypad, the timer on the wall clock.
 #pragma once
 
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 
 namespace vexo::sim {
 

@@ -1,4 +1,4 @@
-#include "sim/font_specimen.h"
+#include "sim/handheld/font_specimen.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include "common/utf8.h"
 #include "render/boxes.h"
 #include "render/font.h"
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 
 namespace vexo::sim {
 namespace {

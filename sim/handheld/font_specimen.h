@@ -3,7 +3,7 @@
 // box code (glyph charts, Russian and English pages, a title bar) at 1:1 and enlarged.
 #pragma once
 
-#include "sim/png.h"
+#include "sim/front_ends/png.h"
 
 namespace vexo::sim {
 

@@ -1,10 +1,10 @@
-#include "sim/handheld_books.h"
+#include "sim/handheld/handheld_books.h"
 
 #include <system_error>
 #include <vector>
 
 #include "screens/key_codes.h"
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/page_window.h"

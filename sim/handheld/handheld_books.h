@@ -13,7 +13,7 @@
 
 #include "common/library_files.h"
 #include "common/scratch_folder.h"
-#include "sim/display.h"
+#include "sim/firmware/display.h"
 
 namespace vexo::sim {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/reader_fixture.h"
-#include "sim/png.h"
+#include "sim/front_ends/png.h"
 #include "support/cp1251_literal.h"
 
 namespace vexo::test {

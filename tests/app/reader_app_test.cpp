@@ -7,7 +7,7 @@
 #include "app/reader_fixture.h"
 #include "common/little_endian.h"
 #include "render/font.h"
-#include "sim/png.h"
+#include "sim/front_ends/png.h"
 
 namespace vexo::test {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "sim/device.h"
-#include "sim/script.h"
+#include "sim/firmware/firmware.h"
+#include "sim/front_ends/script.h"
 #include "support/library_builder.h"
 #include "support/temp_folder.h"
 

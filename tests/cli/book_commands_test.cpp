@@ -14,9 +14,9 @@
 
 #include "common/cp1251.h"
 #include "common/little_endian.h"
-#include "sim/device.h"
-#include "sim/png.h"
-#include "sim/script.h"
+#include "sim/firmware/firmware.h"
+#include "sim/front_ends/png.h"
+#include "sim/front_ends/script.h"
 #include "support/cp1251_literal.h"
 #include "support/library_builder.h"
 #include "support/temp_folder.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "sim/arm_cpu.h"
-#include "sim/device.h"
-#include "sim/png.h"
-#include "sim/script.h"
+#include "sim/cpus/arm_cpu.h"
+#include "sim/firmware/firmware.h"
+#include "sim/front_ends/png.h"
+#include "sim/front_ends/script.h"
 #include "support/command_run.h"
 #include "support/library_builder.h"
 

@@ -9,7 +9,7 @@
 
 #include "device/image_runs.h"
 #include "host/firmware_layout.h"
-#include "sim/device_image.h"
+#include "sim/cpus/device_image.h"
 #include "support/command_run.h"
 
 namespace vexo {

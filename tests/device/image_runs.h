@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/arm_cpu.h"
-#include "sim/device.h"
-#include "sim/script.h"
+#include "sim/cpus/arm_cpu.h"
+#include "sim/firmware/firmware.h"
+#include "sim/front_ends/script.h"
 #include "support/temp_folder.h"
 
 namespace vexo::test {

@@ -11,7 +11,7 @@
 #include "device/image_library.h"
 #include "device/image_runs.h"
 #include "device/loader_header.h"
-#include "sim/device_image.h"
+#include "sim/cpus/device_image.h"
 #include "storage/library_scan.h"
 #include "text/page_window.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/reader_fixture.h"
-#include "sim/fault_plan.h"
+#include "sim/firmware/fault_plan.h"
 #include "storage/saved_state.h"
 
 namespace vexo::test {

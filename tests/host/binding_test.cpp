@@ -3,7 +3,7 @@
 #include "host/binding.h"
 #include "host/service_entries.h"
 #include "host/services.h"
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "support/temp_folder.h"
 
 namespace vexo {

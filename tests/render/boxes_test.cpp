@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "support/temp_folder.h"
 
 namespace vexo {

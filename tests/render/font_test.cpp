@@ -6,7 +6,7 @@
 
 #include "render/boxes.h"
 #include "render/glyph_designs.h"
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "support/temp_folder.h"
 
 namespace vexo {

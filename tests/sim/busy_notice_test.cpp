@@ -1,4 +1,4 @@
-#include "sim/busy_notice.h"
+#include "sim/front_ends/busy_notice.h"
 
 #include <gtest/gtest.h>
 

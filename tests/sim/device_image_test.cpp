@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "device/loader_header.h"
-#include "sim/device_image.h"
+#include "sim/cpus/device_image.h"
 #include "support/temp_folder.h"
 
 namespace vexo {

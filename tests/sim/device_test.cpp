@@ -4,7 +4,7 @@
 
 #include "host/applet_state.h"
 #include "host/services.h"
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "support/temp_folder.h"
 
 namespace vexo {

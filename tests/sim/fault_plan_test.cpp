@@ -1,11 +1,11 @@
-#include "sim/fault_plan.h"
+#include "sim/firmware/fault_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "sim/file_store.h"
+#include "sim/firmware/file_store.h"
 #include "support/temp_folder.h"
 
 namespace vexo::sim {

@@ -10,7 +10,7 @@
 #include "app/applet_seam.h"
 #include "screens/bookmark_prompt.h"
 #include "screens/ui_mode.h"
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
 #include "support/library_builder.h"
 #include "support/temp_folder.h"

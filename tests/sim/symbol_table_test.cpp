@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "sim/symbol_table.h"
+#include "sim/cpus/symbol_table.h"
 #include "support/temp_folder.h"
 
 namespace vexo {

@@ -1,4 +1,4 @@
-#include "sim/terminal_keys.h"
+#include "sim/front_ends/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "sim/device.h"
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
+#include "sim/firmware/firmware.h"
 #include "support/library_builder.h"
 #include "support/temp_folder.h"
 

@@ -7,8 +7,8 @@
 
 #include "common/little_endian.h"
 #include "host/applet_state.h"
-#include "sim/device.h"
-#include "sim/fault_plan.h"
+#include "sim/firmware/fault_plan.h"
+#include "sim/firmware/firmware.h"
 #include "support/temp_folder.h"
 
 namespace vexo {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/fault_plan.h"
+#include "sim/firmware/fault_plan.h"
 #include "stream_fixture.h"
 #include "tests/support/russian_prose.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "support/temp_folder.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "sim/device.h"
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
+#include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
