@@ -37,7 +37,7 @@ class ArmReader {
                            test::generateRussianProse(bookBytes, seed));
     auto cpu = std::make_unique<sim::ArmCpu>(VEXO_DEVICE_IMAGE);
     cpu_ = cpu.get();
-    device_ = std::make_unique<sim::Device>(folder_.path(), std::move(cpu));
+    device_ = std::make_unique<sim::Firmware>(folder_.path(), std::move(cpu));
     device_->launch();
     press("select");
     cpu_->setInstructionCounting(true);
@@ -96,7 +96,7 @@ class ArmReader {
   test::TempFolder folder_;
   tools::AddedBook book_{};
   sim::ArmCpu* cpu_ = nullptr;
-  std::unique_ptr<sim::Device> device_;
+  std::unique_ptr<sim::Firmware> device_;
   std::uint64_t keyInstructions = 0;
   std::uint64_t keyServices = 0;
   std::uint64_t paintInstructions = 0;

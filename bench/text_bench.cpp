@@ -39,7 +39,7 @@ class OpenBook {
 
  private:
   test::TempFolder folder_;
-  sim::Device device_{folder_.path()};
+  sim::Firmware device_{folder_.path()};
 };
 
 std::int32_t countLines() {

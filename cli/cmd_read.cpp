@@ -116,7 +116,7 @@ int runRead(Arguments arguments) {
   } catch (const std::exception& error) {
     return report.fail(error.what());
   }
-  sim::Device device(folder, std::move(cpu));
+  sim::Firmware device(folder, std::move(cpu));
   device.launch();
   const bool scripted = !keys->empty() || !screenshot->empty() || *printPage || *stats;
   if (!scripted) return sim::runTerminal(device, *scale);

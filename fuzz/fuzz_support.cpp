@@ -69,9 +69,9 @@ std::int32_t ByteReader::takeInt32() {
   return static_cast<std::int32_t>(value);
 }
 
-sim::Device& freshDevice() {
-  static sim::Device* device = [] {
-    auto* made = new sim::Device("/nonexistent/vexobook-fuzz");
+sim::Firmware& freshFirmware() {
+  static sim::Firmware* device = [] {
+    auto* made = new sim::Firmware("/nonexistent/vexobook-fuzz");
     made->files().keepInMemory();
     return made;
   }();

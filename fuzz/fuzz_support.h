@@ -56,7 +56,7 @@ class ByteReader {
 
 // The process's one device, its files in memory and none of them present, no fault planned, the
 // applet's state as a fresh image load leaves it and its state file id set.
-sim::Device& freshDevice();
+sim::Firmware& freshFirmware();
 // The containers of the chunks tagged 0 to 20; the state file of the chunk tagged 21.
 void installFiles(sim::FileStore& files, const std::vector<Chunk>& chunks);
 

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> text(data, size);
   const Bytes stream = tools::compressBytes(text);
 
-  sim::Device& device = freshDevice();
+  sim::Firmware& device = freshFirmware();
   device.files().setContents(kFirstContainerFileId, stream);
   const std::uint64_t readBefore = device.bytesRead();
   openStream(kFirstContainerFileId, 0);

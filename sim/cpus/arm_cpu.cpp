@@ -345,7 +345,7 @@ void ArmCpu::Emulator::serveFirmwareCall(std::uint64_t address) {
     return;
   }
   blocksSinceFirmware = 0;
-  Device* device = Device::active();
+  Firmware* device = Firmware::active();
   if (!device || !device->ownsCode(code)) {
     crash("jump to an address that is neither image code nor a firmware service", code);
   }
@@ -406,7 +406,7 @@ void ArmCpu::loadImage() {
   std::fill(e.memory.begin() + static_cast<std::ptrdiff_t>(e.image.bytes.size()), e.memory.end(),
             std::uint8_t{0});
   std::fill(e.stack.begin(), e.stack.end(), std::uint8_t{0});
-  Device* device = Device::active();
+  Firmware* device = Firmware::active();
   const HostWord pair = device ? device->bindingPairAddress() : 0;
   for (std::uint32_t b = 0; b < 4; ++b) {
     e.bindingPage[kBindingPointerAddress - kBindingPage + b] =

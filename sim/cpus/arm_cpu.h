@@ -1,12 +1,12 @@
 // The emulated handheld's CPU: the device image (vexobook.bin) executing on an emulated ARM926
 // core (Unicorn) against the same firmware stand-in as the native applet. The firmware's data and
-// heap are the Device's own bytes, mapped at the same addresses; the binding pointer sits where
+// heap are the stand-in's own bytes, mapped at the same addresses; the binding pointer sits where
 // host/firmware_layout.h says; calls of the firmware's code addresses are trapped and served by the
-// Device. A memory access outside what is mapped, a jump to an address that is neither image
+// stand-in. A memory access outside what is mapped, a jump to an address that is neither image
 // code nor firmware code, or a loop that runs on without calling the firmware, stops the run with
 // a report of the address and the registers.
 //
-// The emulated core serves the active Device (the most recently constructed one alive).
+// The emulated core serves the active firmware stand-in (the most recently constructed one alive).
 #pragma once
 
 #include <cstdint>

@@ -14,8 +14,8 @@ constexpr std::size_t kMaxHandlers = 32;
 std::array<HandlerFunction, kMaxHandlers> handlers{};
 std::size_t handlerCount = 0;
 
-Device& device() {
-  Device* device = Device::active();
+Firmware& device() {
+  Firmware* device = Firmware::active();
   if (!device) fault("the applet called the host with no device running", 0);
   return *device;
 }

@@ -21,7 +21,7 @@ std::string hex(HostWord word) {
 
 }  // namespace
 
-Device::Device(std::filesystem::path libraryFolder, std::unique_ptr<AppletCpu> cpu)
+Firmware::Firmware(std::filesystem::path libraryFolder, std::unique_ptr<AppletCpu> cpu)
     : previousActive_(active_),
       cpu_(cpu ? std::move(cpu) : std::make_unique<NativeApplet>()),
       files_(std::move(libraryFolder)),
@@ -35,16 +35,16 @@ Device::Device(std::filesystem::path libraryFolder, std::unique_ptr<AppletCpu> c
   installFirmware();
 }
 
-Device::~Device() { active_ = previousActive_; }
+Firmware::~Firmware() { active_ = previousActive_; }
 
-HostWord Device::allocateFirmware(std::uint32_t size) {
+HostWord Firmware::allocateFirmware(std::uint32_t size) {
   const HostWord address = kFirmwareData + firmwareUsed_;
   firmwareUsed_ += (size + 7u) & ~7u;
   if (firmwareUsed_ > kFirmwareDataSize) fault("firmware data exhausted", address);
   return address;
 }
 
-void Device::addCode(HostWord address, Service service) {
+void Firmware::addCode(HostWord address, Service service) {
   for (CodeRange& range : firmwareCode_) {
     const HostWord offset = address - range.base;
     if (offset < range.services.size()) {
@@ -55,13 +55,13 @@ void Device::addCode(HostWord address, Service service) {
   fault("firmware code outside the firmware's code ranges", address);
 }
 
-void Device::addService(std::uint32_t entry, Service service) {
+void Firmware::addService(std::uint32_t entry, Service service) {
   addCode(entry < kServiceTableSplit ? kServiceBase + entry
                                      : serviceTable_ + 4 + (entry - kServiceTableSplit),
           service);
 }
 
-void Device::installFirmware() {
+void Firmware::installFirmware() {
   serviceTable_ = allocateFirmware(kServiceTableSize);
   firmwareCode_ = {{kServiceBase, std::vector<Service>(kServiceTableSplit)},
                    {serviceTable_ + 4, std::vector<Service>(kServiceTableSize - 4)},
@@ -72,7 +72,7 @@ void Device::installFirmware() {
   memory_.write32(bindingPair_ + 4, kServiceBase);
 
 #define VEXO_ADD_SERVICE(name, constant, number, signature) \
-  addService(entry::constant, &Device::name##Service);
+  addService(entry::constant, &Firmware::name##Service);
   VEXO_FIRMWARE_SERVICES(VEXO_ADD_SERVICE)
 #undef VEXO_ADD_SERVICE
 
@@ -84,10 +84,10 @@ void Device::installFirmware() {
     memory_.write16(entryAddress + kDispatchDeltaOffset, 0);
     memory_.write16(entryAddress + kDispatchIndexOffset, static_cast<std::uint16_t>(slot));
     memory_.write32(entryAddress + kDispatchHandlerOffset, code);
-    addCode(code, slot == kPaintSlot     ? &Device::hostPaintHandler
-                  : slot == kKeySlot     ? &Device::hostKeyHandler
-                  : slot == kDestroySlot ? &Device::hostDestroyHandler
-                                         : &Device::hostDefaultHandler);
+    addCode(code, slot == kPaintSlot     ? &Firmware::hostPaintHandler
+                  : slot == kKeySlot     ? &Firmware::hostKeyHandler
+                  : slot == kDestroySlot ? &Firmware::hostDestroyHandler
+                                         : &Firmware::hostDefaultHandler);
   }
 
   launchContext_ = makeLaunchContext();
@@ -97,13 +97,13 @@ void Device::installFirmware() {
   parent_ = allocateFirmware(16);
 }
 
-HostWord Device::makeLaunchContext() {
+HostWord Firmware::makeLaunchContext() {
   const HostWord context = allocateFirmware(static_cast<std::uint32_t>(kLaunchContextSize));
   memory_.write32(context + kLaunchContextFileIdOffset, static_cast<std::uint32_t>(kStateFileId));
   return context;
 }
 
-void Device::launch(bool withLaunchContext) {
+void Firmware::launch(bool withLaunchContext) {
   if (running()) destroy();
   heap_.reset();
   std::fill(heapData_.begin(), heapData_.end(), std::uint8_t{0xCD});
@@ -115,41 +115,41 @@ void Device::launch(bool withLaunchContext) {
   invalidated_ = true;
 }
 
-void Device::destroy() {
+void Firmware::destroy() {
   if (!running()) return;
   callViewSlot(kDestroySlot);
   app_ = 0;
   files_.closeAll();
 }
 
-void Device::relaunch() {
+void Firmware::relaunch() {
   destroy();
   launch();
 }
 
-ScreenContents Device::screenContents() const {
+ScreenContents Firmware::screenContents() const {
   return readScreenContents(memory_, cpu_->seamAddress());
 }
 
-HostWord Device::callSlot(HostWord object, HostWord table, int slot, HostWord a1, HostWord a2,
-                          HostWord a3) {
+HostWord Firmware::callSlot(HostWord object, HostWord table, int slot, HostWord a1, HostWord a2,
+                            HostWord a3) {
   const HostWord entry = table + dispatchEntryOffset(slot);
   const auto delta = static_cast<std::int16_t>(memory_.read16(entry + kDispatchDeltaOffset));
   const HostWord handler = memory_.read32(entry + kDispatchHandlerOffset);
   return callCode(handler, {object + static_cast<HostWord>(delta), a1, a2, a3, 0, 0, 0});
 }
 
-HostWord Device::callViewSlot(int slot, HostWord a1, HostWord a2, HostWord a3) {
+HostWord Firmware::callViewSlot(int slot, HostWord a1, HostWord a2, HostWord a3) {
   return callSlot(app_, memory_.read32(app_ + kViewTableOffset), slot, a1, a2, a3);
 }
 
-HostWord Device::pressKey(std::uint16_t code, std::uint16_t type) {
+HostWord Firmware::pressKey(std::uint16_t code, std::uint16_t type) {
   memory_.write16(keyEvent_ + kKeyEventTypeOffset, type);
   memory_.write16(keyEvent_ + kKeyEventCodeOffset, code);
   return callViewSlot(kKeySlot, keyEvent_);
 }
 
-bool Device::tick() {
+bool Firmware::tick() {
   if (!running() || !timerArmed_) return false;
   now_ = timerDue_;
   timerArmed_ = false;
@@ -158,7 +158,7 @@ bool Device::tick() {
   return true;
 }
 
-void Device::paint() {
+void Firmware::paint() {
   if (!running()) return;
   invalidated_ = false;
   painting_ = true;
@@ -166,37 +166,37 @@ void Device::paint() {
   painting_ = false;
 }
 
-HostWord Device::callFirmware(HostWord code, const CallArguments& arguments) {
+HostWord Firmware::callFirmware(HostWord code, const CallArguments& arguments) {
   const Service service = serviceAt(code);
   if (!service) fault("call of an address that is no firmware code", code);
   return (this->*service)(arguments);
 }
 
-HostWord Device::callAppletCode(HostWord code, const CallArguments& arguments) {
+HostWord Firmware::callAppletCode(HostWord code, const CallArguments& arguments) {
   if (cpu_->ownsCode(code)) return cpu_->call(code, arguments);
   fault("jump to an address that is neither applet code nor a firmware service", code);
 }
 
-HostWord Device::memSetService(const CallArguments& a) {
+HostWord Firmware::memSetService(const CallArguments& a) {
   if (a[2] != 0)
     std::memset(memory_.checkedSpan(a[0], a[2], "memSet"), static_cast<int>(a[1] & 0xFF), a[2]);
   return a[0];
 }
 
-HostWord Device::memAllocService(const CallArguments& a) {
+HostWord Firmware::memAllocService(const CallArguments& a) {
   const HostWord block = heap_.allocate(a[0]);
   trace_.push_back("memAlloc " + std::to_string(a[0]));
   return block;
 }
 
-HostWord Device::memFreeService(const CallArguments& a) {
+HostWord Firmware::memFreeService(const CallArguments& a) {
   if (a[0] == 0) return 0;
   if (!heap_.release(a[0])) fault("memFree of an address that is not a live block", a[0]);
   trace_.push_back("memFree " + std::to_string(a[0] - kHeapBase));
   return 0;
 }
 
-HostWord Device::memCopyService(const CallArguments& a) {
+HostWord Firmware::memCopyService(const CallArguments& a) {
   if (a[2] != 0) {
     std::uint8_t* dst = memory_.checkedSpan(a[0], a[2], "memCopy destination");
     const std::uint8_t* src = memory_.checkedSpan(a[1], a[2], "memCopy source");
@@ -205,11 +205,11 @@ HostWord Device::memCopyService(const CallArguments& a) {
   return a[0];
 }
 
-HostWord Device::fileOpenService(const CallArguments& a) {
+HostWord Firmware::fileOpenService(const CallArguments& a) {
   return files_.open(static_cast<std::int32_t>(a[0]), static_cast<std::int32_t>(a[1]));
 }
 
-HostWord Device::fileReadService(const CallArguments& a) {
+HostWord Firmware::fileReadService(const CallArguments& a) {
   ++fileReadCalls_;
   const auto count = static_cast<std::int32_t>(a[1]);
   if (count <= 0) return 0;
@@ -220,7 +220,7 @@ HostWord Device::fileReadService(const CallArguments& a) {
   return static_cast<HostWord>(delivered);
 }
 
-HostWord Device::fileWriteService(const CallArguments& a) {
+HostWord Firmware::fileWriteService(const CallArguments& a) {
   const auto count = static_cast<std::int32_t>(a[1]);
   if (count <= 0) return 0;
   const std::uint8_t* bytes =
@@ -228,21 +228,21 @@ HostWord Device::fileWriteService(const CallArguments& a) {
   return static_cast<HostWord>(files_.write(a[0], {bytes, static_cast<std::size_t>(count)}));
 }
 
-HostWord Device::fileCloseService(const CallArguments& a) {
+HostWord Firmware::fileCloseService(const CallArguments& a) {
   files_.close(a[0]);
   return 0;
 }
 
-HostWord Device::fileSeekService(const CallArguments& a) {
+HostWord Firmware::fileSeekService(const CallArguments& a) {
   files_.seek(a[0], a[1], static_cast<std::int32_t>(a[2]));
   return 0;
 }
 
-HostWord Device::fileSizeService(const CallArguments& a) {
+HostWord Firmware::fileSizeService(const CallArguments& a) {
   return files_.size(static_cast<std::int32_t>(a[0]));
 }
 
-HostWord Device::drawLineService(const CallArguments& a) {
+HostWord Firmware::drawLineService(const CallArguments& a) {
   if (!painting_) ++strayDrawCalls_;
   if (!display_.drawLine(static_cast<std::int32_t>(a[1]), static_cast<std::int32_t>(a[2]),
                          static_cast<std::int32_t>(a[3]), static_cast<std::int32_t>(a[4]),
@@ -252,21 +252,21 @@ HostWord Device::drawLineService(const CallArguments& a) {
   return 0;
 }
 
-HostWord Device::setPixelService(const CallArguments& a) {
+HostWord Firmware::setPixelService(const CallArguments& a) {
   if (!painting_) ++strayDrawCalls_;
   display_.setPixel(static_cast<std::int32_t>(a[1]), static_cast<std::int32_t>(a[2]),
                     static_cast<Colour>(a[3] & 3u));
   return 0;
 }
 
-HostWord Device::currentParentService(const CallArguments&) { return parent_; }
+HostWord Firmware::currentParentService(const CallArguments&) { return parent_; }
 
-HostWord Device::defaultLaunchContextService(const CallArguments&) {
+HostWord Firmware::defaultLaunchContextService(const CallArguments&) {
   trace_.push_back("defaultLaunchContext");
   return defaultLaunchContext_;
 }
 
-HostWord Device::viewConstructService(const CallArguments& a) {
+HostWord Firmware::viewConstructService(const CallArguments& a) {
   std::memset(memory_.checkedSpan(a[0], kViewSize, "viewConstruct object"), 0, kViewSize);
   memory_.write32(a[0] + kViewTableOffset, hostViewTable_);
   memory_.write32(a[0] + 20, a[1]);
@@ -277,12 +277,12 @@ HostWord Device::viewConstructService(const CallArguments& a) {
   return 0;
 }
 
-HostWord Device::viewInvalidateService(const CallArguments& a) {
+HostWord Firmware::viewInvalidateService(const CallArguments& a) {
   if (a[0] == view_) invalidated_ = true;
   return 0;
 }
 
-HostWord Device::timerInitService(const CallArguments& a) {
+HostWord Firmware::timerInitService(const CallArguments& a) {
   memory_.checkedSpan(a[0], kTimerSize, "timer object");
   memory_.read32(a[1]);
   timer_ = a[0];
@@ -291,7 +291,7 @@ HostWord Device::timerInitService(const CallArguments& a) {
   return 0;
 }
 
-HostWord Device::timerStartService(const CallArguments& a) {
+HostWord Firmware::timerStartService(const CallArguments& a) {
   if (a[0] != timer_) fault("timerStart of a timer that was never initialised", a[0]);
   timerPeriod_ = std::max<std::int32_t>(static_cast<std::int32_t>(a[1]), 1);
   timerArmed_ = true;
@@ -300,35 +300,35 @@ HostWord Device::timerStartService(const CallArguments& a) {
   return 0;
 }
 
-HostWord Device::timerRestartService(const CallArguments& a) {
+HostWord Firmware::timerRestartService(const CallArguments& a) {
   if (a[0] != timer_) fault("timerRestart of a timer that was never initialised", a[0]);
   timerArmed_ = true;
   timerDue_ = now_ + static_cast<std::uint64_t>(timerPeriod_);
   return 0;
 }
 
-HostWord Device::timerControlService(const CallArguments& a) {
+HostWord Firmware::timerControlService(const CallArguments& a) {
   if (a[1] == static_cast<HostWord>(kTimerStop)) timerArmed_ = false;
   trace_.push_back("timerControl " + std::to_string(a[1]));
   return 0;
 }
 
-HostWord Device::hostPaintHandler(const CallArguments&) {
+HostWord Firmware::hostPaintHandler(const CallArguments&) {
   display_.fill(Colour::White);
   return 0;
 }
 
-HostWord Device::hostKeyHandler(const CallArguments& a) {
+HostWord Firmware::hostKeyHandler(const CallArguments& a) {
   lastHostKeyCode_ = memory_.read16(a[1] + kKeyEventCodeOffset);
   return kHostKeyResult;
 }
 
-HostWord Device::hostDestroyHandler(const CallArguments&) {
+HostWord Firmware::hostDestroyHandler(const CallArguments&) {
   viewAlive_ = false;
   trace_.push_back("host destroy");
   return 0;
 }
 
-HostWord Device::hostDefaultHandler(const CallArguments&) { return 0; }
+HostWord Firmware::hostDefaultHandler(const CallArguments&) { return 0; }
 
 }  // namespace vexo::sim

@@ -34,15 +34,15 @@ inline constexpr HostWord kHeapBase = 0x11000000;
 inline constexpr std::uint32_t kHeapSize = 0x100000;
 inline constexpr std::uint32_t kServiceTableSplit = 0x200;  // N: the table's first word
 
-class Device {
+class Firmware {
  public:
-  // Runs the applet natively unless another CPU is given. Becomes the active device.
-  explicit Device(std::filesystem::path libraryFolder, std::unique_ptr<AppletCpu> cpu = nullptr);
-  ~Device();
-  Device(const Device&) = delete;
-  Device& operator=(const Device&) = delete;
+  // Runs the applet natively unless another CPU is given. Becomes the active firmware.
+  explicit Firmware(std::filesystem::path libraryFolder, std::unique_ptr<AppletCpu> cpu = nullptr);
+  ~Firmware();
+  Firmware(const Firmware&) = delete;
+  Firmware& operator=(const Firmware&) = delete;
 
-  static Device* active() { return active_; }
+  static Firmware* active() { return active_; }
 
   Memory& memory() { return memory_; }
   FileStore& files() { return files_; }
@@ -101,7 +101,7 @@ class Device {
   void clearTrace() { trace_.clear(); }
 
  private:
-  using Service = HostWord (Device::*)(const CallArguments&);
+  using Service = HostWord (Firmware::*)(const CallArguments&);
   // Firmware code lies in a few dense ranges, each a table of its addresses' services: a lookup
   // on every service call takes a subtraction and a compare or two.
   struct CodeRange {
@@ -135,8 +135,8 @@ class Device {
   HostWord hostDestroyHandler(const CallArguments& a);
   HostWord hostDefaultHandler(const CallArguments& a);
 
-  static inline Device* active_ = nullptr;
-  Device* previousActive_;
+  static inline Firmware* active_ = nullptr;
+  Firmware* previousActive_;
   std::unique_ptr<AppletCpu> cpu_;
   Memory memory_;
   FileStore files_;

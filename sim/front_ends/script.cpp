@@ -32,7 +32,7 @@ ParsedScript parseScript(std::string_view keys) {
 
 namespace {
 
-void pressOrRelaunch(Device& device, const ScriptStep& step) {
+void pressOrRelaunch(Firmware& device, const ScriptStep& step) {
   if (const auto* key = std::get_if<KeyStep>(&step)) {
     device.pressKey(key->code, kKeyPressed);
   } else {
@@ -40,24 +40,24 @@ void pressOrRelaunch(Device& device, const ScriptStep& step) {
   }
 }
 
-void finishScript(Device& device) {
+void finishScript(Firmware& device) {
   device.tick();
   device.paint();
 }
 
 }  // namespace
 
-void runStep(Device& device, const ScriptStep& step) {
+void runStep(Firmware& device, const ScriptStep& step) {
   pressOrRelaunch(device, step);
   device.tick();
 }
 
-void runScript(Device& device, const std::vector<ScriptStep>& steps) {
+void runScript(Firmware& device, const std::vector<ScriptStep>& steps) {
   for (const ScriptStep& step : steps) runStep(device, step);
   finishScript(device);
 }
 
-std::vector<StepCost> runScriptCounting(Device& device, ArmCpu& cpu,
+std::vector<StepCost> runScriptCounting(Firmware& device, ArmCpu& cpu,
                                         const std::vector<ScriptStep>& steps) {
   cpu.setInstructionCounting(true);
   std::vector<StepCost> costs;

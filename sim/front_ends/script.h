@@ -30,8 +30,8 @@ struct ParsedScript {
 ParsedScript parseScript(std::string_view keys);
 
 // Each key is a press followed by a tick; after the last step come a tick and a paint.
-void runStep(Device& device, const ScriptStep& step);
-void runScript(Device& device, const std::vector<ScriptStep>& steps);
+void runStep(Firmware& device, const ScriptStep& step);
+void runScript(Firmware& device, const std::vector<ScriptStep>& steps);
 
 // What a step cost the emulated core: its key press (or relaunch), then the tick and the paint
 // after it. Firmware calls are service calls; the host view's own handlers are not counted.
@@ -44,7 +44,7 @@ struct StepCost {
 
 // runScript on a device whose applet runs on `cpu`, counting instructions from the first step
 // on (counting slows the emulation); one cost per step.
-std::vector<StepCost> runScriptCounting(Device& device, ArmCpu& cpu,
+std::vector<StepCost> runScriptCounting(Firmware& device, ArmCpu& cpu,
                                         const std::vector<ScriptStep>& steps);
 
 }  // namespace vexo::sim

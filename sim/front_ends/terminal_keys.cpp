@@ -92,7 +92,7 @@ std::size_t readSequence(std::string_view bytes, std::size_t at, std::optional<T
   return at;
 }
 
-bool sameScreenAndState(Device& device, const ScreenContents& before,
+bool sameScreenAndState(Firmware& device, const ScreenContents& before,
                         const std::optional<std::vector<std::uint8_t>>& stateBefore) {
   const ScreenContents after = device.screenContents();
   return after.hasBook == before.hasBook && after.bookLines == before.bookLines &&
@@ -100,7 +100,7 @@ bool sameScreenAndState(Device& device, const ScreenContents& before,
 }
 
 // Presses the key until the selection stops moving: the screen and the saved state stay the same.
-void pressWhileTheSelectionMoves(Device& device, std::uint16_t code,
+void pressWhileTheSelectionMoves(Firmware& device, std::uint16_t code,
                                  const std::function<bool()>& interrupted) {
   for (;;) {
     const ScreenContents before = device.screenContents();
@@ -136,7 +136,7 @@ std::vector<TerminalKey> decodeTerminalKeys(std::string_view bytes) {
   return keys;
 }
 
-void pressTerminalKey(Device& device, const TerminalKey& key,
+void pressTerminalKey(Firmware& device, const TerminalKey& key,
                       const std::function<bool()>& interrupted) {
   if (key.kind == TerminalKey::Kind::Press) {
     device.pressKey(key.code, kKeyPressed);

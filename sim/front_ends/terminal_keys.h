@@ -31,7 +31,7 @@ std::vector<TerminalKey> decodeTerminalKeys(std::string_view bytes);
 // screen and as many PREV or NEXT presses as move the library's selection; with the prompt open
 // they do nothing, since a digit there picks a bookmark. `interrupted` is asked between presses.
 void pressTerminalKey(
-    Device& device, const TerminalKey& key,
+    Firmware& device, const TerminalKey& key,
     const std::function<bool()>& interrupted = [] { return false; });
 
 }  // namespace vexo::sim

@@ -272,7 +272,7 @@ enum class Input { None, Quit };
 
 // Hands the keys of one read to the applet. A key that takes long shows kBusy under the screen
 // that `shown` holds, and draws both again when a signal has spoilt them meanwhile.
-Input handleInput(Device& device, const std::string& bytes, const Display& shown, int scale,
+Input handleInput(Firmware& device, const std::string& bytes, const Display& shown, int scale,
                   bool trueColour) {
   for (const TerminalKey& key : decodeTerminalKeys(bytes)) {
     if (key.kind == TerminalKey::Kind::Quit) return Input::Quit;
@@ -296,7 +296,7 @@ Input handleInput(Device& device, const std::string& bytes, const Display& shown
 
 }  // namespace
 
-int runTerminal(Device& device, int scale) {
+int runTerminal(Firmware& device, int scale) {
   if (!enterRawMode()) {
     std::fprintf(
         stderr, "vexobook read: standard input is not a terminal; use --keys for a scripted run\n");

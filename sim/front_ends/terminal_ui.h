@@ -8,6 +8,6 @@ namespace vexo::sim {
 
 // Runs until the user quits (the firmware then destroys the applet) or a signal ends it; the
 // terminal is restored in every case. Returns the exit status.
-int runTerminal(Device& device, int scale);
+int runTerminal(Firmware& device, int scale);
 
 }  // namespace vexo::sim

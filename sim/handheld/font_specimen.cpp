@@ -75,7 +75,7 @@ std::vector<std::vector<std::uint8_t>> wrap(const std::vector<std::uint8_t>& tex
   return lines;
 }
 
-void drawLines(Device& device, const std::vector<std::vector<std::uint8_t>>& lines) {
+void drawLines(Firmware& device, const std::vector<std::vector<std::uint8_t>>& lines) {
   const std::size_t count = std::min<std::size_t>(lines.size(), kPageLines);
   for (std::size_t i = 0; i < count; ++i) {
     drawText(device.graphicsContext(), 1, static_cast<std::int32_t>(i) * kGlyphHeight,
@@ -99,7 +99,7 @@ std::vector<std::vector<std::uint8_t>> chartLines(int first, int last) {
   return lines;
 }
 
-void drawTitledBox(Device& device) {
+void drawTitledBox(Firmware& device) {
   const HostWord ctx = device.graphicsContext();
   const std::vector<std::uint8_t> title = cp1251FromUtf8("Vexo Book Reader");
   const std::vector<std::uint8_t> author = cp1251FromUtf8("Лев Толстой");
@@ -140,7 +140,7 @@ void blit(Image& image, const Image& part, int x, int y) {
 bool isGuideRow(int row) { return row == 2 || row == 5 || row == 10; }
 
 // The glyph as drawn on the display, enlarged on its grid, with the actual-size image below.
-void drawGlyphCell(Image& image, Device& device, std::uint8_t ch, int x, int y) {
+void drawGlyphCell(Image& image, Firmware& device, std::uint8_t ch, int x, int y) {
   Display& display = device.display();
   display.fill(Colour::White);
   const std::int32_t width = drawChar(device.graphicsContext(), 0, 0, ch);
@@ -157,7 +157,7 @@ void drawGlyphCell(Image& image, Device& device, std::uint8_t ch, int x, int y) 
   }
 }
 
-Image panelOf(Device& device, void (*draw)(Device&), int zoom) {
+Image panelOf(Firmware& device, void (*draw)(Firmware&), int zoom) {
   device.display().fill(Colour::White);
   draw(device);
   return imageOf(device.display(), zoom);
@@ -166,7 +166,7 @@ Image panelOf(Device& device, void (*draw)(Device&), int zoom) {
 }  // namespace
 
 Image renderFontSpecimen() {
-  Device device{std::filesystem::path{}};
+  Firmware device{std::filesystem::path{}};
   setTextColour(Colour::Black);
 
   // One row of cells per sixteen codes that have any glyph, each cell in its code's column.
@@ -181,13 +181,13 @@ Image renderFontSpecimen() {
   }
   const int chartRows = static_cast<int>(chartRowStarts.size());
 
-  using Panel = void (*)(Device&);
+  using Panel = void (*)(Firmware&);
   const Panel panels[] = {
-      [](Device& d) { drawLines(d, chartLines(0x20, 0x7E)); },
-      [](Device& d) { drawLines(d, chartLines(0xC0, 0xDF)); },
-      [](Device& d) { drawLines(d, chartLines(0xE0, 0xFF)); },
-      [](Device& d) { drawLines(d, wrap(cp1251FromUtf8(kRussianText))); },
-      [](Device& d) { drawLines(d, wrap(cp1251FromUtf8(kEnglishText))); },
+      [](Firmware& d) { drawLines(d, chartLines(0x20, 0x7E)); },
+      [](Firmware& d) { drawLines(d, chartLines(0xC0, 0xDF)); },
+      [](Firmware& d) { drawLines(d, chartLines(0xE0, 0xFF)); },
+      [](Firmware& d) { drawLines(d, wrap(cp1251FromUtf8(kRussianText))); },
+      [](Firmware& d) { drawLines(d, wrap(cp1251FromUtf8(kEnglishText))); },
       drawTitledBox,
   };
   const Panel enlargedPanels[] = {panels[3], panels[4]};

@@ -20,7 +20,7 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 16;
 }  // namespace
 
 HandheldBooks::HandheldBooks(const std::vector<common::NumberedFile>& containers)
-    : device_(std::make_unique<Device>(scratch_.path())) {
+    : device_(std::make_unique<Firmware>(scratch_.path())) {
   // The state file is the only one the handheld makes.
   scratch_.file(device_->files().pathOf(kStateFileId).filename().string());
   for (const common::NumberedFile& container : containers) {

@@ -17,7 +17,7 @@
 
 namespace vexo::sim {
 
-class Device;
+class Firmware;
 
 // What decoding a stream gave: its length, and whether the stream held all of it.
 struct DecodedStream {
@@ -52,7 +52,7 @@ class HandheldBooks {
  private:
   // Declared first, so that it outlives the handheld.
   common::ScratchFolder scratch_;
-  std::unique_ptr<Device> device_;
+  std::unique_ptr<Firmware> device_;
 };
 
 }  // namespace vexo::sim

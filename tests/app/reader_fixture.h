@@ -19,7 +19,7 @@ namespace vexo::test {
 class ReaderTest : public ::testing::Test {
  protected:
   TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 
   void keys(const std::string& script) {
     const sim::ParsedScript parsed = sim::parseScript(script);

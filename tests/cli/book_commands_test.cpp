@@ -582,7 +582,7 @@ TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
   std::filesystem::create_directory(folder / "copy");
   for (const char* name : {"1209.vbd"})
     std::filesystem::copy_file(library / name, folder / "copy" / name);
-  sim::Device device{folder / "copy"};
+  sim::Firmware device{folder / "copy"};
   device.launch();
   device.tick();
   sim::runScript(device, sim::parseScript("next select 5 5").steps);

@@ -72,7 +72,7 @@ std::string expectedStats(const std::filesystem::path& library, const std::strin
   }
   auto cpu = std::make_unique<sim::ArmCpu>(VEXO_DEVICE_IMAGE);
   sim::ArmCpu& arm = *cpu;
-  sim::Device device(copy.path(), std::move(cpu));
+  sim::Firmware device(copy.path(), std::move(cpu));
   device.launch();
   const sim::ParsedScript script = sim::parseScript(keys);
   const std::vector<sim::StepCost> costs = sim::runScriptCounting(device, arm, script.steps);

@@ -18,20 +18,20 @@ namespace {
 struct CrashCase {
   const char* name;
   // The address to call with a bogus event word, given the image and the device it runs on.
-  std::function<HostWord(const sim::DeviceImage&, sim::Device&)> target;
+  std::function<HostWord(const sim::DeviceImage&, sim::Firmware&)> target;
   const char* report;
   // The call's arguments; without them, the application object and a bogus event word.
   std::optional<sim::CallArguments> arguments = std::nullopt;
 };
 
 // The applet's key handler, as the firmware finds it: in the view's dispatch table.
-HostWord keyHandler(sim::Device& device) {
+HostWord keyHandler(sim::Firmware& device) {
   const HostWord table = device.memory().read32(device.app() + kViewTableOffset);
   return device.memory().read32(table + dispatchEntryOffset(kKeySlot) + kDispatchHandlerOffset);
 }
 
 // The image's memset: the applet code that stores wherever it is told.
-HostWord memsetCode(const sim::DeviceImage& image, sim::Device&) {
+HostWord memsetCode(const sim::DeviceImage& image, sim::Firmware&) {
   const auto symbol = image.symbols->find("memset");
   return symbol ? symbol->address | 1u : 0;
 }
@@ -41,18 +41,18 @@ constexpr std::uint16_t kBranchToItself = 0xE7FE;
 
 const CrashCase kCrashes[] = {
     {"ReadOutsideMappedMemory",
-     [](const sim::DeviceImage&, sim::Device& device) { return keyHandler(device); },
+     [](const sim::DeviceImage&, sim::Firmware& device) { return keyHandler(device); },
      "read of [0-9]+ bytes outside the memory the firmware mapped \\(0x0000011[C-F]\\)"},
     {"JumpToUnmappedAddress",
-     [](const sim::DeviceImage&, sim::Device&) { return HostWord{0x00001001}; },
+     [](const sim::DeviceImage&, sim::Firmware&) { return HostWord{0x00001001}; },
      "jump to an address that is neither image code nor a firmware service \\(0x00001000\\)"},
-    {"JumpIntoTheHeap", [](const sim::DeviceImage&, sim::Device&) { return sim::kHeapBase | 1u; },
+    {"JumpIntoTheHeap", [](const sim::DeviceImage&, sim::Firmware&) { return sim::kHeapBase | 1u; },
      "jump to an address that is neither image code nor a firmware service \\(0x11000000\\)"},
     {"JumpIntoFirmwareDataThatIsNoService",
-     [](const sim::DeviceImage&, sim::Device&) { return sim::kFirmwareData + 0x8001; },
+     [](const sim::DeviceImage&, sim::Firmware&) { return sim::kFirmwareData + 0x8001; },
      "jump to an address that is neither image code nor a firmware service \\(0x10008001\\)"},
     {"JumpIntoTheImageData",
-     [](const sim::DeviceImage& image, sim::Device&) { return image.codeEnd | 1u; },
+     [](const sim::DeviceImage& image, sim::Firmware&) { return image.codeEnd | 1u; },
      "jump into the image's header or data, which is no code"},
     {"StoreToTheBindingPage", memsetCode,
      "write of [0-9]+ bytes to read-only memory \\(0x0037F000\\)",
@@ -64,7 +64,7 @@ const CrashCase kCrashes[] = {
      "write of [0-9]+ bytes outside the memory the firmware mapped \\(0x00001000\\)",
      sim::CallArguments{0x1000, 0, 4, 0, 0, 0, 0}},
     {"LoopWithoutEnd",
-     [](const sim::DeviceImage&, sim::Device& device) {
+     [](const sim::DeviceImage&, sim::Firmware& device) {
        device.memory().write16(keyHandler(device) & ~1u, kBranchToItself);
        return keyHandler(device);
      },
@@ -84,7 +84,7 @@ TEST_P(CrashTest, StopsWithAddressAndRegisters) {
   test::TempFolder library;
   auto cpu = std::make_unique<sim::ArmCpu>(test::deviceImagePath());
   sim::ArmCpu& arm = *cpu;
-  sim::Device device(library.path(), std::move(cpu));
+  sim::Firmware device(library.path(), std::move(cpu));
   device.launch();
   const HostWord target = GetParam().target(image, device);
   ASSERT_NE(target, 0u);
@@ -107,7 +107,8 @@ TEST(DamagedImage, StopsTheReadCommandWithAReport) {
   std::filesystem::create_directory(folder / "library");
   HostWord handler = 0;
   {
-    sim::Device device(folder / "library", std::make_unique<sim::ArmCpu>(test::deviceImagePath()));
+    sim::Firmware device(folder / "library",
+                         std::make_unique<sim::ArmCpu>(test::deviceImagePath()));
     device.launch();
     handler = keyHandler(device) & ~1u;
   }

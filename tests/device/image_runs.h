@@ -29,7 +29,7 @@ struct ScriptRun {
   std::vector<std::string> trace;
 };
 
-inline StepRecord recordStep(const sim::Device& device, const std::filesystem::path& folder) {
+inline StepRecord recordStep(const sim::Firmware& device, const std::filesystem::path& folder) {
   const std::uint8_t* pixels = device.display().pixels();
   return {{pixels, pixels + sim::kDisplayWidth * sim::kDisplayHeight},
           readBytes(folder / "state.rms"),
@@ -45,7 +45,7 @@ inline ScriptRun runOnCopy(const std::filesystem::path& library,
     std::filesystem::copy_file(entry.path(), folder.path() / entry.path().filename());
   }
   ScriptRun run;
-  sim::Device device(folder.path(), std::move(cpu));
+  sim::Firmware device(folder.path(), std::move(cpu));
   device.launch();
   device.tick();
   run.steps.push_back(recordStep(device, folder.path()));

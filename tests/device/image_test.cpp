@@ -36,7 +36,7 @@ class ImageTest : public ::testing::Test {
     test::TempFolder library;
     auto cpu = std::make_unique<sim::ArmCpu>(test::deviceImagePath());
     const sim::ArmCpu& arm = *cpu;
-    sim::Device device(library.path(), std::move(cpu));
+    sim::Firmware device(library.path(), std::move(cpu));
     device.launch();
     AppletSeam seam{};
     const std::uint8_t* record = device.memory().span(arm.seamAddress(), sizeof seam);
@@ -116,7 +116,7 @@ TEST_F(ImageTest, EveryLaunchStartsFromTheImageBytes) {
   test::writeImageLibrary(library.path());
   auto cpu = std::make_unique<sim::ArmCpu>(test::deviceImagePath());
   sim::ArmCpu& arm = *cpu;
-  sim::Device device(library.path(), std::move(cpu));
+  sim::Firmware device(library.path(), std::move(cpu));
   device.launch();
   for (const char* key : {"select", "5", "5", "*", "2"})
     sim::runStep(device, sim::parseScript(key).steps[0]);
@@ -135,7 +135,7 @@ TEST_F(ImageTest, CountsEachInstructionItRunsWhileCountingIsOn) {
   test::TempFolder library;
   auto cpu = std::make_unique<sim::ArmCpu>(test::deviceImagePath());
   sim::ArmCpu& arm = *cpu;
-  sim::Device device(library.path(), std::move(cpu));
+  sim::Firmware device(library.path(), std::move(cpu));
   device.launch();
   const HostWord memsetCode = symbol("memset").address | 1u;
   const HostWord block = device.heap().allocate(16);
@@ -170,7 +170,7 @@ TEST_F(ImageTest, RunsWithoutItsSymbolFileAtTheDefaultAddress) {
 
   const test::ScriptRun native = test::runOnCopy(library.path(), nullptr, steps);
   auto cpu = std::make_unique<sim::ArmCpu>(lone / "vexobook.bin");
-  sim::Device device(library.path(), std::move(cpu));
+  sim::Firmware device(library.path(), std::move(cpu));
   device.launch();
   for (const sim::ScriptStep& step : steps) sim::runStep(device, step);
   const std::uint8_t* pixels = device.display().pixels();

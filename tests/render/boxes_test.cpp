@@ -20,7 +20,7 @@ class BoxesTest : public ::testing::Test {
   sim::Display& display() { return device.display(); }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 struct FrameCase {

@@ -57,7 +57,7 @@ class FontDrawingTest : public ::testing::Test {
   sim::Display& display() { return device.display(); }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(FontDrawingTest, CharactersWithoutAGlyphDrawNothingAndAdvanceZero) {

@@ -12,13 +12,13 @@ namespace {
 
 VEXO_STATE std::uint8_t testBuffer[64];
 
-class DeviceTest : public ::testing::Test {
+class FirmwareTest : public ::testing::Test {
  protected:
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
-TEST_F(DeviceTest, MemCopyHandlesOverlapInBothDirections) {
+TEST_F(FirmwareTest, MemCopyHandlesOverlapInBothDirections) {
   for (int i = 0; i < 16; ++i) testBuffer[i] = static_cast<std::uint8_t>(i);
   void* result = memCopy(testBuffer + 2, testBuffer, 8);  // destination above the source
   EXPECT_EQ(result, testBuffer + 2);
@@ -31,7 +31,7 @@ TEST_F(DeviceTest, MemCopyHandlesOverlapInBothDirections) {
   EXPECT_EQ(0, std::memcmp(testBuffer, down, sizeof down));
 }
 
-TEST_F(DeviceTest, MemAllocGivesDistinctBlocksAndMemSetClears) {
+TEST_F(FirmwareTest, MemAllocGivesDistinctBlocksAndMemSetClears) {
   auto* a = static_cast<std::uint8_t*>(memAlloc(112));
   auto* b = static_cast<std::uint8_t*>(memAlloc(664));
   ASSERT_NE(a, nullptr);
@@ -44,7 +44,7 @@ TEST_F(DeviceTest, MemAllocGivesDistinctBlocksAndMemSetClears) {
   EXPECT_EQ(device.heap().liveBlocks().size(), 1u);
 }
 
-TEST_F(DeviceTest, MissingFileHasSizeZeroAndReadsNothing) {
+TEST_F(FirmwareTest, MissingFileHasSizeZeroAndReadsNothing) {
   EXPECT_EQ(fileSize(0x1209), 0u);
   const HostWord handle = fileOpen(0x1209, kFileModeRead);
   testBuffer[0] = 0xAA;
@@ -55,7 +55,7 @@ TEST_F(DeviceTest, MissingFileHasSizeZeroAndReadsNothing) {
   EXPECT_EQ(device.files().openHandleCount(), 0u);
 }
 
-TEST_F(DeviceTest, UpdateModeCreatesKeepsBytesAndExtends) {
+TEST_F(FirmwareTest, UpdateModeCreatesKeepsBytesAndExtends) {
   test::writeBytes(folder / "121d.vbd", {1, 2, 3, 4, 5});
   HostWord handle = fileOpen(0x121D, kFileModeUpdate);
   fileSeek(handle, 1, kSeekFromStart);
@@ -75,7 +75,7 @@ TEST_F(DeviceTest, UpdateModeCreatesKeepsBytesAndExtends) {
   EXPECT_EQ(fileSize(0x1300), 2u);
 }
 
-TEST_F(DeviceTest, ReadsReportTheBytesDelivered) {
+TEST_F(FirmwareTest, ReadsReportTheBytesDelivered) {
   test::writeBytes(folder / "120a.vbd", {1, 2, 3});
   const HostWord handle = fileOpen(0x120A, kFileModeRead);
   EXPECT_EQ(fileRead(handle, 2, testBuffer), 2);
@@ -86,7 +86,7 @@ TEST_F(DeviceTest, ReadsReportTheBytesDelivered) {
   EXPECT_EQ(device.bytesRead(), 3u);
 }
 
-TEST_F(DeviceTest, LinesAndPixelsClipToTheDisplay) {
+TEST_F(FirmwareTest, LinesAndPixelsClipToTheDisplay) {
   const HostWord ctx = device.graphicsContext();
   setPixel(ctx, -1, 5, Colour::Black);
   setPixel(ctx, 96, 5, Colour::Black);
@@ -107,7 +107,7 @@ TEST_F(DeviceTest, LinesAndPixelsClipToTheDisplay) {
   EXPECT_EQ(device.display().at(10, 20), Colour::Black);
 }
 
-TEST_F(DeviceTest, ViewConstructPutsTheHostTableAtOffsetSixteen) {
+TEST_F(FirmwareTest, ViewConstructPutsTheHostTableAtOffsetSixteen) {
   auto* object = static_cast<std::uint8_t*>(memAlloc(112));
   const HostWord objectWord = addressOf(object);
   viewConstruct(objectWord, 0, currentParent());

@@ -28,7 +28,7 @@ class SeamTest : public ::testing::Test {
   HostWord addressOf(const void* pointer) { return device.memory().addressOf(pointer).value(); }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(SeamTest, TheRecordNamesTheStateTheAppletUses) {

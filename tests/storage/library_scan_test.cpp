@@ -75,7 +75,7 @@ class LibraryScanTest : public ::testing::Test {
   }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(LibraryScanTest, NumbersBooksAcrossContainersInFileAndRecordOrder) {

@@ -56,7 +56,7 @@ class RecordStoreTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(device.files().openHandleCount(), 0u); }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(RecordStoreTest, FirstWriteCreatesTheStoreAndLaterWritesKeepTheCapacity) {

@@ -71,7 +71,7 @@ class SavedStateTest : public ::testing::Test {
   }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(SavedStateTest, NoStoreLoadsNothing) {

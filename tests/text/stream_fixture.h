@@ -66,7 +66,7 @@ class StreamFixture : public ::testing::Test {
   }
 
   TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 
  private:
   int fileCount_ = 0;

@@ -61,7 +61,7 @@ class ContainerWriterTest : public ::testing::Test {
 
   test::TempFolder folder;
   std::filesystem::path container = folder / "1209.vbd";
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(ContainerWriterTest, CreatesAContainerAndAppendsToIt) {

@@ -157,7 +157,7 @@ TEST(LibraryBooks, SeeTheBooksTheScanSeesInRandomAndDamagedLibraries) {
   for (std::uint32_t seed = 1; seed <= 100; ++seed) {
     test::TempFolder folder;
     LibraryGenerator(seed).write(folder.path());
-    sim::Device device{folder.path()};
+    sim::Firmware device{folder.path()};
     sim::NativeApplet().loadImage();
 
     const tools::LibraryBooks library(folder.path());
@@ -169,7 +169,7 @@ TEST(LibraryBooks, SeeTheBooksTheScanSeesInRandomAndDamagedLibraries) {
     for (const tools::LibraryContainer& container : library.containers()) {
       if (container.index.state != tools::ContainerState::Container) continue;
       const test::TempFolder empty;
-      sim::Device alone{empty.path()};
+      sim::Firmware alone{empty.path()};
       alone.mapFile(kFirstContainerFileId, container.file.path);
       sim::NativeApplet().loadImage();
       expectTheScansView(tools::LibraryBooks(container.file.path),

@@ -76,7 +76,7 @@ class LibraryUpdateTest : public ::testing::Test {
 
   // The library as the reader's own scan finds it, each book decoded by its decoder.
   std::vector<SeenBook> seen() {
-    sim::Device device{library};
+    sim::Firmware device{library};
     std::vector<SeenBook> books;
     for (std::int32_t k = 1; findBookByIndex(k, true); ++k) {
       SeenBook seenBook{fieldText(currentBook.id, kBookIdSize),
