@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/codec_commands.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "common/command_report.h"
 #include "sim/handheld/handheld_books.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/book_commands.h"
 #include "cli/book_options.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/book_commands.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "common/command_report.h"
