@@ -7,10 +7,10 @@
 #include <optional>
 #include <ostream>
 
-#include "device/image_runs.h"
 #include "host/firmware_layout.h"
 #include "sim/cpus/device_image.h"
-#include "support/command_run.h"
+#include "tests/arm_image/image_runs.h"
+#include "tests/support/command_run.h"
 
 namespace vexo {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "device/image_library.h"
-#include "device/image_runs.h"
+#include "tests/arm_image/image_library.h"
+#include "tests/arm_image/image_runs.h"
 
 namespace vexo {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/library_builder.h"
+#include "tests/support/library_builder.h"
 #include "tests/support/russian_prose.h"
 #include "tools/library/container_writer.h"
 

@@ -10,7 +10,7 @@
 #include "sim/cpus/arm_cpu.h"
 #include "sim/firmware/firmware.h"
 #include "sim/front_ends/script.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo::test {
 

@@ -8,11 +8,11 @@
 
 #include "app/applet_seam.h"
 #include "common/little_endian.h"
-#include "device/image_library.h"
-#include "device/image_runs.h"
 #include "device/loader_header.h"
 #include "sim/cpus/device_image.h"
 #include "storage/library_scan.h"
+#include "tests/arm_image/image_library.h"
+#include "tests/arm_image/image_runs.h"
 #include "text/page_window.h"
 
 namespace vexo {

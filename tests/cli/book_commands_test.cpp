@@ -17,11 +17,11 @@
 #include "sim/firmware/firmware.h"
 #include "sim/front_ends/png.h"
 #include "sim/front_ends/script.h"
-#include "support/cp1251_literal.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/library_builder.h"
 #include "tests/support/russian_prose.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
 #include "tools/library/container_index.h"
 
 namespace vexo {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "support/command_run.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
+#include "tests/support/command_run.h"
+#include "tests/support/library_builder.h"
 #include "tests/support/russian_prose.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
 #include "tools/library/library_books.h"
 
 namespace vexo {

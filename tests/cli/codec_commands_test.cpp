@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "support/command_run.h"
-#include "support/temp_folder.h"
+#include "tests/support/command_run.h"
 #include "tests/support/russian_prose.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

@@ -10,8 +10,8 @@
 #include "sim/firmware/firmware.h"
 #include "sim/front_ends/png.h"
 #include "sim/front_ends/script.h"
-#include "support/command_run.h"
-#include "support/library_builder.h"
+#include "tests/support/command_run.h"
+#include "tests/support/library_builder.h"
 
 namespace vexo::test {
 namespace {

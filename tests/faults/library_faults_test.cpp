@@ -1,8 +1,8 @@
 // Books that cannot be read, and containers that vanish or change between two lookups.
 #include <gtest/gtest.h>
 
-#include "faults/fault_fixture.h"
 #include "screens/reading_position.h"
+#include "tests/faults/fault_fixture.h"
 
 namespace vexo::test {
 namespace {

@@ -4,7 +4,7 @@
 #include "host/service_entries.h"
 #include "host/services.h"
 #include "sim/firmware/firmware.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "sim/firmware/firmware.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

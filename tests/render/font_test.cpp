@@ -7,7 +7,7 @@
 #include "render/boxes.h"
 #include "render/glyph_designs.h"
 #include "sim/firmware/firmware.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

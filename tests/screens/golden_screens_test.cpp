@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
-#include "app/reader_fixture.h"
 #include "sim/front_ends/png.h"
-#include "support/cp1251_literal.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/reader_fixture.h"
 
 namespace vexo::test {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/reader_fixture.h"
 #include "screens/reading_position.h"
+#include "tests/support/reader_fixture.h"
 
 namespace vexo::test {
 namespace {

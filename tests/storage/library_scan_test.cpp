@@ -10,8 +10,8 @@
 #include "common/little_endian.h"
 #include "sim/cpus/native_applet.h"
 #include "sim/firmware/firmware.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

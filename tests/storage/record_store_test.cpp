@@ -9,7 +9,7 @@
 #include "host/applet_state.h"
 #include "sim/firmware/fault_plan.h"
 #include "sim/firmware/firmware.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

@@ -16,7 +16,7 @@
 #include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

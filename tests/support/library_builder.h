@@ -8,7 +8,7 @@
 
 #include "common/library_files.h"
 #include "common/little_endian.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo::test {

@@ -11,8 +11,8 @@
 #include "common/little_endian.h"
 #include "sim/firmware/firmware.h"
 #include "sim/front_ends/script.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo::test {
 

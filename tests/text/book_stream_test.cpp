@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sim/firmware/fault_plan.h"
-#include "stream_fixture.h"
 #include "tests/support/russian_prose.h"
+#include "tests/text/stream_fixture.h"
 
 namespace vexo {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream_fixture.h"
 #include "tests/support/russian_prose.h"
+#include "tests/text/stream_fixture.h"
 #include "text/page_window.h"
 #include "tools/codec/lzhuf_encoder.h"
 

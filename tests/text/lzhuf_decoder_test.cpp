@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "stream_fixture.h"
 #include "tests/support/russian_prose.h"
+#include "tests/text/stream_fixture.h"
 
 namespace vexo {
 namespace {

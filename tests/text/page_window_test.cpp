@@ -8,8 +8,8 @@
 
 #include "common/cp1251.h"
 #include "render/font.h"
-#include "stream_fixture.h"
 #include "tests/support/russian_prose.h"
+#include "tests/text/stream_fixture.h"
 #include "text/text_source.h"
 
 namespace vexo {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/firmware/firmware.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"

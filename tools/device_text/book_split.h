@@ -14,7 +14,7 @@ namespace vexo::tools {
 
 // The reader decodes a book from its start for page up and for going to the end, so page up at
 // the end of a part costs about 133.2 ARM instructions per byte of the part's text (the device
-// image on a 1 MiB Russian book, bench/device_bench.cpp BM_ArmMebibytePageUpAtTheEnd, counter
+// image on a 1 MiB Russian book, bench/arm_image_bench.cpp BM_ArmMebibytePageUpAtTheEnd, counter
 // instructions_per_text_byte) plus about 0.2M for the paint. One second at 100 MHz is 100M
 // instructions, so a part may hold (100M - 0.2M) / 133.2 = 749,000 bytes; 700 KiB leaves 4% for
 // texts that decode slower. BM_ArmAutoSplitLimitPageUpAtTheEnd checks it on a book of this size.

@@ -7,7 +7,7 @@
 
 #include "device/loader_header.h"
 #include "sim/cpus/device_image.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

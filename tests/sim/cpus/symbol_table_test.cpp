@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "sim/cpus/symbol_table.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

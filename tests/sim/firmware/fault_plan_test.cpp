@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/firmware/file_store.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo::sim {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/services.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

@@ -5,7 +5,7 @@
 #include "host/applet_state.h"
 #include "host/services.h"
 #include "sim/firmware/firmware.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

@@ -12,8 +12,8 @@
 #include "screens/ui_mode.h"
 #include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/temp_folder.h"
 #include "text/page_window.h"
 
 namespace vexo {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/lh1_archive.h"
-#include "support/temp_folder.h"
+#include "tests/support/lh1_archive.h"
 #include "tests/support/russian_prose.h"
+#include "tests/support/temp_folder.h"
 #include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo {

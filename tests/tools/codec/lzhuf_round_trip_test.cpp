@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "stream_fixture.h"
 #include "tests/support/russian_prose.h"
+#include "tests/text/stream_fixture.h"
 #include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo {

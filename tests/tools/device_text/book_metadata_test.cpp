@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/cp1251.h"
-#include "support/cp1251_literal.h"
+#include "tests/support/cp1251_literal.h"
 
 namespace vexo {
 namespace {

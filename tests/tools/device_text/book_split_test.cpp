@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "support/cp1251_literal.h"
-#include "support/temp_folder.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/temp_folder.h"
 #include "tools/book_import.h"
 #include "tools/library/book_parts.h"
 #include "tools/readers/fb2/fb2_import.h"

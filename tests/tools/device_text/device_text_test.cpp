@@ -7,8 +7,8 @@
 
 #include "common/cp1251.h"
 #include "render/font.h"
-#include "support/cp1251_literal.h"
-#include "support/text_encodings.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/text_encodings.h"
 
 namespace vexo {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/cp1251.h"
-#include "support/epub_writer.h"
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
+#include "tests/support/epub_writer.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
 #include "tools/book_import.h"
 #include "tools/device_text/block_walk.h"
 #include "tools/device_text/device_text.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/cp1251.h"
-#include "support/command_run.h"
-#include "support/text_encodings.h"
+#include "tests/support/command_run.h"
 #include "tests/support/russian_prose.h"
+#include "tests/support/text_encodings.h"
 #include "tools/encodings/text_decoder.h"
 
 namespace vexo {

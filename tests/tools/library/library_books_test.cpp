@@ -11,8 +11,8 @@
 #include "sim/cpus/native_applet.h"
 #include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "common/cp1251.h"
 #include "common/little_endian.h"
-#include "support/epub_writer.h"
-#include "support/temp_folder.h"
+#include "tests/support/epub_writer.h"
+#include "tests/support/temp_folder.h"
 #include "tools/files/import_error.h"
 
 namespace vexo {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "support/cp1251_literal.h"
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
 #include "tools/book_import.h"
 #include "tools/files/import_error.h"
 

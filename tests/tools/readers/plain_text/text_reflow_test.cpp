@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/text_encodings.h"
 #include "tests/support/russian_prose.h"
+#include "tests/support/text_encodings.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 
 namespace vexo {
