@@ -87,11 +87,6 @@ std::string deviceTextOfName(const std::string& name) {
   return deviceLineOf(*characters).bytes;
 }
 
-std::string deviceTextOfUtf8(const std::string& utf8) {
-  const std::optional<std::u32string> characters = common::decodeUtf8(utf8);
-  return characters ? deviceLineOf(*characters).bytes : std::string();
-}
-
 // The device text goes to the file and may not outgrow the stream's 32-bit length; the headings
 // finder, when there is one, sees it go by.
 ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string& bookName,

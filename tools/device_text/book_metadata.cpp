@@ -46,12 +46,6 @@ std::size_t fittingLength(std::string_view text, std::string_view suffix) {
   return n;
 }
 
-std::string deviceTextOfUtf8(std::string_view utf8) {
-  const std::optional<std::u32string> characters = common::decodeUtf8(utf8);
-  if (!characters) return {};
-  return deviceLineOf(*characters).bytes;
-}
-
 }  // namespace
 
 std::int32_t deviceTextWidth(std::string_view deviceText) {

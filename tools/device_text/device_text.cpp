@@ -381,6 +381,11 @@ DeviceLine deviceLineOf(std::u32string_view characters) {
   return line;
 }
 
+std::string deviceTextOfUtf8(std::string_view utf8) {
+  const std::optional<std::u32string> characters = common::decodeUtf8(utf8);
+  return characters ? deviceLineOf(*characters).bytes : std::string();
+}
+
 std::optional<ParagraphStyle> paragraphStyleNamed(std::string_view name) {
   if (name == "indent") return ParagraphStyle::Indent;
   if (name == "blank") return ParagraphStyle::Blank;

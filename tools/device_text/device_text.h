@@ -68,6 +68,8 @@ struct DeviceLine {
   std::vector<UnmappedCharacter> unmapped;
 };
 DeviceLine deviceLineOf(std::u32string_view characters);
+// The same of UTF-8 text, its bytes alone; empty when the text is not UTF-8.
+std::string deviceTextOfUtf8(std::string_view utf8);
 
 // Writes a book's device text to a sink in chunks, from paragraphs handed over in pieces,
 // composed first: a letter's combining marks may come with the next piece. The
