@@ -17,6 +17,7 @@
 #include "sim/firmware/firmware.h"
 #include "sim/front_ends/png.h"
 #include "sim/front_ends/script.h"
+#include "tests/support/command_run.h"
 #include "tests/support/cp1251_literal.h"
 #include "tests/support/library_builder.h"
 #include "tests/support/russian_prose.h"
@@ -27,18 +28,9 @@
 namespace vexo {
 namespace {
 
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string errors;
-};
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-std::string fileText(const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = test::readBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
+using test::CommandRun;
+using test::fileText;
+using test::quoted;
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
   test::writeBytes(path, {text.begin(), text.end()});
@@ -106,12 +98,8 @@ class BookCommandsTest : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directory(library); }
 
   CommandRun vexobook(const std::string& arguments, const std::string& shellPrefix = "") const {
-    const std::string command = shellPrefix + quoted(VEXO_CLI_PATH) + " " + arguments + " >" +
-                                quoted(folder / "stdout.txt") + " 2>" +
-                                quoted(folder / "stderr.txt");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(folder / "stdout.txt"),
-            fileText(folder / "stderr.txt")};
+    return test::runCommandLine(shellPrefix + quoted(VEXO_CLI_PATH) + " " + arguments,
+                                folder.path(), false);
   }
   // Adds a book whose file holds `text`; returns the run.
   CommandRun add(const std::string& target, const std::string& text, const std::string& options,

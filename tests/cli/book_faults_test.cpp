@@ -35,12 +35,7 @@ class BookFaultsTest : public ::testing::Test {
   test::CommandRun shell(const std::string& script) const {
     std::string line = "TMPDIR=" + test::quoted(temporary) +
                        "; export TMPDIR; VEXOBOOK=" + test::quoted(VEXO_CLI_PATH) + "; " + script;
-    const std::string command = "sh -c " + shellQuoted(line) + " >" +
-                                test::quoted(folder / "stdout.txt") + " 2>" +
-                                test::quoted(folder / "stderr.txt") + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::fileText(folder / "stdout.txt"),
-            test::fileText(folder / "stderr.txt")};
+    return test::runCommandLine("sh -c " + shellQuoted(line), folder.path());
   }
   test::CommandRun vexobook(const std::string& arguments) const {
     return shell("timeout 60 \"$VEXOBOOK\" " + arguments);

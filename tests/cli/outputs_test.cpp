@@ -235,12 +235,9 @@ class OutputsTest : public ::testing::Test {
     if (const std::size_t at = arguments.find("LIB"); at != std::string::npos)
       arguments.replace(at, 3, quoted(library));
     arguments.replace(arguments.find("OUT"), 3, output);
-    const std::string line = "cd " + quoted(folder.path()) + " && " + quoted(VEXO_CLI_PATH) + " " +
-                             arguments + " >" + quoted(scratch / "stdout") + " 2>" +
-                             quoted(scratch / "stderr") + " </dev/null";
-    const int status = std::system(line.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(scratch / "stdout"),
-            fileText(scratch / "stderr")};
+    return runCommandLine(
+        "cd " + quoted(folder.path()) + " && " + quoted(VEXO_CLI_PATH) + " " + arguments,
+        scratch.path());
   }
 
   TempFolder scratch;
