@@ -229,8 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vexo;
   using namespace vexo::fuzz;
   const std::vector<Chunk> chunks = splitChunks(data, size);
-  sim::Firmware& device = freshFirmware();
-  installFiles(device.files(), chunks);
+  sim::Firmware& device = firmwareWithFilesOf(chunks);
   Library library(device);
 
   library.begin();

@@ -96,6 +96,12 @@ void installFiles(sim::FileStore& files, const std::vector<Chunk>& chunks) {
   }
 }
 
+sim::Firmware& firmwareWithFilesOf(const std::vector<Chunk>& chunks) {
+  sim::Firmware& device = freshFirmware();
+  installFiles(device.files(), chunks);
+  return device;
+}
+
 StoreView readStore(std::span<const std::uint8_t> file) {
   StoreView view;
   const std::size_t size = file.size();

@@ -59,6 +59,9 @@ class ByteReader {
 sim::Firmware& freshFirmware();
 // The containers of the chunks tagged 0 to 20; the state file of the chunk tagged 21.
 void installFiles(sim::FileStore& files, const std::vector<Chunk>& chunks);
+// The prologue of the targets that run on a library: freshFirmware() holding the containers and
+// the state file of the chunks.
+sim::Firmware& firmwareWithFilesOf(const std::vector<Chunk>& chunks);
 
 // The record store as the applet's header describes it.
 struct StoredRecord {

@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vexo;
   using namespace vexo::fuzz;
   const std::vector<Chunk> chunks = splitChunks(data, size);
-  sim::Firmware& device = freshFirmware();
-  installFiles(device.files(), chunks);
+  sim::Firmware& device = firmwareWithFilesOf(chunks);
   const std::vector<LibraryBook> books = readLibrary(device.files());
   const auto bookCount = static_cast<std::int32_t>(books.size());
   Scans scans(device, containerBytes(device.files()));

@@ -163,8 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vexo;
   using namespace vexo::fuzz;
   const std::vector<Chunk> chunks = splitChunks(data, size);
-  sim::Firmware& device = freshFirmware();
-  installFiles(device.files(), chunks);
+  sim::Firmware& device = firmwareWithFilesOf(chunks);
   checkLoad(stateFile(device), loadSavedState());
 
   ByteReader input(chunkBytes(chunks, kOperationsTag));
