@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "tests/support/lh1_archive.h"
+#include "tests/support/russian_prose.h"
 #include "tests/support/temp_folder.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/russian_prose.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo {
 namespace {
@@ -31,12 +31,12 @@ constexpr const char* kGnuTime = "/usr/bin/time";
 
 struct Files {
   Files() {
-    const std::vector<std::uint8_t> prose = tools::generateRussianProse(kProseForStream, 7);
+    const std::vector<std::uint8_t> prose = test::generateRussianProse(kProseForStream, 7);
     const std::vector<std::uint8_t> bytes = tools::compressBytes(prose);
     test::writeBytes(stream, bytes);
     test::writeBytes(archive, test::lh1Archive("book.txt", prose, bytes));
     streamTextBytes = static_cast<std::int64_t>(prose.size());
-    test::writeBytes(text, tools::generateRussianProse(kTextBytes, 8));
+    test::writeBytes(text, test::generateRussianProse(kTextBytes, 8));
   }
 
   test::TempFolder folder;

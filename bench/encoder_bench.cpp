@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/classic_lzhuf.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/russian_prose.h"
+#include "tests/support/russian_prose.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo {
 namespace {
@@ -19,7 +19,7 @@ enum class Text { Prose, RandomAb };
 
 const std::vector<std::uint8_t>& textOf(Text text) {
   static const std::vector<std::uint8_t> prose =
-      tools::generateRussianProse(std::size_t{8} << 20, 7);
+      test::generateRussianProse(std::size_t{8} << 20, 7);
   static const std::vector<std::uint8_t> randomAb = [] {
     std::mt19937 random(5);
     std::vector<std::uint8_t> bytes(std::size_t{4} << 20);

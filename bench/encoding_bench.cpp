@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/russian_prose.h"
 #include "tests/support/text_encodings.h"
-#include "tools/encoding_detection.h"
-#include "tools/russian_prose.h"
-#include "tools/text_decoder.h"
+#include "tools/encodings/encoding_detection.h"
+#include "tools/encodings/text_decoder.h"
 
 namespace vexo {
 namespace {
@@ -35,7 +35,7 @@ const struct {
 const std::vector<std::uint8_t>& bookIn(std::size_t page) {
   static std::vector<std::vector<std::uint8_t>> books;
   if (books.empty()) {
-    const std::vector<std::uint8_t> prose = tools::generateRussianProse(kBookBytes, 5);
+    const std::vector<std::uint8_t> prose = test::generateRussianProse(kBookBytes, 5);
     const std::u32string characters =
         test::unicodeOfCp1251Text(std::string(prose.begin(), prose.end()));
     for (const auto& p : kPages)
@@ -63,7 +63,7 @@ BENCHMARK(BM_DetectEncoding)->DenseRange(0, std::size(kPages) - 1)->Unit(benchma
 // A UTF-8 book well-formed, and with a stray byte first: then it is counted whole by shape.
 void BM_DetectUtf8(benchmark::State& state) {
   static const std::vector<std::uint8_t> wellFormed = [] {
-    const std::vector<std::uint8_t> prose = tools::generateRussianProse(kBookBytes, 5);
+    const std::vector<std::uint8_t> prose = test::generateRussianProse(kBookBytes, 5);
     return test::bytesOf(
         test::utf8Of(test::unicodeOfCp1251Text(std::string(prose.begin(), prose.end()))));
   }();

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "common/library_files.h"
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
 #include "tests/support/temp_folder.h"
-#include "tools/container_writer.h"
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
+#include "tools/library/container_writer.h"
 
 namespace vexo {
 namespace {
@@ -42,11 +42,11 @@ class FullLibrary {
     }
   }
 
-  sim::Device& device() { return device_; }
+  sim::Firmware& device() { return device_; }
 
  private:
   test::TempFolder folder_;
-  sim::Device device_{folder_.path()};
+  sim::Firmware device_{folder_.path()};
 };
 
 void BM_FindLastBookByIndex(benchmark::State& state) {
@@ -87,7 +87,7 @@ void BM_FindMissingBookByIdBehindAZeroFilledTail(benchmark::State& state) {
   bytes.insert(bytes.end(), record.begin(), record.end());
   bytes.resize(bytes.size() + 9 * static_cast<std::size_t>(state.range(0)), 0);
   test::writeBytes(folder.path() / "1209.vbd", bytes);
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
   const std::uint8_t missing[kBookIdSize] = {'g', 'o', 'n', 'e'};
   for (auto _ : state) {
     if (findBookById(missing) != 0) state.SkipWithError("a missing id was found");

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/device.h"
+#include "sim/firmware/firmware.h"
+#include "tests/support/russian_prose.h"
 #include "tests/support/temp_folder.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/page_window.h"
 #include "text/text_source.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/russian_prose.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo {
 namespace {
@@ -21,7 +21,7 @@ constexpr std::size_t kBookSize = std::size_t{4} << 20;
 constexpr std::int32_t kBookFileId = 0x1209;
 
 const std::vector<std::uint8_t>& bookText() {
-  static const std::vector<std::uint8_t> text = tools::generateRussianProse(kBookSize, 1);
+  static const std::vector<std::uint8_t> text = test::generateRussianProse(kBookSize, 1);
   return text;
 }
 
@@ -39,7 +39,7 @@ class OpenBook {
 
  private:
   test::TempFolder folder_;
-  sim::Device device_{folder_.path()};
+  sim::Firmware device_{folder_.path()};
 };
 
 std::int32_t countLines() {

@@ -5,7 +5,7 @@
 
 #include "cli/options.h"
 #include "common/command_report.h"
-#include "tools/book_choice.h"
+#include "tools/library/book_choice.h"
 
 namespace vexo::cli {
 

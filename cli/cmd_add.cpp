@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/book_commands.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
-#include "sim/handheld_books.h"
+#include "sim/handheld/handheld_books.h"
 #include "tools/book_addition.h"
-#include "tools/book_choice.h"
-#include "tools/book_files.h"
-#include "tools/book_metadata.h"
-#include "tools/input_limits.h"
+#include "tools/device_text/book_metadata.h"
+#include "tools/files/book_files.h"
+#include "tools/files/input_limits.h"
+#include "tools/library/book_choice.h"
 
 namespace vexo::cli {
 namespace {

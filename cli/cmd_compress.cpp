@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/codec_commands.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "common/command_report.h"
-#include "tools/stream_file.h"
+#include "tools/codec/stream_file.h"
 
 namespace vexo::cli {
 

@@ -6,11 +6,11 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/codec_commands.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "common/command_report.h"
-#include "sim/handheld_books.h"
-#include "tools/command_output.h"
+#include "sim/handheld/handheld_books.h"
+#include "tools/files/command_output.h"
 
 namespace vexo::cli {
 

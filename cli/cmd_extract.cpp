@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/book_commands.h"
 #include "cli/book_options.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
-#include "sim/handheld_books.h"
-#include "tools/book_parts.h"
-#include "tools/command_output.h"
-#include "tools/library_books.h"
+#include "sim/handheld/handheld_books.h"
+#include "tools/files/command_output.h"
+#include "tools/library/book_parts.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::cli {
 namespace {

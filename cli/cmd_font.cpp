@@ -5,7 +5,7 @@
 #include "cli/options.h"
 #include "cli/png_output.h"
 #include "common/command_report.h"
-#include "sim/font_specimen.h"
+#include "sim/handheld/font_specimen.h"
 
 namespace vexo::cli {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/book_commands.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
-#include "sim/handheld_books.h"
-#include "tools/book_parts.h"
-#include "tools/library_books.h"
+#include "sim/handheld/handheld_books.h"
+#include "tools/library/book_parts.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::cli {
 namespace {

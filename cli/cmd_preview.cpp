@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "cli/book_commands.h"
+#include "cli/commands.h"
 #include "cli/options.h"
 #include "cli/png_output.h"
 #include "common/command_report.h"
-#include "sim/handheld_books.h"
-#include "tools/book_choice.h"
-#include "tools/command_output.h"
-#include "tools/library_books.h"
+#include "sim/handheld/handheld_books.h"
+#include "tools/files/command_output.h"
+#include "tools/library/book_choice.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::cli {
 

@@ -14,13 +14,13 @@
 #include "common/command_report.h"
 #include "common/library_files.h"
 #include "common/path_kinds.h"
-#include "sim/arm_cpu.h"
-#include "sim/device.h"
-#include "sim/script.h"
-#include "sim/terminal_ui.h"
+#include "sim/cpus/arm_cpu.h"
+#include "sim/firmware/firmware.h"
+#include "sim/front_ends/script.h"
+#include "sim/front_ends/terminal_ui.h"
 #include "storage/book_container.h"
-#include "tools/book_choice.h"
-#include "tools/command_output.h"
+#include "tools/files/command_output.h"
+#include "tools/library/book_choice.h"
 
 namespace vexo::cli {
 namespace {
@@ -133,7 +133,7 @@ int runRead(Arguments arguments) {
   } catch (const std::exception& error) {
     return report.fail(error.what());
   }
-  sim::Device device(folder, std::move(cpu));
+  sim::Firmware device(folder, std::move(cpu));
   device.launch();
   const bool scripted = !keys->empty() || !screenshot->empty() || *printPage || *stats;
   if (!scripted) return sim::runTerminal(device, *scale);

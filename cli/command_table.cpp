@@ -1,13 +1,8 @@
 #include <vector>
 
-#include "cli/book_commands.h"
-#include "cli/codec_commands.h"
 #include "cli/commands.h"
 
 namespace vexo::cli {
-
-int runRead(Arguments arguments);
-int runFont(Arguments arguments);
 
 std::span<const Command> commands() {
   static const std::vector<Command> table = {

@@ -18,4 +18,16 @@ struct Command {
 
 std::span<const Command> commands();
 
+// The entry points, one per subcommand (cli/cmd_NAME.cpp).
+int runRead(Arguments arguments);
+int runFont(Arguments arguments);
+int runAdd(Arguments arguments);
+int runRemove(Arguments arguments);
+int runList(Arguments arguments);
+int runVerify(Arguments arguments);
+int runPreview(Arguments arguments);
+int runExtract(Arguments arguments);
+int runCompress(Arguments arguments);
+int runDecompress(Arguments arguments);
+
 }  // namespace vexo::cli

@@ -1,8 +1,8 @@
 // An image written as PNG to where a command was told: a file, or "-" for standard output.
 #pragma once
 
-#include "sim/png.h"
-#include "tools/command_output.h"
+#include "sim/front_ends/png.h"
+#include "tools/files/command_output.h"
 
 namespace vexo::cli {
 

@@ -20,7 +20,7 @@
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo::fuzz {
 namespace {
@@ -59,7 +59,7 @@ Step stepOf(std::uint8_t byte) {
 
 class Library {
  public:
-  explicit Library(sim::Device& device) : device_(device) {
+  explicit Library(sim::Firmware& device) : device_(device) {
     books_ = static_cast<std::uint64_t>(readLibrary(device.files()).size());
     containerBytes_ = containerBytes(device.files());
     for (std::int32_t id = kFirstContainerFileId; id <= kLastContainerFileId; ++id) {
@@ -89,7 +89,7 @@ class Library {
   }
 
  private:
-  sim::Device& device_;
+  sim::Firmware& device_;
   std::uint64_t books_ = 0;
   std::uint64_t containerBytes_ = 0;
   std::uint64_t largestContainer_ = 0;
@@ -98,7 +98,7 @@ class Library {
   std::uint64_t firstOpens_ = 0;
 };
 
-void checkScreen(const sim::Device& device) {
+void checkScreen(const sim::Firmware& device) {
   const UiMode mode = uiMode();
   check(mode == UiMode::Library || mode == UiMode::Reading, "no screen is active");
   check(device.files().openHandleCount() == (mode == UiMode::Reading ? 1u : 0u),
@@ -108,7 +108,7 @@ void checkScreen(const sim::Device& device) {
 }
 
 // The bookmarks a relaunch must find again: those the store holds whole.
-std::array<bool, kBookmarkSlotCount> persistedSlots(const sim::Device& device) {
+std::array<bool, kBookmarkSlotCount> persistedSlots(const sim::Firmware& device) {
   std::array<bool, kBookmarkSlotCount> persisted{};
   const Bytes file = device.files().contents(sim::kStateFileId).value_or(Bytes{});
   const LoadedState stored = expectedLoad(file);
@@ -166,7 +166,7 @@ std::optional<Page> pageAtLine(const sim::FileStore& files, const LibraryBook& b
 // The bookmarks saved in this run whose page can be compared when they are restored.
 class SavedPages {
  public:
-  explicit SavedPages(const sim::Device& device) : device_(device) {}
+  explicit SavedPages(const sim::Firmware& device) : device_(device) {}
 
   // Called before each key step; returns the slot a digit in the open prompt acts on, if any.
   static std::optional<std::int32_t> slotOf(const Step& step) {
@@ -218,7 +218,7 @@ class SavedPages {
     PositionRecord slot;
     Page page;
   };
-  const sim::Device& device_;
+  const sim::Firmware& device_;
   std::map<std::int32_t, SavedPage> pages_;
 };
 
@@ -229,8 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vexo;
   using namespace vexo::fuzz;
   const std::vector<Chunk> chunks = splitChunks(data, size);
-  sim::Device& device = freshDevice();
-  installFiles(device.files(), chunks);
+  sim::Firmware& device = firmwareWithFilesOf(chunks);
   Library library(device);
 
   library.begin();

@@ -31,7 +31,7 @@ constexpr std::uint8_t kSpace = 0x20;
 
 class OpenBook {
  public:
-  OpenBook(sim::Device& device, std::uint64_t streamBytes)
+  OpenBook(sim::Firmware& device, std::uint64_t streamBytes)
       : device_(device), streamBytes_(streamBytes) {}
 
   bool canRewind() const { return rewinds_ < kMaxRewinds; }
@@ -93,7 +93,7 @@ class OpenBook {
   }
 
  private:
-  sim::Device& device_;
+  sim::Firmware& device_;
   std::uint64_t streamBytes_;
   std::uint64_t passBytes_ = 0;
   std::uint64_t passCalls_ = 0;
@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ByteReader moves(chunkBytes(chunks, kOperationsTag));
   const std::span<const std::uint8_t> book = chunkBytes(chunks, 0);
 
-  sim::Device& device = freshDevice();
+  sim::Firmware& device = freshFirmware();
   device.files().setContents(kBookFileId, book);
   // The stream may begin anywhere near the start, even past the end of the file.
   const std::uint32_t dataOffset = moves.take() % 8;
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!open.atEnd() && open.passes() == 1) {
     const Page scrolled = currentPage();
     const std::int32_t topLine = open.topLine();
-    freshDevice().files().setContents(kBookFileId, book);
+    freshFirmware().files().setContents(kBookFileId, book);
     openStream(kBookFileId, dataOffset);
     OpenBook again(device, 0);
     again.gotoLine(topLine);
@@ -211,7 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "scrolling and rewinding to the same line show different pages");
   }
   // A fresh launch's pass: no earlier pass has left bytes in the window's last 60 places.
-  freshDevice().files().setContents(kBookFileId, book);
+  freshFirmware().files().setContents(kBookFileId, book);
   openStream(kBookFileId, dataOffset);
   checkLinesJoinBack();
   closeStream();

@@ -8,12 +8,12 @@
 #include "common/little_endian.h"
 #include "host/applet_state.h"
 #include "render/font.h"
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
 #include "storage/book_container.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
 #include "text/page_window.h"
-#include "tools/library_books.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::fuzz {
 namespace {
@@ -69,9 +69,9 @@ std::int32_t ByteReader::takeInt32() {
   return static_cast<std::int32_t>(value);
 }
 
-sim::Device& freshDevice() {
-  static sim::Device* device = [] {
-    auto* made = new sim::Device("/nonexistent/vexobook-fuzz");
+sim::Firmware& freshFirmware() {
+  static sim::Firmware* device = [] {
+    auto* made = new sim::Firmware("/nonexistent/vexobook-fuzz");
     made->files().keepInMemory();
     return made;
   }();
@@ -94,6 +94,12 @@ void installFiles(sim::FileStore& files, const std::vector<Chunk>& chunks) {
       files.setContents(sim::kStateFileId, chunk.bytes);
     }
   }
+}
+
+sim::Firmware& firmwareWithFilesOf(const std::vector<Chunk>& chunks) {
+  sim::Firmware& device = freshFirmware();
+  installFiles(device.files(), chunks);
+  return device;
 }
 
 StoreView readStore(std::span<const std::uint8_t> file) {

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "sim/device.h"
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
+#include "sim/firmware/firmware.h"
 #include "storage/saved_state.h"
 #include "text/page_window.h"
 
@@ -56,9 +56,12 @@ class ByteReader {
 
 // The process's one device, its files in memory and none of them present, no fault planned, the
 // applet's state as a fresh image load leaves it and its state file id set.
-sim::Device& freshDevice();
+sim::Firmware& freshFirmware();
 // The containers of the chunks tagged 0 to 20; the state file of the chunk tagged 21.
 void installFiles(sim::FileStore& files, const std::vector<Chunk>& chunks);
+// The prologue of the targets that run on a library: freshFirmware() holding the containers and
+// the state file of the chunks.
+sim::Firmware& firmwareWithFilesOf(const std::vector<Chunk>& chunks);
 
 // The record store as the applet's header describes it.
 struct StoredRecord {

@@ -10,13 +10,13 @@
 
 #include "fuzz/fuzz_support.h"
 #include "render/font.h"
-#include "tools/epub_import.h"
-#include "tools/fb2_import.h"
-#include "tools/html_import.h"
-#include "tools/import_error.h"
-#include "tools/markup_encoding.h"
-#include "tools/plain_text_import.h"
-#include "tools/zip_book_source.h"
+#include "tools/files/import_error.h"
+#include "tools/readers/epub/epub_import.h"
+#include "tools/readers/fb2/fb2_import.h"
+#include "tools/readers/fb2/zip_book_source.h"
+#include "tools/readers/html/html_import.h"
+#include "tools/readers/markup/markup_encoding.h"
+#include "tools/readers/plain_text/plain_text_import.h"
 
 namespace vexo::fuzz {
 namespace {

@@ -15,7 +15,7 @@ constexpr std::size_t kMaxIdLookups = 6;
 
 class Scans {
  public:
-  Scans(sim::Device& device, std::uint64_t libraryBytes)
+  Scans(sim::Firmware& device, std::uint64_t libraryBytes)
       : device_(device), libraryBytes_(libraryBytes) {}
 
   // One lookup opens each container at most twice and reads at most its bytes.
@@ -33,7 +33,7 @@ class Scans {
   }
 
  private:
-  sim::Device& device_;
+  sim::Firmware& device_;
   std::uint64_t libraryBytes_;
   std::uint64_t bytes_ = 0;
   std::uint64_t calls_ = 0;
@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vexo;
   using namespace vexo::fuzz;
   const std::vector<Chunk> chunks = splitChunks(data, size);
-  sim::Device& device = freshDevice();
-  installFiles(device.files(), chunks);
+  sim::Firmware& device = firmwareWithFilesOf(chunks);
   const std::vector<LibraryBook> books = readLibrary(device.files());
   const auto bookCount = static_cast<std::int32_t>(books.size());
   Scans scans(device, containerBytes(device.files()));

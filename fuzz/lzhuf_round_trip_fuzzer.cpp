@@ -6,7 +6,7 @@
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vexo;
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> text(data, size);
   const Bytes stream = tools::compressBytes(text);
 
-  sim::Device& device = freshDevice();
+  sim::Firmware& device = freshFirmware();
   device.files().setContents(kFirstContainerFileId, stream);
   const std::uint64_t readBefore = device.bytesRead();
   openStream(kFirstContainerFileId, 0);

@@ -11,14 +11,14 @@
 #include "common/utf8.h"
 #include "fuzz/fuzz_support.h"
 #include "storage/record_store.h"
-#include "support/cp1251_literal.h"
-#include "support/epub_writer.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/epub_writer.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/russian_prose.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
 #include "text/adaptive_huffman_tree.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/russian_prose.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo::fuzz {
 namespace {
@@ -123,7 +123,7 @@ void requireEncoderRebuild(const Bytes& text, const char* seed) {
 }
 
 std::string prose(std::size_t size, std::uint64_t seed) {
-  const Bytes text = tools::generateRussianProse(size, seed);
+  const Bytes text = test::generateRussianProse(size, seed);
   return {text.begin(), text.end()};
 }
 

@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_support.h"
 #include "screens/position_records.h"
 #include "screens/reading_position.h"
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
 
@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kMaxOperations = 24;
 
-Bytes stateFile(const sim::Device& device) {
+Bytes stateFile(const sim::Firmware& device) {
   return device.files().contents(sim::kStateFileId).value_or(Bytes{});
 }
 
@@ -30,7 +30,7 @@ void checkLoad(std::span<const std::uint8_t> file, bool loaded) {
 }
 
 // A fresh launch: the image's initial state, then the load.
-void relaunchAndLoad(sim::Device& device) {
+void relaunchAndLoad(sim::Firmware& device) {
   sim::NativeApplet().loadImage();
   stateFileId = sim::kStateFileId;
   checkLoad(stateFile(device), loadSavedState());
@@ -104,7 +104,7 @@ void planFaults(sim::FaultPlan& plan, std::uint8_t operation, ByteReader& input)
   }
 }
 
-void checkAfterSave(const sim::Device& device, std::span<const std::uint8_t> before) {
+void checkAfterSave(const sim::Firmware& device, std::span<const std::uint8_t> before) {
   checkStateStore(device.files());
   const Bytes after = stateFile(device);
   const StoreView old = readStore(before);
@@ -130,7 +130,7 @@ void checkAfterSave(const sim::Device& device, std::span<const std::uint8_t> bef
 // Saves from a power cut in the middle of the last save: every bookmark the save did not change
 // loads as it was. No order of writes survives a cut while a file grows, so a store that holds
 // bookmarks never grows.
-void checkTornSave(sim::Device& device, std::span<const std::uint8_t> before, ByteReader& input) {
+void checkTornSave(sim::Firmware& device, std::span<const std::uint8_t> before, ByteReader& input) {
   const std::vector<sim::WriteRecord> log = device.files().writeLog();
   const std::size_t total = sim::loggedBytes(log);
   const std::size_t cut =
@@ -163,8 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vexo;
   using namespace vexo::fuzz;
   const std::vector<Chunk> chunks = splitChunks(data, size);
-  sim::Device& device = freshDevice();
-  installFiles(device.files(), chunks);
+  sim::Firmware& device = firmwareWithFilesOf(chunks);
   checkLoad(stateFile(device), loadSavedState());
 
   ByteReader input(chunkBytes(chunks, kOperationsTag));

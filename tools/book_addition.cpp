@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "common/cp1251.h"
-#include "tools/book_metadata.h"
-#include "tools/book_parts.h"
-#include "tools/library_books.h"
+#include "tools/device_text/book_metadata.h"
+#include "tools/library/book_parts.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::tools {
 namespace {

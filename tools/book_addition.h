@@ -3,7 +3,7 @@
 // before the commit, so a failure on any book leaves the library as it was. A book whose text is
 // already in the library, or was added earlier in the run, is found as a duplicate: the lengths
 // in the streams' headers are compared first, and only texts of the same length are decoded.
-// A book longer than the part limit is stored as parts (tools/book_parts.h), planned all or
+// A book longer than the part limit is stored as parts (tools/library/book_parts.h), planned all or
 // none, and compared with others as the one text its parts join into.
 #pragma once
 
@@ -18,8 +18,8 @@
 
 #include "common/scratch_folder.h"
 #include "tools/book_import.h"
-#include "tools/book_split.h"
-#include "tools/library_update.h"
+#include "tools/device_text/book_split.h"
+#include "tools/library/library_update.h"
 
 namespace vexo::tools {
 

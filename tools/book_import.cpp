@@ -7,21 +7,21 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/ascii_case.h"
 #include "common/cp1251.h"
 #include "common/utf8.h"
-#include "tools/ascii_case.h"
-#include "tools/book_metadata.h"
-#include "tools/chapter_headings.h"
-#include "tools/character_blocks.h"
-#include "tools/epub_import.h"
-#include "tools/fb2_import.h"
-#include "tools/file_kind.h"
-#include "tools/html_import.h"
-#include "tools/import_error.h"
-#include "tools/input_limits.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/markup_encoding.h"
-#include "tools/zip_book_source.h"
+#include "tools/codec/lzhuf_encoder.h"
+#include "tools/device_text/book_metadata.h"
+#include "tools/device_text/character_blocks.h"
+#include "tools/files/file_kind.h"
+#include "tools/files/import_error.h"
+#include "tools/files/input_limits.h"
+#include "tools/readers/epub/epub_import.h"
+#include "tools/readers/fb2/fb2_import.h"
+#include "tools/readers/fb2/zip_book_source.h"
+#include "tools/readers/html/html_import.h"
+#include "tools/readers/markup/markup_encoding.h"
+#include "tools/readers/plain_text/chapter_headings.h"
 
 namespace vexo::tools {
 namespace {
@@ -84,11 +84,6 @@ std::string deviceTextOfName(const std::string& name) {
     for (const char c : name) *characters += common::unicodeOfCp1251(static_cast<std::uint8_t>(c));
   }
   return deviceLineOf(*characters).bytes;
-}
-
-std::string deviceTextOfUtf8(const std::string& utf8) {
-  const std::optional<std::u32string> characters = common::decodeUtf8(utf8);
-  return characters ? deviceLineOf(*characters).bytes : std::string();
 }
 
 // The device text goes to the file and may not outgrow the stream's 32-bit length; the headings
@@ -164,7 +159,7 @@ void checkContentOf(const std::filesystem::path& path, BookFormat format) {
 }  // namespace
 
 BookFormat bookFormatOf(const std::filesystem::path& path) {
-  const std::string name = asciiLowered(path.filename().string());
+  const std::string name = common::asciiLowered(path.filename().string());
   FileSource source(path);
   std::string start(kSniffSize, '\0');
   std::size_t held = 0;
@@ -188,7 +183,7 @@ BookFormat bookFormatOf(const std::filesystem::path& path) {
   if (start.find("<?xml") != std::string::npos && start.find("<FictionBook") != std::string::npos) {
     return BookFormat::Fb2;
   }
-  const std::string lowered = asciiLowered(start);
+  const std::string lowered = common::asciiLowered(start);
   const std::size_t first = lowered.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
   if (first != std::string::npos && lowered[first] == '<' &&
       (lowered.find("<html") != std::string::npos ||

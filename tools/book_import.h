@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/byte_source.h"
-#include "tools/device_text.h"
-#include "tools/plain_text_import.h"
+#include "tools/device_text/device_text.h"
+#include "tools/files/byte_source.h"
+#include "tools/readers/plain_text/plain_text_import.h"
 
 namespace vexo::tools {
 
@@ -36,7 +36,7 @@ struct ImportedBook {
   std::string note;  // the series and number, or the date
   // Where its chapters begin, as offsets into the device text, ascending: an FB2 book's sections
   // (marked in the DeviceTextWriter by the importer), a plain text's heading lines
-  // (tools/chapter_headings.h). A long book is cut into parts at these first.
+  // (tools/readers/plain_text/chapter_headings.h). A long book is cut into parts at these first.
   std::vector<std::uint64_t> chapterStarts;
 };
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/reader_fixture.h"
 #include "screens/key_codes.h"
+#include "tests/support/reader_fixture.h"
 
 namespace vexo::test {
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "app/reader_app.h"
-#include "app/reader_fixture.h"
 #include "common/little_endian.h"
 #include "render/font.h"
-#include "sim/png.h"
+#include "sim/front_ends/png.h"
+#include "tests/support/reader_fixture.h"
 
 namespace vexo::test {
 namespace {

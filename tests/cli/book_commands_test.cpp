@@ -14,31 +14,23 @@
 
 #include "common/cp1251.h"
 #include "common/little_endian.h"
-#include "sim/device.h"
-#include "sim/png.h"
-#include "sim/script.h"
-#include "support/cp1251_literal.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
-#include "tools/container_index.h"
-#include "tools/russian_prose.h"
+#include "sim/firmware/firmware.h"
+#include "sim/front_ends/png.h"
+#include "sim/front_ends/script.h"
+#include "tests/support/command_run.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/russian_prose.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
+#include "tools/library/container_index.h"
 
 namespace vexo {
 namespace {
 
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string errors;
-};
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-std::string fileText(const std::filesystem::path& path) {
-  const std::vector<std::uint8_t> bytes = test::readBytes(path);
-  return {bytes.begin(), bytes.end()};
-}
+using test::CommandRun;
+using test::fileText;
+using test::quoted;
 
 void writeText(const std::filesystem::path& path, const std::string& text) {
   test::writeBytes(path, {text.begin(), text.end()});
@@ -106,12 +98,8 @@ class BookCommandsTest : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directory(library); }
 
   CommandRun vexobook(const std::string& arguments, const std::string& shellPrefix = "") const {
-    const std::string command = shellPrefix + quoted(VEXO_CLI_PATH) + " " + arguments + " >" +
-                                quoted(folder / "stdout.txt") + " 2>" +
-                                quoted(folder / "stderr.txt");
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(folder / "stdout.txt"),
-            fileText(folder / "stderr.txt")};
+    return test::runCommandLine(shellPrefix + quoted(VEXO_CLI_PATH) + " " + arguments,
+                                folder.path(), false);
   }
   // Adds a book whose file holds `text`; returns the run.
   CommandRun add(const std::string& target, const std::string& text, const std::string& options,
@@ -533,7 +521,7 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
 
   // 120a.vbd: a healthy book, then one whose recorded data size stops halfway through its
   // stream, where the file ends too. 120b.vbd: a book whose data the file cuts off.
-  const std::vector<std::uint8_t> prose = tools::generateRussianProse(4000, 2);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(4000, 2);
   const std::string proseText(prose.begin(), prose.end());
   std::vector<std::uint8_t> shortened = test::containerBytes({{"ok", "", "", "", "", "fine"}});
   const std::size_t start = shortened.size();
@@ -566,7 +554,7 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
 }
 
 TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
-  const std::vector<std::uint8_t> prose = tools::generateRussianProse(3000, 6);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(3000, 6);
   ASSERT_EQ(add("", "Первая книга", "--id one -q").status, 0);
   ASSERT_EQ(add("", common::utf8FromCp1251(std::string(prose.begin(), prose.end())), "--id two -q")
                 .status,
@@ -582,7 +570,7 @@ TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
   std::filesystem::create_directory(folder / "copy");
   for (const char* name : {"1209.vbd"})
     std::filesystem::copy_file(library / name, folder / "copy" / name);
-  sim::Device device{folder / "copy"};
+  sim::Firmware device{folder / "copy"};
   device.launch();
   device.tick();
   sim::runScript(device, sim::parseScript("next select 5 5").steps);
@@ -593,7 +581,7 @@ TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {
 }
 
 TEST_F(BookCommandsTest, AWriteFailingHalfwayLeavesTheLibraryAsItWas) {
-  const std::vector<std::uint8_t> prose = tools::generateRussianProse(120000, 8);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(120000, 8);
   test::writeContainer(library, 0x1209,
                        {{"big", "", "", "", "", std::string(prose.begin(), prose.end())}});
   const auto before = snapshot(library);
@@ -616,7 +604,7 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
   constexpr std::size_t kSize = std::size_t{48} << 20;
   {
     // Made and let go of before the tool runs.
-    const std::vector<std::uint8_t> prose = tools::generateRussianProse(kSize, 3);
+    const std::vector<std::uint8_t> prose = test::generateRussianProse(kSize, 3);
     test::writeBytes(folder / "large.txt", prose);
     std::ofstream fb2(folder / "large.fb2", std::ios::binary);
     fb2 << "<?xml version=\"1.0\" encoding=\"windows-1251\"?><FictionBook><body><section><p>";

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "support/command_run.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
-#include "tools/library_books.h"
-#include "tools/russian_prose.h"
+#include "tests/support/command_run.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/russian_prose.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
+#include "tools/library/library_books.h"
 
 namespace vexo {
 namespace {
@@ -35,12 +35,7 @@ class BookFaultsTest : public ::testing::Test {
   test::CommandRun shell(const std::string& script) const {
     std::string line = "TMPDIR=" + test::quoted(temporary) +
                        "; export TMPDIR; VEXOBOOK=" + test::quoted(VEXO_CLI_PATH) + "; " + script;
-    const std::string command = "sh -c " + shellQuoted(line) + " >" +
-                                test::quoted(folder / "stdout.txt") + " 2>" +
-                                test::quoted(folder / "stderr.txt") + " </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::fileText(folder / "stdout.txt"),
-            test::fileText(folder / "stderr.txt")};
+    return test::runCommandLine("sh -c " + shellQuoted(line), folder.path());
   }
   test::CommandRun vexobook(const std::string& arguments) const {
     return shell("timeout 60 \"$VEXOBOOK\" " + arguments);
@@ -56,7 +51,7 @@ class BookFaultsTest : public ::testing::Test {
     std::vector<std::filesystem::path> books;
     for (int k = 0; k < count; ++k) {
       const std::vector<std::uint8_t> prose =
-          tools::generateRussianProse(12000, static_cast<std::uint32_t>(k + 1));
+          test::generateRussianProse(12000, static_cast<std::uint32_t>(k + 1));
       const std::filesystem::path path = folder / ("book" + std::to_string(k) + ".txt");
       test::writeBytes(path, prose);
       books.push_back(path);
@@ -215,7 +210,7 @@ TEST_F(BookFaultsTest, ExtractStreamsTheText) {
   // held whole.
   constexpr std::size_t kSize = std::size_t{32} << 20;
   {
-    const std::vector<std::uint8_t> prose = tools::generateRussianProse(kSize, 5);
+    const std::vector<std::uint8_t> prose = test::generateRussianProse(kSize, 5);
     test::writeContainer(library, 0x1209,
                          {{"large", "", "", "", "", {prose.begin(), prose.end()}}});
   }

@@ -1,10 +1,10 @@
 // `vexobook add` on EPUB books and HTML files, as a user runs it.
 #include <gtest/gtest.h>
 
-#include "support/command_run.h"
-#include "support/cp1251_literal.h"
-#include "support/epub_writer.h"
-#include "support/text_encodings.h"
+#include "tests/support/command_run.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/epub_writer.h"
+#include "tests/support/text_encodings.h"
 
 namespace vexo::test {
 namespace {

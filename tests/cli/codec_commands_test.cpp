@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "support/command_run.h"
-#include "support/temp_folder.h"
-#include "tools/russian_prose.h"
+#include "tests/support/command_run.h"
+#include "tests/support/russian_prose.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {
@@ -24,7 +24,7 @@ int runVexobook(const std::string& arguments, const test::TempFolder& folder,
 
 TEST(CodecCommands, CompressThenDecompressGivesTheTextBack) {
   test::TempFolder folder;
-  const std::vector<std::uint8_t> text = tools::generateRussianProse(300000, 14);
+  const std::vector<std::uint8_t> text = test::generateRussianProse(300000, 14);
   test::writeBytes(folder / "book.txt", text);
   ASSERT_EQ(
       runVexobook("compress " + quoted(folder / "book.txt") + " " + quoted(folder / "book.lzh"),
@@ -58,7 +58,7 @@ TEST(CodecCommands, MissingInputIsReportedWithAFailingStatus) {
 
 TEST(CodecCommands, CutStreamIsReportedAfterWritingWhatItHeld) {
   test::TempFolder folder;
-  test::writeBytes(folder / "book.txt", tools::generateRussianProse(50000, 15));
+  test::writeBytes(folder / "book.txt", test::generateRussianProse(50000, 15));
   ASSERT_EQ(
       runVexobook("compress " + quoted(folder / "book.txt") + " " + quoted(folder / "book.lzh"),
                   folder),

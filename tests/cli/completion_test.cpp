@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/command_run.h"
-#include "support/temp_folder.h"
+#include "tests/support/command_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo::test {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/command_run.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
+#include "tests/support/command_run.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo::test {
 namespace {

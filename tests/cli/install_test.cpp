@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "support/command_run.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
+#include "tests/support/command_run.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo::test {
 namespace {

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/command_run.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
+#include "tests/support/command_run.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo::test {
 namespace {
@@ -236,12 +236,9 @@ class OutputsTest : public ::testing::Test {
     if (const std::size_t at = arguments.find("LIB"); at != std::string::npos)
       arguments.replace(at, 3, quoted(library));
     arguments.replace(arguments.find("OUT"), 3, output);
-    const std::string line = "cd " + quoted(folder.path()) + " && " + quoted(VEXO_CLI_PATH) + " " +
-                             arguments + " >" + quoted(scratch / "stdout") + " 2>" +
-                             quoted(scratch / "stderr") + " </dev/null";
-    const int status = std::system(line.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, fileText(scratch / "stdout"),
-            fileText(scratch / "stderr")};
+    return runCommandLine(
+        "cd " + quoted(folder.path()) + " && " + quoted(VEXO_CLI_PATH) + " " + arguments,
+        scratch.path());
   }
 
   TempFolder scratch;

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "sim/arm_cpu.h"
-#include "sim/device.h"
-#include "sim/png.h"
-#include "sim/script.h"
-#include "support/command_run.h"
-#include "support/library_builder.h"
+#include "sim/cpus/arm_cpu.h"
+#include "sim/firmware/firmware.h"
+#include "sim/front_ends/png.h"
+#include "sim/front_ends/script.h"
+#include "tests/support/command_run.h"
+#include "tests/support/library_builder.h"
 
 namespace vexo::test {
 namespace {
@@ -101,7 +101,7 @@ std::string expectedStats(const std::filesystem::path& library, const std::strin
   }
   auto cpu = std::make_unique<sim::ArmCpu>(VEXO_DEVICE_IMAGE);
   sim::ArmCpu& arm = *cpu;
-  sim::Device device(copy.path(), std::move(cpu));
+  sim::Firmware device(copy.path(), std::move(cpu));
   device.launch();
   const sim::ParsedScript script = sim::parseScript(keys);
   const std::vector<sim::StepCost> costs = sim::runScriptCounting(device, arm, script.steps);

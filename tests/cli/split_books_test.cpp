@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "support/command_run.h"
-#include "support/cp1251_literal.h"
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
+#include "tests/support/command_run.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
 
 namespace vexo {
 namespace {

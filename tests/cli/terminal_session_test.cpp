@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "support/command_run.h"
-#include "support/library_builder.h"
+#include "tests/support/command_run.h"
+#include "tests/support/library_builder.h"
 
 namespace vexo::test {
 namespace {

@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
 
 namespace vexo {
 namespace {

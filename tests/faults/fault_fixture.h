@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/reader_fixture.h"
-#include "sim/fault_plan.h"
+#include "sim/firmware/fault_plan.h"
 #include "storage/saved_state.h"
+#include "tests/support/reader_fixture.h"
 
 namespace vexo::test {
 

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-#include "faults/fault_fixture.h"
 #include "screens/reading_position.h"
 #include "storage/record_store.h"
+#include "tests/faults/fault_fixture.h"
 
 namespace vexo::test {
 namespace {

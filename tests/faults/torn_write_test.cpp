@@ -6,8 +6,8 @@
 #include <array>
 #include <cstring>
 
-#include "faults/fault_fixture.h"
 #include "storage/record_store.h"
+#include "tests/faults/fault_fixture.h"
 
 namespace vexo::test {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "sim/device.h"
-#include "support/temp_folder.h"
+#include "sim/firmware/firmware.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {
@@ -20,7 +20,7 @@ class BoxesTest : public ::testing::Test {
   sim::Display& display() { return device.display(); }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 struct FrameCase {

@@ -6,8 +6,8 @@
 
 #include "render/boxes.h"
 #include "render/glyph_designs.h"
-#include "sim/device.h"
-#include "support/temp_folder.h"
+#include "sim/firmware/firmware.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {
@@ -57,7 +57,7 @@ class FontDrawingTest : public ::testing::Test {
   sim::Display& display() { return device.display(); }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(FontDrawingTest, CharactersWithoutAGlyphDrawNothingAndAdvanceZero) {

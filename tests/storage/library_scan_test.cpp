@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "sim/device.h"
-#include "sim/native_applet.h"
-#include "support/library_builder.h"
-#include "support/temp_folder.h"
+#include "sim/cpus/native_applet.h"
+#include "sim/firmware/firmware.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {
@@ -75,7 +75,7 @@ class LibraryScanTest : public ::testing::Test {
   }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(LibraryScanTest, NumbersBooksAcrossContainersInFileAndRecordOrder) {

@@ -7,9 +7,9 @@
 
 #include "common/little_endian.h"
 #include "host/applet_state.h"
-#include "sim/device.h"
-#include "sim/fault_plan.h"
-#include "support/temp_folder.h"
+#include "sim/firmware/fault_plan.h"
+#include "sim/firmware/firmware.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {
@@ -56,7 +56,7 @@ class RecordStoreTest : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(device.files().openHandleCount(), 0u); }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(RecordStoreTest, FirstWriteCreatesTheStoreAndLaterWritesKeepTheCapacity) {

@@ -12,11 +12,11 @@
 #include "host/applet_state.h"
 #include "screens/position_records.h"
 #include "screens/reading_position.h"
-#include "sim/device.h"
-#include "sim/native_applet.h"
+#include "sim/cpus/native_applet.h"
+#include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
 #include "storage/record_store.h"
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace vexo {
 namespace {
@@ -71,7 +71,7 @@ class SavedStateTest : public ::testing::Test {
   }
 
   test::TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 };
 
 TEST_F(SavedStateTest, NoStoreLoadsNothing) {

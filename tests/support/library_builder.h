@@ -8,8 +8,8 @@
 
 #include "common/library_files.h"
 #include "common/little_endian.h"
-#include "support/temp_folder.h"
-#include "tools/lzhuf_encoder.h"
+#include "tests/support/temp_folder.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo::test {
 

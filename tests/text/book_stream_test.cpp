@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/fault_plan.h"
-#include "stream_fixture.h"
-#include "tools/russian_prose.h"
+#include "sim/firmware/fault_plan.h"
+#include "tests/support/russian_prose.h"
+#include "tests/text/stream_fixture.h"
 
 namespace vexo {
 namespace {
@@ -25,7 +25,7 @@ std::uint64_t blocksOf(std::uint64_t bytes, std::uint64_t blockSize) {
 }
 
 TEST_F(BookStream, ReadsComeInBlocksAndNoByteIsReadTwice) {
-  const std::vector<std::uint8_t> text = tools::generateRussianProse(30000, 3);
+  const std::vector<std::uint8_t> text = test::generateRussianProse(30000, 3);
   const std::vector<std::uint8_t> stream = tools::compressBytes(text);
   openFile(stream);
   EXPECT_TRUE(decodeFromStart() == text);
@@ -38,7 +38,7 @@ TEST_F(BookStream, ReadsComeInBlocksAndNoByteIsReadTwice) {
 }
 
 TEST_F(BookStream, RewindForgetsTheBytesReadAhead) {
-  const std::vector<std::uint8_t> text = tools::generateRussianProse(5000, 4);
+  const std::vector<std::uint8_t> text = test::generateRussianProse(5000, 4);
   std::vector<std::uint8_t> container(11, 0xEE);
   const std::vector<std::uint8_t> stream = tools::compressBytes(text);
   container.insert(container.end(), stream.begin(), stream.end());
@@ -52,7 +52,7 @@ TEST_F(BookStream, RewindForgetsTheBytesReadAhead) {
 
 // Reads that deliver less than was asked are not the end of the file: the next byte asks again.
 TEST_F(BookStream, ShortReadsGiveTheSameText) {
-  const std::vector<std::uint8_t> text = tools::generateRussianProse(20000, 5);
+  const std::vector<std::uint8_t> text = test::generateRussianProse(20000, 5);
   const std::vector<std::uint8_t> stream = tools::compressBytes(text);
   for (const std::uint32_t maxBytes : {1u, 3u, 100u, 127u}) {
     openFile(stream);
@@ -70,7 +70,7 @@ TEST_F(BookStream, ShortReadsGiveTheSameText) {
 // Reads that deliver nothing are the end of the file, as one-byte reads of nothing were: the text
 // ends there, and a rewind once the reads deliver again gives all of it.
 TEST_F(BookStream, ReadsThatDeliverNothingEndTheTextUntilTheNextRewind) {
-  const std::vector<std::uint8_t> text = tools::generateRussianProse(20000, 6);
+  const std::vector<std::uint8_t> text = test::generateRussianProse(20000, 6);
   const std::vector<std::uint8_t> stream = tools::compressBytes(text);
   openFile(stream);
   faults().shortenReads(kBookFileId, 0, {11});

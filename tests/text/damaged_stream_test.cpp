@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "stream_fixture.h"
+#include "tests/support/russian_prose.h"
+#include "tests/text/stream_fixture.h"
 #include "text/page_window.h"
-#include "tools/lzhuf_encoder.h"
-#include "tools/russian_prose.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo {
 namespace {
@@ -20,7 +20,7 @@ bool isPrefixOf(const std::vector<std::uint8_t>& prefix, const std::vector<std::
 }
 
 TEST_F(DamagedStream, HugeLengthOnAShortStreamEndsWhereTheFileEnds) {
-  const std::vector<std::uint8_t> text = tools::generateRussianProse(5000, 6);
+  const std::vector<std::uint8_t> text = test::generateRussianProse(5000, 6);
   std::vector<std::uint8_t> stream = tools::compressBytes(text);
   stream[0] = stream[1] = stream[2] = stream[3] = 0xFF;  // 4 GiB - 1
   openFile(stream);
@@ -52,7 +52,7 @@ TEST_F(DamagedStream, HugeLengthEndsTheTextForThePageWindow) {
 }
 
 TEST_F(DamagedStream, CutStreamGivesAPrefixOfItsText) {
-  const std::vector<std::uint8_t> text = tools::generateRussianProse(20000, 8);
+  const std::vector<std::uint8_t> text = test::generateRussianProse(20000, 8);
   const std::vector<std::uint8_t> stream = tools::compressBytes(text);
   for (const std::size_t kept : {std::size_t{4}, std::size_t{5}, std::size_t{6}, stream.size() / 3,
                                  stream.size() / 2 + 1, stream.size() - 2, stream.size() - 1}) {
@@ -79,7 +79,7 @@ TEST_F(DamagedStream, HeaderCutShortIsAnEmptyText) {
 // Streams whose coded bits fill their last byte exactly: the decoder's look-ahead then reaches
 // past the end of the file while the last symbols are decoded, and must not end the text.
 TEST_F(DamagedStream, WellFormedStreamEndingFlushWithItsFileDecodesFully) {
-  const std::vector<std::uint8_t> prose = tools::generateRussianProse(3000, 10);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(3000, 10);
   int flushStreams = 0;
   for (std::size_t length = 1; length <= prose.size() && flushStreams < 12; ++length) {
     const std::span<const std::uint8_t> text = std::span(prose).first(length);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/little_endian.h"
-#include "stream_fixture.h"
-#include "tools/russian_prose.h"
+#include "tests/support/russian_prose.h"
+#include "tests/text/stream_fixture.h"
 
 namespace vexo {
 namespace {
@@ -43,7 +43,7 @@ TEST_F(LzhufDecoder, MatchRunningPastTheLengthStopsExactlyAtIt) {
 }
 
 TEST_F(LzhufDecoder, DecodeBeginAgainGivesTheSameBytes) {
-  const std::vector<std::uint8_t> text = tools::generateRussianProse(100000, 4);
+  const std::vector<std::uint8_t> text = test::generateRussianProse(100000, 4);
   openText(text);
   const std::vector<std::uint8_t> first = decodeFromStart();
   decodeFromStart(777);  // stopped somewhere, perhaps within a match

@@ -8,9 +8,9 @@
 
 #include "common/cp1251.h"
 #include "render/font.h"
-#include "stream_fixture.h"
+#include "tests/support/russian_prose.h"
+#include "tests/text/stream_fixture.h"
 #include "text/text_source.h"
-#include "tools/russian_prose.h"
 
 namespace vexo {
 namespace {
@@ -231,7 +231,7 @@ TEST_F(PageWindow, EveryWayToALineShowsTheSamePage) {
 // Over a long text: no character but CR is lost, every line ends within the width limit
 // (trailing spaces aside), and a line reached by rewinding and skipping is the same line.
 TEST_F(PageWindow, ProseIsBrokenWithoutLossWithinTheLimit) {
-  const std::vector<std::uint8_t> prose = tools::generateRussianProse(200000, 13);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(200000, 13);
   const std::string text(prose.begin(), prose.end());
   openAndRewind(text);
   const std::vector<std::string> lines = linesToTheEnd(100000);

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/device.h"
-#include "support/temp_folder.h"
+#include "sim/firmware/firmware.h"
+#include "tests/support/temp_folder.h"
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"
-#include "tools/lzhuf_encoder.h"
+#include "tools/codec/lzhuf_encoder.h"
 
 namespace vexo::test {
 
@@ -66,7 +66,7 @@ class StreamFixture : public ::testing::Test {
   }
 
   TempFolder folder;
-  sim::Device device{folder.path()};
+  sim::Firmware device{folder.path()};
 
  private:
   int fileCount_ = 0;

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "common/cp1251.h"
-#include "support/cp1251_literal.h"
-#include "support/epub_writer.h"
-#include "support/temp_folder.h"
-#include "support/text_encodings.h"
+#include "tests/support/cp1251_literal.h"
+#include "tests/support/epub_writer.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_encodings.h"
 
 namespace vexo {
 namespace {

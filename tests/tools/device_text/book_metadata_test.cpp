@@ -1,0 +1,105 @@
+#include "tools/device_text/book_metadata.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "common/cp1251.h"
+#include "tests/support/cp1251_literal.h"
+
+namespace vexo {
+namespace {
+
+std::string utf8(const std::string& device) { return common::utf8FromCp1251(device); }
+
+TEST(BookMetadata, LinesFitInBytesAndPixels) {
+  EXPECT_TRUE(tools::fitsInfoLine(std::string(19, 'i')));   // 19 bytes, 38 pixels
+  EXPECT_FALSE(tools::fitsInfoLine(std::string(20, 'i')));  // 20 bytes
+  EXPECT_FALSE(tools::fitsInfoLine(std::string(12, 'W')));  // 12 bytes, but 96 pixels
+  EXPECT_EQ(tools::deviceTextWidth(test::cp1251("Книги не найдены")), 79);
+
+  const struct {
+    std::string text;
+    std::string fitted;
+  } cases[] = {
+      {"Short title", "Short title"},
+      {"  spaced  ", "spaced"},
+      {"The Adventures of Tom Sawyer", "The Adventures..."},
+      {"Supercalifragilisticexpialidocious", "Supercalifragili..."},
+      {"Мастер и Маргарита: роман", "Мастер и..."},
+  };
+  for (const auto& c : cases) {
+    const std::string fitted = tools::fittedLine(test::cp1251(c.text));
+    EXPECT_EQ(utf8(fitted), c.fitted) << c.text;
+    EXPECT_TRUE(tools::fitsInfoLine(fitted)) << c.text;
+  }
+}
+
+TEST(BookMetadata, TitlesSplitOverTwoLinesAtAWord) {
+  const struct {
+    std::string title;
+    std::string line1, line2;
+  } cases[] = {
+      {"Война и мир", "Война и мир", ""},
+      {"Зимовка на мысе Тихом", "Зимовка на мысе", "Тихом"},
+      {"Зимовка на мысе Тихом и другие рассказы", "Зимовка на мысе", "Тихом и другие..."},
+      {"Достопримечательности", "Достопримечательн", "ости"},
+  };
+  for (const auto& c : cases) {
+    const auto [line1, line2] = tools::splitOverTwoLines(test::cp1251(c.title));
+    EXPECT_EQ(utf8(line1), c.line1) << c.title;
+    EXPECT_EQ(utf8(line2), c.line2) << c.title;
+    EXPECT_TRUE(tools::fitsInfoLine(line1) && tools::fitsInfoLine(line2)) << c.title;
+  }
+}
+
+TEST(BookMetadata, AuthorsShortenUntilTheyFit) {
+  const struct {
+    std::vector<tools::AuthorName> authors;
+    std::string line;
+  } cases[] = {
+      {{{"Лев", "Николаевич", "Толстой", ""}}, "Лев Толстой"},
+      {{{"Константин", "", "Паустовский", ""}}, "К. Паустовский"},
+      {{{"Лев", "", "Толстой", ""}, {"Иван", "", "Бунин", ""}}, "Лев Толстой и др."},
+      {{{"", "", "", "Аноним"}}, "Аноним"},
+      {{{"Ёжик", "", "", ""}}, "Ежик"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8(tools::authorLine(c.authors)), c.line) << c.line;
+}
+
+TEST(BookMetadata, IdsAreShortAsciiSlugsMadeUnique) {
+  EXPECT_EQ(tools::idSlugOf(test::cp1251("Война и мир")), "voynaimir");
+  EXPECT_EQ(tools::idSlugOf(test::cp1251("Щука")), "schuka");
+  EXPECT_EQ(tools::idSlugOf("The Time Machine"), "thetimema");
+  EXPECT_EQ(tools::idSlugOf("1984"), "1984");
+  EXPECT_EQ(tools::idSlugOf("!!!"), "book");
+  std::set<std::string> taken = {"voynaimir", "voynaimi2", "voynaimi3", "voynaimi4", "voynaimi5",
+                                 "voynaimi6", "voynaimi7", "voynaimi8", "voynaimi9"};
+  const auto isTaken = [&taken](const std::string& id) { return taken.contains(id); };
+  EXPECT_EQ(tools::uniqueId("free", isTaken), "free");
+  EXPECT_EQ(tools::uniqueId("voynaimir", isTaken), "voynaim10");
+  taken.insert("book");
+  EXPECT_EQ(tools::uniqueId("book", isTaken), "book2");
+}
+
+TEST(BookMetadata, FileNamesNameTheBook) {
+  const struct {
+    std::string name;
+    std::string title, author;
+  } cases[] = {
+      {"Лев Толстой - Война и мир.txt", "Война и мир", "Лев Толстой"},
+      {"war_and_peace.fb2.zip", "war and peace", ""},
+      {"notes", "notes", ""},
+      {"A - B - C.TXT", "B - C", "A"},
+  };
+  for (const auto& c : cases) {
+    const tools::NamedBook book = tools::bookNamedBy(c.name);
+    EXPECT_EQ(book.title, c.title) << c.name;
+    EXPECT_EQ(book.author, c.author) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vexo

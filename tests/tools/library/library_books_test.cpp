@@ -1,0 +1,188 @@
+#include "tools/library/library_books.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/little_endian.h"
+#include "sim/cpus/native_applet.h"
+#include "sim/firmware/firmware.h"
+#include "storage/library_scan.h"
+#include "tests/support/library_builder.h"
+#include "tests/support/temp_folder.h"
+
+namespace vexo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Makes libraries for the scan to disagree on: containers missing, foreign or cut short, records
+// whose fields lack their NUL, data that runs past the end of the file or past 4 GiB, ids shared
+// by several books, and bytes flipped or appended at random.
+class LibraryGenerator {
+ public:
+  explicit LibraryGenerator(std::uint32_t seed) : random_(seed) {}
+
+  void write(const std::filesystem::path& folder) {
+    for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
+      const std::filesystem::path path = test::containerPath(folder, fileId);
+      const unsigned kind = below(100);
+      if (kind < 40) continue;  // absent
+      if (kind < 42) {
+        std::filesystem::create_directory(path);
+      } else if (kind < 46) {
+        test::writeBytes(path, noise(below(12)));  // foreign, or shorter than the magic
+      } else if (kind < 48) {
+        test::writeBytes(path, {'V', 'B', 'D', '2', 0, 0, 0, 0, 0, 0, 0, 0, 0});
+      } else {
+        test::writeBytes(path, damaged(container()));
+      }
+    }
+  }
+
+ private:
+  unsigned below(unsigned bound) {
+    return std::uniform_int_distribution<unsigned>(0, bound - 1)(random_);
+  }
+  bool chance(unsigned percent) { return below(100) < percent; }
+
+  Bytes noise(std::size_t size) {
+    Bytes bytes(size);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(below(256));
+    return bytes;
+  }
+
+  // A field of `length` bytes of text; with `length` at the field's limit there is no room for
+  // the NUL, and the scan must reject it.
+  void appendField(Bytes& bytes, std::size_t length, std::size_t limit) {
+    for (std::size_t i = 0; i < length; ++i) {
+      bytes.push_back(static_cast<std::uint8_t>(chance(70) ? 'a' + below(4) : 1 + below(255)));
+    }
+    if (length < limit) bytes.push_back(0);
+  }
+  std::size_t fieldLength(std::size_t limit) {
+    return chance(10) ? limit - 1 + below(2) : below(static_cast<unsigned>(limit / 3));
+  }
+
+  Bytes container() {
+    Bytes bytes(std::begin(kContainerMagic), std::end(kContainerMagic));
+    const unsigned records = below(7);
+    for (unsigned r = 0; r < records; ++r) {
+      // Few distinct ids, so that several books share one.
+      const std::size_t idLength = chance(8) ? kBookIdSize : below(3);
+      appendField(bytes, idLength, kBookIdSize);
+      for (int line = 0; line < 4; ++line)
+        appendField(bytes, fieldLength(kBookLineSize), kBookLineSize);
+      const std::size_t data = below(40);
+      std::uint32_t dataSize = static_cast<std::uint32_t>(data);
+      if (chance(6)) dataSize += 1 + below(100);          // past the end of the file
+      if (chance(3)) dataSize = 0xFFFFFFF0u - below(16);  // past 4 GiB
+      common::appendLe32(bytes, dataSize);
+      const Bytes stream = noise(data);
+      bytes.insert(bytes.end(), stream.begin(), stream.end());
+    }
+    return bytes;
+  }
+
+  Bytes damaged(Bytes bytes) {
+    if (chance(20)) bytes.resize(below(static_cast<unsigned>(bytes.size()) + 1));
+    if (chance(10) && !bytes.empty()) bytes[below(static_cast<unsigned>(bytes.size()))] ^= 0x5A;
+    if (chance(10)) {
+      const Bytes tail = noise(below(30));
+      bytes.insert(bytes.end(), tail.begin(), tail.end());
+    }
+    return bytes;
+  }
+
+  std::mt19937 random_;
+};
+
+std::string fieldText(const std::uint8_t* field, std::size_t size) {
+  const auto* chars = reinterpret_cast<const char*>(field);
+  return std::string(chars, strnlen(chars, size));
+}
+
+// What the applet's scan commits for book k, in the host reader's terms.
+struct ScannedBook {
+  std::int32_t fileId;
+  std::string id;
+  std::array<std::string, 4> lines;
+  std::uint64_t dataOffset;
+  std::uint32_t dataSize;
+  bool operator==(const ScannedBook&) const = default;
+};
+
+ScannedBook committed() {
+  return {
+      currentBook.fileId,
+      fieldText(currentBook.id, kBookIdSize),
+      {fieldText(currentBook.line1, kBookLineSize), fieldText(currentBook.line2, kBookLineSize),
+       fieldText(currentBook.line3, kBookLineSize), fieldText(currentBook.line4, kBookLineSize)},
+      currentBook.dataOffset,
+      currentBook.dataSize};
+}
+
+ScannedBook readBy(const tools::LibraryBook& book) {
+  return {book.fileId, book.id, book.lines, book.dataOffset, book.dataSize};
+}
+
+// The applet's scan, run on the simulated handheld, against the host reader's view of the same
+// files: the same books under the same numbers, and the same number for every id looked up.
+void expectTheScansView(const tools::LibraryBooks& library, const std::string& seed) {
+  const std::vector<tools::LibraryBook>& books = library.books();
+  for (std::size_t k = 0; k < books.size(); ++k) {
+    const auto number = static_cast<std::int32_t>(k + 1);
+    ASSERT_EQ(books[k].number, number) << seed;
+    ASSERT_TRUE(findBookByIndex(number, true)) << seed << ": book " << number;
+    EXPECT_EQ(committed(), readBy(books[k])) << seed << ": book " << number;
+  }
+  EXPECT_FALSE(findBookByIndex(static_cast<std::int32_t>(books.size() + 1), true)) << seed;
+
+  std::vector<std::string> ids = {"", "a", "ab", "none"};
+  for (const tools::LibraryBook& book : books) ids.push_back(book.id);
+  for (const std::string& id : ids) {
+    std::uint8_t field[kBookIdSize] = {};
+    std::memcpy(field, id.data(), id.size());
+    const std::optional<tools::LibraryBook> found = library.byId(id);
+    EXPECT_EQ(findBookById(field), found ? found->number : 0) << seed << ": id '" << id << "'";
+  }
+}
+
+TEST(LibraryBooks, SeeTheBooksTheScanSeesInRandomAndDamagedLibraries) {
+  std::size_t booksSeen = 0;
+  std::size_t cutOff = 0;
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+    test::TempFolder folder;
+    LibraryGenerator(seed).write(folder.path());
+    sim::Firmware device{folder.path()};
+    sim::NativeApplet().loadImage();
+
+    const tools::LibraryBooks library(folder.path());
+    expectTheScansView(library, "seed " + std::to_string(seed));
+    booksSeen += library.books().size();
+    for (const tools::LibraryBook& book : library.books()) cutOff += book.dataCutOff ? 1 : 0;
+
+    // Each container alone, as a file named on the command line, is served as the first id.
+    for (const tools::LibraryContainer& container : library.containers()) {
+      if (container.index.state != tools::ContainerState::Container) continue;
+      const test::TempFolder empty;
+      sim::Firmware alone{empty.path()};
+      alone.mapFile(kFirstContainerFileId, container.file.path);
+      sim::NativeApplet().loadImage();
+      expectTheScansView(tools::LibraryBooks(container.file.path),
+                         "seed " + std::to_string(seed) + ", " +
+                             container.file.path.filename().string() + " alone");
+      EXPECT_EQ(tools::containerIndexOf(test::readBytes(container.file.path)).records.size(),
+                container.index.records.size());
+    }
+  }
+  // The generator must make both kinds of case, or the comparison proves little.
+  EXPECT_GT(booksSeen, 1000u);
+  EXPECT_GT(cutOff, 50u);
+}
+
+}  // namespace
+}  // namespace vexo

@@ -1,0 +1,56 @@
+// A book's id and four information lines, made from what is known of it (an FB2 book's title,
+// authors and series, or a text file's name) when the user gives none. Lines are device text
+// that fits the library screen: at most 19 bytes, and at most 90 pixels wide, since wider text
+// is cut off there.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tools/device_text/book_description.h"
+
+namespace vexo::tools {
+
+inline constexpr std::int32_t kInfoLineWidth = 90;  // pixels the library screen shows of a line
+
+// Pixels of device text in the reader's font.
+std::int32_t deviceTextWidth(std::string_view deviceText);
+bool fitsInfoLine(std::string_view deviceText);
+
+// An information line given in UTF-8, spelled for the device; `name` ("line1") is for messages.
+// Throws std::invalid_argument when it is not UTF-8, holds characters the reader cannot show, or
+// does not fit its field.
+std::string infoLineOf(std::string_view name, std::string_view utf8);
+// Why the library screen cuts the line off, when it does.
+std::optional<std::string> infoLineCutOff(std::string_view name, std::string_view deviceText);
+
+// The longest start of the text that fits a line, cut at a word where there is one and ended
+// with "..." when anything was cut.
+std::string fittedLine(std::string_view deviceText);
+// A title over two lines: the first broken at a word, the rest fitted to the second.
+std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceText);
+
+// "Лев Толстой", or shorter forms ("Л. Толстой", "Толстой") until it fits; " и др." follows
+// when there are more authors and room for it. Device text.
+std::string authorLine(const std::vector<AuthorName>& authors);
+
+// A short ASCII id from a title in device text: letters and digits, Cyrillic transliterated,
+// at most 9 bytes; "book" when nothing is left.
+std::string idSlugOf(std::string_view deviceText);
+// The slug itself when it is free, else the slug with a number in its last places.
+std::string uniqueId(const std::string& slug, const std::function<bool(const std::string&)>& taken);
+
+// What a file name tells of a plain text book: "Author - Title.txt" or "Title.txt", with
+// underscores as spaces. UTF-8.
+struct NamedBook {
+  std::string title;
+  std::string author;
+};
+NamedBook bookNamedBy(const std::string& fileName);
+
+}  // namespace vexo::tools

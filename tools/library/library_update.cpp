@@ -1,0 +1,459 @@
+#include "tools/library/library_update.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "common/cp1251.h"
+#include "common/library_files.h"
+#include "common/path_kinds.h"
+#include "common/signal_cleanup.h"
+#include "storage/book_container.h"
+#include "tools/files/atomic_file.h"
+#include "tools/library/library_books.h"
+
+namespace vexo::tools {
+namespace {
+
+constexpr std::uint64_t kLargestContainer = 0xFFFFFFFFu;  // the reader's offsets are 32-bit
+
+std::string quotedId(const std::string& id) { return "'" + common::utf8FromCp1251(id) + "'"; }
+
+std::string mebibytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / 1048576.0);
+  return text;
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+  return path.parent_path().empty() ? "." : path.parent_path();
+}
+
+// The folder where a container's new file is staged and renamed: its own, or for a symbolic
+// link the folder of the file it leads to. None for a link to nothing or a loop of links, which
+// is never written.
+std::optional<std::filesystem::path> writtenFolderOf(const std::filesystem::path& container) {
+  std::error_code error;
+  if (!std::filesystem::is_symlink(container, error)) return folderOf(container);
+  const std::filesystem::path target = std::filesystem::canonical(container, error);
+  if (error) return std::nullopt;
+  return target.parent_path();
+}
+
+// Containers staged beside their old files (".1209.vbd.partial-XXXXXX", see StagedFile) by a
+// run that was killed before it could remove them. Only called with the folder locked, when no
+// live run can be staging there.
+void removeAbandonedStagings(const std::filesystem::path& folder) {
+  constexpr std::string_view kStaged = ".vbd.partial-";
+  constexpr std::size_t kUniqueSuffix = 6;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::size_t at = name.rfind(kStaged);
+    std::error_code ignored;
+    if (name.front() != '.' || at == std::string::npos ||
+        name.size() != at + kStaged.size() + kUniqueSuffix ||
+        it->symlink_status(ignored).type() != std::filesystem::file_type::regular) {
+      continue;
+    }
+    std::filesystem::remove(it->path(), ignored);
+  }
+}
+
+}  // namespace
+
+// Another run changing the same folder would stage from containers this one is replacing. The
+// folders locked are those really written: the library's own, and the folder that each
+// container's symbolic link leads to, so that a link into another library cannot slip past that
+// library's lock. Taking a folder's lock removes what killed runs left in it.
+struct LibraryUpdate::Lock {
+  struct Folder {
+    int descriptor;
+    dev_t device;
+    ino_t inode;
+  };
+
+  Lock() = default;
+  ~Lock() {
+    for (const Folder& folder : folders) ::close(folder.descriptor);
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+  // Throws LibraryError when the folder cannot be opened or another run holds it.
+  void take(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
+      const int cause = errno;
+      if (descriptor >= 0) ::close(descriptor);
+      throw LibraryError("cannot open the folder " + folder.string() + ": " + std::strerror(cause));
+    }
+    for (const Folder& held : folders) {
+      if (held.device == status.st_dev && held.inode == status.st_ino) {
+        ::close(descriptor);
+        return;
+      }
+    }
+    // A file system without locks is used without one, and nothing in it is taken for
+    // abandoned.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        ::close(descriptor);
+        throw LibraryError("another vexobook is changing " + folder.string() +
+                           "; try again when it is done");
+      }
+    } else {
+      removeAbandonedStagings(folder);
+    }
+    folders.push_back({descriptor, status.st_dev, status.st_ino});
+  }
+  // The folder of `container` and, for a link, the folder it leads to.
+  void takeFoldersOf(const std::filesystem::path& container) {
+    take(folderOf(container));
+    if (const std::optional<std::filesystem::path> written = writtenFolderOf(container))
+      take(*written);
+  }
+
+  std::vector<Folder> folders;
+};
+
+std::uint64_t recordSizeOf(const BookEntry& entry, std::uint64_t streamSize) {
+  std::uint64_t size = entry.id.size() + 1 + kDataSizeFieldSize + streamSize;
+  for (const std::string& line : entry.lines) size += line.size() + 1;
+  return size;
+}
+
+LibraryUpdate::LibraryUpdate(std::vector<Container> containers, bool singleFile,
+                             std::uint64_t containerTarget, std::unique_ptr<Lock> lock)
+    : containers_(std::move(containers)),
+      singleFile_(singleFile),
+      containerTarget_(containerTarget),
+      lock_(std::move(lock)) {
+  for (Container& container : containers_) {
+    for (std::size_t k = 0; k < container.index.records.size(); ++k)
+      container.items.push_back({k, std::nullopt});
+  }
+}
+
+LibraryUpdate::LibraryUpdate(LibraryUpdate&&) noexcept = default;
+LibraryUpdate& LibraryUpdate::operator=(LibraryUpdate&&) noexcept = default;
+LibraryUpdate::~LibraryUpdate() = default;
+
+LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder,
+                                      std::uint64_t containerTarget) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error))
+    throw LibraryError(folder.string() + " is not a folder");
+  auto lock = std::make_unique<Lock>();
+  lock->take(folder);
+  std::vector<Container> containers;
+  for (const common::NumberedFile& file : containerFilesOf(folder)) {
+    lock->takeFoldersOf(file.path);
+    Container container;
+    container.path = file.path;
+    container.index = readContainerIndex(container.path);
+    containers.push_back(std::move(container));
+  }
+  return LibraryUpdate(std::move(containers), false, containerTarget, std::move(lock));
+}
+
+LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
+  auto lock = std::make_unique<Lock>();
+  lock->takeFoldersOf(path);
+  Container container;
+  container.path = path;
+  container.index = readContainerIndex(path);
+  if (container.index.state == ContainerState::NotAFile) {
+    throw LibraryError(path.string() + " is " + container.index.notAFile +
+                       ", not a container file; name a container file or a library folder");
+  }
+  if (container.index.state == ContainerState::NotAContainer) {
+    throw LibraryError(path.string() +
+                       " is not a book container: it does not begin with \"VBD1\"; name a new "
+                       "file or a library folder instead");
+  }
+  std::vector<Container> containers;
+  containers.push_back(std::move(container));
+  return LibraryUpdate(std::move(containers), true, kLargestContainer, std::move(lock));
+}
+
+LibraryUpdate LibraryUpdate::of(const std::filesystem::path& path, std::uint64_t containerTarget) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return ofFolder(path, containerTarget);
+  if (common::describePath(path).kind != common::PathKind::Missing ||
+      path.extension() == common::kContainerExtension)
+    return ofContainer(path);
+  throw LibraryError(
+      path.string() +
+      " does not exist: create the library folder first (mkdir), or name a container "
+      "file ending in .vbd");
+}
+
+std::uint64_t LibraryUpdate::itemSize(const Container& container, const Item& item) const {
+  if (item.kept) {
+    return container.index.recordEnd(*item.kept) - container.index.records[*item.kept].recordOffset;
+  }
+  const PreparedBook& book = prepared_[*item.prepared];
+  return recordSizeOf(book.entry, book.streamSize);
+}
+
+std::uint64_t LibraryUpdate::plannedSize(const Container& container) const {
+  std::uint64_t size =
+      kContainerMagicSize +
+      (container.index.fileSize - std::min(container.index.fileSize, container.index.recordsEnd));
+  for (const Item& item : container.items) size += itemSize(container, item);
+  return size;
+}
+
+std::string LibraryUpdate::itemId(const Container& container, const Item& item) const {
+  return item.kept ? container.index.records[*item.kept].id : prepared_[*item.prepared].entry.id;
+}
+
+std::optional<BookPlace> LibraryUpdate::find(std::string_view id) const {
+  std::int32_t number = 0;
+  for (const Container& container : containers_) {
+    for (const Item& item : container.items) {
+      ++number;
+      if (itemId(container, item) == id) return BookPlace{std::string(id), container.path, number};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<BookPlace> LibraryUpdate::bookNumber(std::int32_t number) const {
+  std::int32_t k = 0;
+  for (const Container& container : containers_) {
+    for (const Item& item : container.items) {
+      if (++k == number) return BookPlace{itemId(container, item), container.path, number};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<BookPlace> LibraryUpdate::chosen(const BookChoice& choice) const {
+  return choice.number ? bookNumber(*choice.number) : find(choice.id);
+}
+
+std::optional<std::array<std::string, 4>> LibraryUpdate::storedLines(std::string_view id) const {
+  for (const Container& container : containers_) {
+    for (const ContainerRecord& record : container.index.records) {
+      if (record.id == id) return record.lines;
+    }
+  }
+  return std::nullopt;
+}
+
+std::int32_t LibraryUpdate::bookCount() const {
+  std::int32_t count = 0;
+  for (const Container& container : containers_)
+    count += static_cast<std::int32_t>(container.items.size());
+  return count;
+}
+
+std::string LibraryUpdate::describeFull(std::uint64_t recordSize) const {
+  std::size_t unusable = 0;
+  for (const Container& container : containers_) {
+    if (!container.index.clean()) ++unusable;
+  }
+  std::string message = "the library in " + containers_.front().path.parent_path().string() +
+                        " is full: a book of " + mebibytes(recordSize) + " fits in none of its " +
+                        std::to_string(containers_.size()) + " containers (" +
+                        containers_.front().path.filename().string() + " to " +
+                        containers_.back().path.filename().string() + ", about " +
+                        mebibytes(containerTarget_) + " each)";
+  if (unusable > 0) {
+    message += "; " + std::to_string(unusable) +
+               " of them cannot take books because they are damaged or no containers (see vexobook "
+               "verify)";
+  }
+  return message + ". Remove books with vexobook remove, or start another library folder.";
+}
+
+std::size_t LibraryUpdate::chooseContainer(std::uint64_t recordSize) const {
+  if (singleFile_) {
+    const Container& container = containers_.front();
+    if (!container.index.clean()) {
+      throw LibraryError(container.path.string() +
+                         " ends in bytes that the reader cannot see as a book, so a book added "
+                         "after them would be "
+                         "lost; see vexobook verify");
+    }
+    if (plannedSize(container) + recordSize > kLargestContainer) {
+      throw LibraryError("adding the book would make " + container.path.string() +
+                         " larger than 4 GiB");
+    }
+    return 0;
+  }
+  // Fill the last container in use, then the ones after it, then any earlier one with room, so
+  // that new books come last in the library as long as they can.
+  std::size_t last = 0;
+  for (std::size_t c = 0; c < containers_.size(); ++c) {
+    if (!containers_[c].items.empty()) last = c;
+  }
+  for (std::size_t step = 0; step < containers_.size(); ++step) {
+    const std::size_t c = (last + step) % containers_.size();
+    const Container& container = containers_[c];
+    if (!container.index.clean()) continue;
+    const std::uint64_t size = plannedSize(container);
+    if (size + recordSize > kLargestContainer) continue;
+    if (container.items.empty() || size + recordSize <= containerTarget_) return c;
+  }
+  throw LibraryError(describeFull(recordSize));
+}
+
+void LibraryUpdate::add(PreparedBook book, bool replace) {
+  if (!lock_) throw std::logic_error("a library update changed after its commit");
+  checkBookEntry(book.entry);
+  const std::uint64_t recordSize = recordSizeOf(book.entry, book.streamSize);
+  if (const std::optional<BookPlace> existing = find(book.entry.id)) {
+    if (!replace) {
+      throw LibraryError("the library already holds a book with the id " + quotedId(book.entry.id) +
+                         " (book " + std::to_string(existing->number) + ", in " +
+                         existing->container.filename().string() +
+                         "); give --replace to replace it, or another --id");
+    }
+    std::int32_t number = 0;
+    for (Container& container : containers_) {
+      for (Item& item : container.items) {
+        if (++number != existing->number) continue;
+        const std::uint64_t size = plannedSize(container) - itemSize(container, item) + recordSize;
+        if (size > kLargestContainer) {
+          throw LibraryError("replacing the book would make " + container.path.string() +
+                             " larger than 4 GiB");
+        }
+        prepared_.push_back(std::move(book));
+        item = {std::nullopt, prepared_.size() - 1};
+        container.changed = true;
+        return;
+      }
+    }
+  }
+  const std::size_t c = chooseContainer(recordSize);
+  prepared_.push_back(std::move(book));
+  containers_[c].items.push_back({std::nullopt, prepared_.size() - 1});
+  containers_[c].changed = true;
+}
+
+void LibraryUpdate::remove(const BookPlace& book) {
+  if (!lock_) throw std::logic_error("a library update changed after its commit");
+  std::int32_t number = 0;
+  for (Container& container : containers_) {
+    for (auto it = container.items.begin(); it != container.items.end(); ++it) {
+      if (++number != book.number) continue;
+      container.items.erase(it);
+      container.changed = true;
+      return;
+    }
+  }
+  throw LibraryError("there is no book " + std::to_string(book.number));
+}
+
+void LibraryUpdate::planAllOrNone(const std::function<void()>& changes) {
+  std::vector<std::vector<Item>> items;
+  std::vector<bool> changed;
+  for (const Container& container : containers_) {
+    items.push_back(container.items);
+    changed.push_back(container.changed);
+  }
+  const std::size_t prepared = prepared_.size();
+  try {
+    changes();
+  } catch (...) {
+    for (std::size_t c = 0; c < containers_.size(); ++c) {
+      containers_[c].items = std::move(items[c]);
+      containers_[c].changed = changed[c];
+    }
+    prepared_.resize(prepared);
+    throw;
+  }
+}
+
+void LibraryUpdate::stage(const Container& container, StagedFile& file) const {
+  file.write(std::span(kContainerMagic));
+  for (const Item& item : container.items) {
+    if (item.kept) {
+      const ContainerRecord& record = container.index.records[*item.kept];
+      file.copyFrom(container.path, record.recordOffset,
+                    container.index.recordEnd(*item.kept) - record.recordOffset);
+      continue;
+    }
+    const PreparedBook& book = prepared_[*item.prepared];
+    file.write(recordHeaderBytes(book.entry, book.streamSize));
+    file.copyFrom(book.streamFile, book.streamOffset, book.streamSize);
+  }
+  // Bytes the reader cannot see stay where they were: after the records.
+  if (container.index.recordsEnd < container.index.fileSize) {
+    file.copyFrom(container.path, container.index.recordsEnd,
+                  container.index.fileSize - container.index.recordsEnd);
+  }
+}
+
+std::vector<BookPlace> LibraryUpdate::commit() {
+  if (!lock_) throw std::logic_error("a library update committed twice");
+  std::vector<std::unique_ptr<StagedFile>> staged;
+  std::vector<std::filesystem::path> emptied;
+  for (const Container& container : containers_) {
+    if (!container.changed) continue;
+    const bool keepsBytes =
+        !container.items.empty() || container.index.recordsEnd < container.index.fileSize;
+    if (!keepsBytes && !singleFile_) {
+      if (container.index.state != ContainerState::Missing) emptied.push_back(container.path);
+      continue;
+    }
+    auto file = std::make_unique<StagedFile>(container.path);
+    stage(container, *file);
+    file->seal();
+    // Read back as the reader would, before anything is replaced.
+    const ContainerIndex check = readContainerIndex(file->temporaryPath());
+    bool same = check.state == ContainerState::Container &&
+                check.records.size() == container.items.size() &&
+                check.fileSize == plannedSize(container);
+    for (std::size_t k = 0; same && k < container.items.size(); ++k) {
+      same = check.records[k].id == itemId(container, container.items[k]);
+    }
+    if (!same)
+      throw std::runtime_error("the new " + container.path.string() +
+                               " does not read back as written");
+    if (onStaged_) onStaged_(file->temporaryPath());
+    staged.push_back(std::move(file));
+  }
+  {
+    // Once the first container is renamed the change is all in or, should a rename fail, as far
+    // as it got: Ctrl-C waits until every container is in place.
+    const common::SignalHold hold;
+    for (const std::unique_ptr<StagedFile>& file : staged) {
+      file->commit();
+      if (onReplaced_) onReplaced_(file->target());
+    }
+    for (const std::filesystem::path& path : emptied) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        throw std::runtime_error("cannot remove the emptied " + path.string() + ": " +
+                                 std::strerror(errno));
+      }
+      syncFolderOf(path);
+    }
+  }
+
+  std::vector<BookPlace> places(prepared_.size());
+  std::int32_t number = 0;
+  for (Container& container : containers_) {
+    for (const Item& item : container.items) {
+      ++number;
+      if (item.prepared)
+        places[*item.prepared] = {prepared_[*item.prepared].entry.id, container.path, number};
+    }
+    container.changed = false;
+  }
+  lock_.reset();
+  return places;
+}
+
+}  // namespace vexo::tools

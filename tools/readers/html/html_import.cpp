@@ -1,0 +1,630 @@
+#include "tools/readers/html/html_import.h"
+
+#include <charconv>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "common/utf8.h"
+#include "tools/device_text/block_walk.h"
+#include "tools/device_text/note_marker.h"
+#include "tools/files/import_error.h"
+#include "tools/files/input_limits.h"
+#include "tools/readers/markup/book_reference.h"
+#include "tools/readers/markup/html_parser.h"
+#include "tools/readers/markup/markup_encoding.h"
+
+namespace vexo::tools {
+namespace {
+
+// Link texts longer than this are no markers; what is kept of them is enough to tell.
+constexpr std::size_t kLinkTextLimit = 64;
+// A title or author longer than this is cut: it ends up on 19-byte lines anyway.
+constexpr std::size_t kFieldLimit = 1024;
+
+enum class Role { Plain, List, ListItem, Link, Heading, Title, Meta };
+
+struct NamedElement {
+  std::string_view name;
+  Block block;
+  Role role = Role::Plain;
+};
+
+constexpr NamedElement kElements[] = {
+    {"head", Block::Skipped, Role::Plain},
+    {"script", Block::Skipped},
+    {"style", Block::Skipped},
+    {"noscript", Block::Skipped},
+    {"template", Block::Skipped},
+    {"svg", Block::Skipped},
+    {"math", Block::Skipped},
+    {"case", Block::Skipped},  // epub:case, whose epub:default holds the text to show
+    {"object", Block::Skipped},
+    {"embed", Block::Skipped},
+    {"iframe", Block::Skipped},
+    {"audio", Block::Skipped},
+    {"video", Block::Skipped},
+    {"canvas", Block::Skipped},
+    {"img", Block::Skipped},
+    {"picture", Block::Skipped},
+    {"map", Block::Skipped},
+    {"select", Block::Skipped},
+    {"textarea", Block::Skipped},
+    {"button", Block::Skipped},
+    {"input", Block::Skipped},
+    {"body", Block::SetApart},
+    {"section", Block::SetApart},
+    {"article", Block::SetApart},
+    {"aside", Block::SetApart},
+    {"nav", Block::SetApart},
+    {"header", Block::SetApart},
+    {"footer", Block::SetApart},
+    {"figure", Block::SetApart},
+    {"hgroup", Block::SetApart},
+    {"blockquote", Block::SetApart},
+    {"table", Block::SetApart},
+    {"h1", Block::SetApart, Role::Heading},
+    {"h2", Block::SetApart, Role::Heading},
+    {"h3", Block::SetApart, Role::Heading},
+    {"h4", Block::SetApart, Role::Heading},
+    {"h5", Block::SetApart, Role::Heading},
+    {"h6", Block::SetApart, Role::Heading},
+    {"p", Block::Paragraph},
+    {"div", Block::Paragraph},
+    {"main", Block::Paragraph},
+    {"center", Block::Paragraph},
+    {"address", Block::Paragraph},
+    {"dl", Block::Paragraph},
+    {"dt", Block::Paragraph},
+    {"dd", Block::Paragraph},
+    {"tr", Block::Paragraph},
+    {"caption", Block::Paragraph},
+    {"figcaption", Block::Paragraph},
+    {"details", Block::Paragraph},
+    {"summary", Block::Paragraph},
+    {"fieldset", Block::Paragraph},
+    {"legend", Block::Paragraph},
+    {"form", Block::Paragraph},
+    {"ul", Block::Paragraph, Role::List},
+    {"ol", Block::Paragraph, Role::List},
+    {"menu", Block::Paragraph, Role::List},
+    {"dir", Block::Paragraph, Role::List},
+    {"li", Block::Paragraph, Role::ListItem},
+    {"td", Block::Cell},
+    {"th", Block::Cell},
+    {"br", Block::LineBreak},
+    {"hr", Block::EmptyLine},
+    {"pre", Block::Preformatted},
+    {"listing", Block::Preformatted},
+    {"xmp", Block::Preformatted},
+    {"plaintext", Block::Preformatted},
+    {"a", Block::Inline, Role::Link},
+    {"title", Block::Inline, Role::Title},
+    {"meta", Block::Inline, Role::Meta},
+};
+
+// What an element is, from its name and attributes.
+struct Traits {
+  Block block = Block::Inline;
+  Role role = Role::Plain;
+  bool note = false;            // a footnote or endnote, marked as one
+  bool notesContainer = false;  // marked as holding notes
+  bool verse = false;           // a poem or a stanza: its paragraphs are verse lines
+  bool reference = false;       // a link marked as a note's reference
+  bool ordered = false;         // a list numbered from `start`
+  std::int64_t start = 1;
+  std::string_view id;
+  std::string_view href;
+};
+
+bool hasToken(std::string_view list, std::string_view token) {
+  std::size_t at = 0;
+  while (at < list.size()) {
+    const std::size_t end = std::min(list.find_first_of(" \t\r\n", at), list.size());
+    if (list.substr(at, end - at) == token) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+bool hasAnyToken(std::string_view list, std::initializer_list<std::string_view> tokens) {
+  for (const std::string_view token : tokens) {
+    if (hasToken(list, token)) return true;
+  }
+  return false;
+}
+
+// "display:none" in a style attribute, however spaced.
+bool hidesItself(std::string_view style) {
+  std::string compact;
+  for (const char c : style) {
+    if (c != ' ' && c != '\t') compact += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+  return compact.find("display:none") != std::string::npos;
+}
+
+Traits traitsOf(std::string_view name, const HtmlAttributes& attributes) {
+  Traits traits;
+  // XHTML's prefixed elements (svg:svg, epub:switch) by their local names.
+  const std::string_view local = name.substr(name.rfind(':') + 1);
+  for (const NamedElement& element : kElements) {
+    if (element.name != local) continue;
+    traits.block = element.block;
+    traits.role = element.role;
+    break;
+  }
+  const std::string_view type = attributes.value("epub:type").value_or("");
+  const std::string_view role = attributes.value("role").value_or("");
+  traits.id = attributes.value("id").value_or("");
+  if (traits.role == Role::Link) {
+    const std::optional<std::string_view> href = attributes.value("href");
+    if (!href) traits.role = Role::Plain;
+    traits.href = href.value_or("");
+  }
+  if (local == "ol") {
+    traits.ordered = true;
+    const std::string_view start = attributes.value("start").value_or("1");
+    std::int64_t number = 1;
+    const auto [end, error] = std::from_chars(start.data(), start.data() + start.size(), number);
+    if (error == std::errc() && number >= 0 && number < 1000000) traits.start = number;
+  }
+  // Poems by the classes converters give them, as FB2 sets them: apart, a line a paragraph.
+  const std::string_view classes = attributes.value("class").value_or("");
+  if (traits.role == Role::Plain &&
+      (traits.block == Block::Paragraph || traits.block == Block::SetApart)) {
+    if (hasAnyToken(classes, {"poem", "stanza", "poetry"})) {
+      traits.block = Block::SetApart;
+      traits.verse = true;
+    } else if (traits.block == Block::Paragraph && hasAnyToken(classes, {"v", "verse"})) {
+      traits.block = Block::Verse;
+    }
+  }
+  traits.note = hasAnyToken(type, {"footnote", "endnote", "rearnote", "note"}) ||
+                hasAnyToken(role, {"doc-footnote", "doc-endnote"});
+  // Pandoc marks its notes by class alone where XHTML 1.1 has no epub:type (EPUB 2).
+  traits.notesContainer = hasAnyToken(type, {"footnotes", "endnotes", "rearnotes"}) ||
+                          hasAnyToken(role, {"doc-endnotes", "doc-footnotes"}) ||
+                          (traits.block != Block::Inline && hasToken(classes, "footnotes"));
+  traits.reference =
+      traits.role == Role::Link && (hasToken(type, "noteref") || hasToken(role, "doc-noteref") ||
+                                    hasToken(classes, "footnote-ref"));
+  const bool hidden = attributes.value("hidden").has_value() ||
+                      hidesItself(attributes.value("style").value_or("")) ||
+                      hasToken(type, "pagebreak") || hasToken(role, "doc-pagebreak") ||
+                      (local == "nav" && hasAnyToken(type, {"landmarks", "page-list"}));
+  if (hidden) traits.block = Block::Skipped;
+  return traits;
+}
+
+// Text from the parser, malformed sequences made U+FFFD so that they are reported.
+std::u32string decoded(std::string_view utf8) {
+  std::u32string characters;
+  common::Utf8Decoder decoder;
+  for (const char c : utf8) {
+    decoder.feed(static_cast<std::uint8_t>(c), [&characters](std::optional<char32_t> character) {
+      characters += character.value_or(common::kReplacementCharacter);
+    });
+  }
+  if (decoder.pending()) characters += common::kReplacementCharacter;
+  return characters;
+}
+
+bool isVisible(std::u32string_view characters) {
+  for (const char32_t c : characters) {
+    if (!isSpaceCharacter(c)) return true;
+  }
+  return false;
+}
+
+// Every reading stops there, so that no list of open elements grows past it.
+void refuseDeepNesting(std::size_t depth, const std::string& name) {
+  if (depth < static_cast<std::size_t>(kMaxElementDepth)) return;
+  throw ImportError(name + " nests elements more than " + std::to_string(kMaxElementDepth) +
+                    " deep, which no book does; it cannot be added");
+}
+
+std::string keyOf(std::string_view path, std::string_view fragment) {
+  return std::string(path) + "#" + std::string(fragment);
+}
+
+void appendField(std::string& field, std::string_view value) {
+  if (field.size() < kFieldLimit) field.append(value.substr(0, kFieldLimit - field.size()));
+}
+
+// Where the book's notes are, from a first reading of every document.
+struct NotesPlan {
+  std::set<std::string> notesDocuments;                    // read whole among the notes
+  std::set<std::string> documentsWithNotes;                // holding marked notes
+  std::set<std::string> markedNotes;                       // "path#id" of notes marked as such
+  std::map<std::string, std::u32string> referenceMarkers;  // what refers to "path#id"
+  std::set<std::string> referenceIds;  // "path#id" of references, which notes link back to
+
+  bool isNote(const std::string& key) const {
+    return markedNotes.contains(key) || referenceMarkers.contains(key);
+  }
+  // Whether a link to this place is a note's reference or a note's way back to it.
+  bool linksNote(const BookReference& target) const {
+    const std::string key = keyOf(target.path, target.fragment);
+    return isNote(key) || referenceIds.contains(key) ||
+           (!target.fragment.empty() && notesDocuments.contains(target.path));
+  }
+  std::u32string_view markerOf(const std::string& key) const {
+    const auto found = referenceMarkers.find(key);
+    return found == referenceMarkers.end() ? std::u32string_view() : found->second;
+  }
+};
+
+// A link met in the first reading whose text may be a note's marker. Kept small: a book may
+// hold many.
+struct SurveyedLink {
+  std::uint32_t from;  // the documents, in their order
+  std::uint32_t to;
+  std::string fragment;
+  std::string id;       // of the link, or of the inline element it stands in
+  std::u32string core;  // the marker its text makes, if it refers to a note
+  bool strict;          // its text makes a marker even if the link may be no reference
+  bool marked;          // as a note's reference
+  bool afterText;       // in its paragraph
+};
+
+// Carries what the first reading finds into the plan.
+struct Survey {
+  const std::vector<MarkupDocument>& documents;
+  const std::map<std::string, std::size_t>& order;  // documents by path
+  NotesPlan plan;
+  std::deque<SurveyedLink> links;
+  std::set<std::string> chapterAnchors;  // ids on headings or before a document's first text
+
+  void decide();
+};
+
+void Survey::decide() {
+  for (const SurveyedLink& link : links) {
+    const std::string& target = documents[link.to].path;
+    const std::string key = keyOf(target, link.fragment);
+    const bool certain = link.marked || plan.markedNotes.contains(key);
+    // A number at the start of a paragraph is a note's own marker, leading back.
+    if (!certain && (!link.afterText || !link.strict)) continue;
+    // A link to a heading or a document's start leads to a chapter, not a note.
+    if (!certain && chapterAnchors.contains(key)) continue;
+    plan.referenceMarkers.emplace(key, link.core);
+    if (!link.id.empty()) plan.referenceIds.insert(keyOf(documents[link.from].path, link.id));
+    if (link.to > link.from && !link.fragment.empty()) plan.notesDocuments.insert(target);
+  }
+}
+
+class SurveyReader final : public HtmlHandler {
+ public:
+  SurveyReader(Survey& survey, const MarkupDocument& document, std::size_t index, std::string name)
+      : survey_(survey), document_(document), index_(index), name_(std::move(name)) {}
+
+  void startElement(std::string_view name, const HtmlAttributes& attributes) override;
+  void endElement(std::string_view name) override;
+  void characters(std::string_view utf8) override;
+
+ private:
+  struct Frame {
+    bool skipped;
+    bool block;
+    std::string id;  // of an inline element, which a reference inside may stand for
+  };
+
+  bool roomFor(std::size_t entries) const { return entries < kMaxNoteReferences; }
+
+  Survey& survey_;
+  const MarkupDocument& document_;
+  std::size_t index_;
+  std::string name_;
+  std::vector<Frame> frames_;
+  int skipping_ = 0;
+  bool blockHasText_ = false;
+  bool documentHasText_ = false;
+  std::optional<SurveyedLink> link_;
+  std::size_t linkFrame_ = 0;
+  std::u32string linkText_;
+};
+
+void SurveyReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
+  refuseDeepNesting(frames_.size(), name_);
+  const Traits traits = traitsOf(name, attributes);
+  const bool skipped = skipping_ > 0 || traits.block == Block::Skipped;
+  frames_.push_back({skipped, traits.block != Block::Inline, std::string()});
+  if (skipped) {
+    ++skipping_;
+    return;
+  }
+  if (frames_.back().block) blockHasText_ = false;
+  NotesPlan& plan = survey_.plan;
+  if (!traits.id.empty()) {
+    const std::string key = keyOf(document_.path, traits.id);
+    if (traits.note && roomFor(plan.markedNotes.size())) plan.markedNotes.insert(key);
+    if ((traits.role == Role::Heading || !documentHasText_) &&
+        roomFor(survey_.chapterAnchors.size()))
+      survey_.chapterAnchors.insert(key);
+    if (!frames_.back().block) frames_.back().id = traits.id;
+  }
+  if (traits.note) plan.documentsWithNotes.insert(document_.path);
+  if (traits.notesContainer) {
+    if (name == "body") {
+      plan.notesDocuments.insert(document_.path);
+    } else {
+      plan.documentsWithNotes.insert(document_.path);
+    }
+  }
+  if (traits.role != Role::Link || link_ || !roomFor(survey_.links.size())) return;
+  std::optional<BookReference> target = resolveBookReference(document_.path, traits.href);
+  if (!target) return;
+  const auto to = survey_.order.find(target->path);
+  if (to == survey_.order.end()) return;  // not a document of the book
+  std::string id(traits.id);
+  if (id.empty() && frames_.size() >= 2) id = frames_[frames_.size() - 2].id;
+  link_ = SurveyedLink{static_cast<std::uint32_t>(index_),
+                       static_cast<std::uint32_t>(to->second),
+                       std::move(target->fragment),
+                       std::move(id),
+                       {},
+                       false,
+                       traits.reference,
+                       blockHasText_};
+  linkFrame_ = frames_.size() - 1;
+  linkText_.clear();
+}
+
+void SurveyReader::endElement(std::string_view) {
+  if (frames_.empty()) return;
+  const Frame frame = frames_.back();
+  frames_.pop_back();
+  if (frame.skipped) {
+    --skipping_;
+    return;
+  }
+  if (frame.block) blockHasText_ = false;
+  if (link_ && linkFrame_ == frames_.size()) {
+    if (const std::optional<std::u32string> core = noteMarkerCore(linkText_, true)) {
+      link_->core = *core;
+      link_->strict = noteMarkerCore(linkText_, false).has_value();
+      survey_.links.push_back(std::move(*link_));
+    }
+    link_.reset();
+  }
+}
+
+void SurveyReader::characters(std::string_view utf8) {
+  if (skipping_ > 0) return;
+  const std::u32string characters = decoded(utf8);
+  if (!isVisible(characters)) return;
+  blockHasText_ = true;
+  documentHasText_ = true;
+  if (link_ && linkText_.size() < kLinkTextLimit) linkText_ += characters;
+}
+
+enum class Reading {
+  Text,         // the text, its notes left out
+  WholeNotes,   // a notes document, all of it among the notes
+  MarkedNotes,  // only the marked notes, among the notes
+};
+
+class DocumentReader final : public HtmlHandler {
+ public:
+  DocumentReader(BlockWalk& walk, const NotesPlan& plan, const MarkupDocument& document,
+                 Reading reading, std::string name, MarkupImport* metadata)
+      : walk_(walk),
+        plan_(plan),
+        document_(document),
+        reading_(reading),
+        name_(std::move(name)),
+        metadata_(metadata),
+        notesStart_(walk.textWritten()) {}
+
+  void startElement(std::string_view name, const HtmlAttributes& attributes) override;
+  void endElement(std::string_view name) override;
+  void characters(std::string_view utf8) override;
+
+ private:
+  void open(const Traits& traits);
+  void readMetadata(const Traits& traits, const HtmlAttributes& attributes);
+
+  BlockWalk& walk_;
+  const NotesPlan& plan_;
+  const MarkupDocument& document_;
+  Reading reading_;
+  std::string name_;
+  MarkupImport* metadata_;  // filled from the head, when given
+  struct OpenElement {
+    bool walked;  // opened in the walk
+    bool verse;   // a poem or stanza
+  };
+  std::vector<OpenElement> open_;
+  int marked_ = 0;            // open elements of a marked note, when only those are read
+  std::uint64_t notesStart_;  // walk_.textWritten() where the current notes began
+  bool inTitle_ = false;
+  int verse_ = 0;  // open poems and stanzas
+};
+
+void DocumentReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
+  refuseDeepNesting(open_.size(), name_);
+  Traits traits = traitsOf(name, attributes);
+  if (metadata_) readMetadata(traits, attributes);
+  bool walked = true;
+  if (reading_ == Reading::MarkedNotes) {
+    walked = marked_ > 0 || traits.note || traits.notesContainer;
+    if (walked) ++marked_;
+  }
+  if (verse_ > 0 && traits.block == Block::Paragraph && traits.role == Role::Plain)
+    traits.block = Block::Verse;
+  open_.push_back({walked, traits.verse});
+  if (traits.verse) ++verse_;
+  if (walked) open(traits);
+}
+
+void DocumentReader::readMetadata(const Traits& traits, const HtmlAttributes& attributes) {
+  if (traits.role == Role::Title) inTitle_ = metadata_->title.empty();
+  if (traits.role == Role::Meta && attributes.value("name") == "author")
+    appendField(metadata_->author, attributes.value("content").value_or(""));
+}
+
+void DocumentReader::open(const Traits& traits) {
+  if (traits.block == Block::Skipped) {
+    walk_.open(Block::Skipped);
+    return;
+  }
+  const std::string key = traits.id.empty() ? std::string() : keyOf(document_.path, traits.id);
+  if (reading_ == Reading::Text) {
+    if (traits.note || traits.notesContainer) {
+      walk_.open(Block::Skipped);
+      return;
+    }
+    if (traits.role == Role::Heading) walk_.beginChapter();
+  } else {
+    if (traits.notesContainer) notesStart_ = walk_.textWritten();
+    // The notes' own title gives way to the one heading of all notes.
+    if (traits.role == Role::Heading && !walk_.insideNote() && walk_.textWritten() == notesStart_) {
+      walk_.open(Block::Skipped);
+      return;
+    }
+    if (!walk_.insideNote() && (traits.note || (!key.empty() && plan_.isNote(key)))) {
+      const std::u32string_view marker = key.empty() ? std::u32string_view() : plan_.markerOf(key);
+      if (traits.block != Block::Inline && traits.block != Block::Cell) {
+        walk_.openNote(marker);
+        return;
+      }
+      walk_.markNote(marker);
+    }
+    if (traits.role == Role::Heading && walk_.insideNote()) {
+      walk_.openNoteTitle();
+      return;
+    }
+  }
+  switch (traits.role) {
+    case Role::List:
+      walk_.openList(traits.ordered, traits.start);
+      return;
+    case Role::ListItem:
+      walk_.openListItem();
+      return;
+    case Role::Link: {
+      // The plan has told references from other links already.
+      const std::optional<BookReference> target = resolveBookReference(document_.path, traits.href);
+      if (traits.reference || (target && plan_.linksNote(*target))) {
+        walk_.openLink(true);
+        return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  walk_.open(traits.block);
+}
+
+void DocumentReader::endElement(std::string_view) {
+  if (open_.empty()) return;
+  const OpenElement element = open_.back();
+  open_.pop_back();
+  inTitle_ = false;
+  if (element.verse) --verse_;
+  if (!element.walked) return;
+  walk_.close();
+  if (reading_ == Reading::MarkedNotes) --marked_;
+}
+
+void DocumentReader::characters(std::string_view utf8) {
+  if (inTitle_) appendField(metadata_->title, utf8);
+  if (open_.empty() || !open_.back().walked) return;
+  walk_.text(decoded(utf8));
+}
+
+// Reports how much of the documents a reading has taken.
+class CountingSource final : public ByteSource {
+ public:
+  CountingSource(std::unique_ptr<ByteSource> source, const std::function<void(std::size_t)>& count)
+      : source_(std::move(source)), count_(count) {}
+  std::size_t read(std::span<std::uint8_t> buffer) override {
+    const std::size_t got = source_->read(buffer);
+    count_(got);
+    return got;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> source_;
+  const std::function<void(std::size_t)>& count_;
+};
+
+}  // namespace
+
+MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
+                                   const std::optional<TextEncoding>& forced,
+                                   const std::string& name, DeviceTextWriter& writer,
+                                   const ProgressCallback& progress) {
+  MarkupImport result;
+  // Messages name the document within a book of several.
+  const auto nameOf = [&](std::size_t i) {
+    return documents.size() > 1 ? name + " (" + documents[i].path + ")" : name;
+  };
+  std::uint64_t total = 0;
+  std::map<std::string, std::size_t> order;
+  std::vector<HtmlEncoding> encodings;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    total += documents[i].size;
+    order.emplace(documents[i].path, i);
+    encodings.push_back(htmlEncodingOf(documents[i].open, forced, nameOf(i)));
+  }
+  if (!encodings.empty()) result.encoding = encodings.front().description;
+  std::string_view stage;
+  std::uint64_t done = 0;
+  const std::function<void(std::size_t)> count = [&](std::size_t bytes) {
+    done += bytes;
+    if (progress) progress(stage, done, total);
+  };
+  const auto parse = [&](std::size_t i, HtmlHandler& handler) {
+    CountingSource source(documents[i].open(), count);
+    parseHtml(source, encodings[i].parserName, encodings[i].byteOrderMark, handler);
+  };
+
+  Survey survey{documents, order, {}, {}, {}};
+  stage = "checking";
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    SurveyReader reader(survey, documents[i], i, nameOf(i));
+    parse(i, reader);
+  }
+  survey.decide();
+  const NotesPlan& plan = survey.plan;
+
+  BlockWalk walk(writer);
+  stage = "converting";
+  done = 0;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (plan.notesDocuments.contains(documents[i].path)) continue;
+    walk.beginChapter();
+    DocumentReader reader(walk, plan, documents[i], Reading::Text, nameOf(i),
+                          i == 0 ? &result : nullptr);
+    parse(i, reader);
+  }
+  stage = "collecting notes";
+  done = 0;
+  bool notesBegun = false;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const std::string& path = documents[i].path;
+    const bool whole = plan.notesDocuments.contains(path);
+    if (!whole && !plan.documentsWithNotes.contains(path)) continue;
+    if (!notesBegun) walk.beginNotes();
+    notesBegun = true;
+    DocumentReader reader(walk, plan, documents[i],
+                          whole ? Reading::WholeNotes : Reading::MarkedNotes, nameOf(i), nullptr);
+    parse(i, reader);
+  }
+  writer.finish();
+  result.notes = walk.notes();
+  return result;
+}
+
+MarkupImport importHtml(const std::filesystem::path& path,
+                        const std::optional<TextEncoding>& forced, DeviceTextWriter& writer,
+                        const ProgressCallback& progress) {
+  const std::uint64_t size = FileSource(path).size();
+  const MarkupDocument document{path.filename().string(),
+                                [&path]() { return std::make_unique<FileSource>(path); }, size};
+  return importMarkupDocuments({document}, forced, path.string(), writer, progress);
+}
+
+}  // namespace vexo::tools

@@ -1,0 +1,127 @@
+#include "tools/readers/plain_text/plain_text_import.h"
+
+#include <memory>
+#include <string>
+
+#include "tools/encodings/text_decoder.h"
+#include "tools/files/import_error.h"
+
+namespace vexo::tools {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+// The line layout is judged from the text's beginning.
+constexpr std::uint64_t kSurveyBytes = std::uint64_t{4} << 20;
+constexpr std::size_t kSurveyLineLimit = 4096;
+
+// A byte order mark decides between the two UTF-16 orders, whichever was asked for.
+TextEncoding withByteOrderMark(TextEncoding encoding, const DetectedEncoding& detected) {
+  return isUtf16(encoding) && isUtf16(detected.encoding) && detected.byteOrderMark
+             ? detected.encoding
+             : encoding;
+}
+
+LineLayout surveyLayout(ByteSource& source, TextEncoding encoding) {
+  TextDecoder decoder(encoding);
+  LineLayoutSurvey survey;
+  std::u32string line;
+  LineSplitter splitter(
+      [&line](std::u32string_view piece) {
+        if (line.size() < kSurveyLineLimit)
+          line.append(piece.substr(0, kSurveyLineLimit - line.size()));
+      },
+      [&]() {
+        survey.line(line);
+        line.clear();
+      });
+  std::vector<std::uint8_t> buffer(kChunk);
+  std::u32string characters;
+  std::uint64_t read = 0;
+  while (read < kSurveyBytes) {
+    const std::size_t got = source.read(buffer);
+    if (got == 0) break;
+    read += got;
+    characters.clear();
+    decoder.decode(std::span<const std::uint8_t>(buffer).first(got), characters);
+    splitter.feed(characters);
+  }
+  splitter.finish();
+  return survey.result();
+}
+
+PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const std::string& name,
+                           const PlainTextOptions& options, DeviceTextWriter& writer,
+                           const ProgressCallback& progress) {
+  const auto report = [&](std::string_view what, std::uint64_t done) {
+    if (progress) progress(what, done, size);
+  };
+  EncodingDetector detector;
+  {
+    const std::unique_ptr<ByteSource> source = open();
+    std::uint64_t done = 0;
+    readAll(*source, kChunk, [&](std::span<const std::uint8_t> bytes) {
+      detector.feed(bytes);
+      done += bytes.size();
+      report("checking", done);
+    });
+  }
+  const DetectedEncoding detected = detector.result();
+  PlainTextImport result{};
+  if (options.encoding) {
+    result.encoding = withByteOrderMark(*options.encoding, detected);
+  } else {
+    if (detected.binary) {
+      throw ImportError(
+          name +
+          " holds NUL bytes, so it is no text file; if it is UTF-16 without a byte order mark, "
+          "give --encoding utf-16le or --encoding utf-16be");
+    }
+    result.encoding = detected.encoding;
+    result.guessedOver = detected.guessedOver;
+  }
+
+  if (options.reflow != ReflowMode::Off) {
+    const std::unique_ptr<ByteSource> source = open();
+    result.layout = surveyLayout(*source, result.encoding);
+  }
+  result.reflowed = options.reflow == ReflowMode::On ||
+                    (options.reflow == ReflowMode::Auto && result.layout.hardWrapped);
+
+  LineShaper shaper(writer, result.reflowed, result.layout);
+  LineSplitter splitter([&shaper](std::u32string_view piece) { shaper.piece(piece); },
+                        [&shaper]() { shaper.lineEnd(); });
+  TextDecoder decoder(result.encoding);
+  std::u32string characters;
+  const std::unique_ptr<ByteSource> source = open();
+  std::uint64_t done = 0;
+  readAll(*source, kChunk, [&](std::span<const std::uint8_t> bytes) {
+    characters.clear();
+    decoder.decode(bytes, characters);
+    splitter.feed(characters);
+    done += bytes.size();
+    report("converting", done);
+  });
+  characters.clear();
+  decoder.finish(characters);
+  splitter.feed(characters);
+  splitter.finish();
+  writer.finish();
+  return result;
+}
+
+}  // namespace
+
+PlainTextImport importPlainText(const std::filesystem::path& path, const PlainTextOptions& options,
+                                DeviceTextWriter& writer, const ProgressCallback& progress) {
+  const std::uint64_t size = FileSource(path).size();
+  return importFrom([&path]() { return std::make_unique<FileSource>(path); }, size, path.string(),
+                    options, writer, progress);
+}
+
+PlainTextImport importPlainText(std::span<const std::uint8_t> bytes,
+                                const PlainTextOptions& options, DeviceTextWriter& writer) {
+  return importFrom([bytes]() { return std::make_unique<MemorySource>(bytes); }, bytes.size(),
+                    "the text", options, writer, nullptr);
+}
+
+}  // namespace vexo::tools
