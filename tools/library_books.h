@@ -70,6 +70,7 @@ class LibraryBooks {
 };
 
 // The text length a book's stream announces in its first 4 bytes, when they are in the file.
+// Throws std::runtime_error when the file cannot be read.
 std::optional<std::uint32_t> announcedTextSize(const LibraryBook& book);
 
 }  // namespace vexo::tools
