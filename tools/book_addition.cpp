@@ -59,9 +59,8 @@ BookAddition::BookAddition(const std::filesystem::path& library, AddSettings set
       textFile_(scratch_.file("text")),
       partFile_(scratch_.file("part")),
       streamsFile_(scratch_.file("streams")) {
-  if (!std::filesystem::exists(library)) return;
-  const LibraryBooks stored(library);
-  const std::vector<LibraryBook>& books = stored.books();
+  // The texts to compare with are those of the library as the update read it under its lock.
+  const std::vector<LibraryBook>& books = library_.stored().books();
   for (const ShelvedBook& shelved : shelvedBooks(books)) {
     KnownText known{0, {}, ""};
     bool readable = true;

@@ -94,6 +94,9 @@ LibraryBooks::LibraryBooks(const std::filesystem::path& folderOrContainer) {
   books_ = numberBooks(containers_);
 }
 
+LibraryBooks::LibraryBooks(std::vector<LibraryContainer> containers)
+    : containers_(std::move(containers)), books_(numberBooks(containers_)) {}
+
 std::vector<common::NumberedFile> LibraryBooks::containerFiles() const {
   std::vector<common::NumberedFile> files;
   for (const LibraryContainer& container : containers_) files.push_back(container.file);

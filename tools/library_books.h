@@ -55,6 +55,8 @@ class LibraryBooks {
   // Throws std::runtime_error when the path does not exist, a file is no book container, or a
   // container cannot be read.
   explicit LibraryBooks(const std::filesystem::path& folderOrContainer);
+  // The books of containers read already, given in the scan's order.
+  explicit LibraryBooks(std::vector<LibraryContainer> containers);
 
   const std::vector<LibraryContainer>& containers() const { return containers_; }
   std::vector<common::NumberedFile> containerFiles() const;

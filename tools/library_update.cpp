@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -134,6 +135,7 @@ std::uint64_t recordSizeOf(const BookEntry& entry, std::uint64_t streamSize) {
 LibraryUpdate::LibraryUpdate(std::vector<Container> containers, bool singleFile,
                              std::uint64_t containerTarget, std::unique_ptr<Lock> lock)
     : containers_(std::move(containers)),
+      stored_(booksOf(containers_)),
       singleFile_(singleFile),
       containerTarget_(containerTarget),
       lock_(std::move(lock)) {
@@ -141,6 +143,15 @@ LibraryUpdate::LibraryUpdate(std::vector<Container> containers, bool singleFile,
     for (std::size_t k = 0; k < container.index.records.size(); ++k)
       container.items.push_back({k, std::nullopt});
   }
+}
+
+LibraryBooks LibraryUpdate::booksOf(const std::vector<Container>& containers) {
+  std::vector<LibraryContainer> read;
+  for (const Container& container : containers) {
+    const auto fileId = static_cast<std::int32_t>(kFirstContainerFileId + read.size());
+    read.push_back({{fileId, container.path}, container.index});
+  }
+  return LibraryBooks(std::move(read));
 }
 
 LibraryUpdate::LibraryUpdate(LibraryUpdate&&) noexcept = default;
@@ -215,6 +226,10 @@ std::uint64_t LibraryUpdate::plannedSize(const Container& container) const {
 
 std::string LibraryUpdate::itemId(const Container& container, const Item& item) const {
   return item.kept ? container.index.records[*item.kept].id : prepared_[*item.prepared].entry.id;
+}
+
+std::optional<ShelvedBook> LibraryUpdate::chosenShelved(const BookChoice& choice) const {
+  return chosenShelvedBook(stored_, choice);
 }
 
 std::optional<BookPlace> LibraryUpdate::find(std::string_view id) const {
@@ -354,6 +369,26 @@ void LibraryUpdate::remove(const BookPlace& book) {
     }
   }
   throw LibraryError("there is no book " + std::to_string(book.number));
+}
+
+void LibraryUpdate::remove(const ShelvedBook& book) {
+  if (!lock_) throw std::logic_error("a library update changed after its commit");
+  planAllOrNone([&] {
+    for (std::size_t k = 0; k < book.count; ++k) {
+      const LibraryBook& stored = stored_.books().at(book.first + k);
+      Container& container =
+          containers_.at(static_cast<std::size_t>(stored.fileId - kFirstContainerFileId));
+      const auto record = static_cast<std::size_t>(stored.numberInContainer - 1);
+      const auto item = std::find_if(container.items.begin(), container.items.end(),
+                                     [record](const Item& it) { return it.kept == record; });
+      if (item == container.items.end()) {
+        throw std::logic_error("book " + std::to_string(stored.number) +
+                               " of the library as read is planned away already");
+      }
+      container.items.erase(item);
+      container.changed = true;
+    }
+  });
 }
 
 void LibraryUpdate::planAllOrNone(const std::function<void()>& changes) {
