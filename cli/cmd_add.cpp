@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/book_commands.h"
+#include "cli/committed_change.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "common/command_report.h"
@@ -224,6 +225,17 @@ std::string describeLines(const std::array<std::string, 4>& lines) {
   return text;
 }
 
+// The books written, for a message that must say so when the output cannot: "added "voyna" to
+// 1209.vbd as book 3, "mir" to 120a.vbd as book 4".
+std::string describeAdded(const std::vector<tools::BookPlace>& places) {
+  std::string text;
+  for (const tools::BookPlace& place : places) {
+    text += (text.empty() ? "added \"" : ", \"") + common::utf8FromCp1251(place.id) + "\" to " +
+            place.container.filename().string() + " as book " + std::to_string(place.number);
+  }
+  return text;
+}
+
 void printAdded(const std::vector<tools::BookPlace>& places,
                 const std::vector<tools::PlannedBook>& added) {
   for (std::size_t i = 0; i < places.size() && i < added.size(); ++i) {
@@ -301,6 +313,7 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
     if (!added.empty()) {
       progress.update(current, "writing", 0, 0);
       places = addition.commit();
+      noteCommittedChange(describeAdded(places));
     }
     progress.clear();
     if (!request.quiet) printAdded(places, added);

@@ -6,6 +6,7 @@
 
 #include "cli/book_commands.h"
 #include "cli/book_options.h"
+#include "cli/committed_change.h"
 #include "cli/options.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
@@ -53,6 +54,7 @@ int runRemove(Arguments arguments) {
                   " to " + std::to_string(book.number + static_cast<int>(shelved->count) - 1) + ")"
             : "removed \"" + common::utf8FromCp1251(book.id) + "\" (book " +
                   std::to_string(book.number) + ") from " + book.container.filename().string();
+    noteCommittedChange(removed);
     if (!*quiet) {
       std::printf("%s\n", removed.c_str());
       if (const std::optional<tools::BookPlace> other = library.find(book.id);
