@@ -17,6 +17,7 @@
 #include "common/signal_cleanup.h"
 #include "storage/book_container.h"
 #include "tools/atomic_file.h"
+#include "tools/file_kind.h"
 #include "tools/library_books.h"
 
 namespace vexo::tools {
@@ -187,9 +188,8 @@ LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
                        ", not a container file; name a container file or a library folder");
   }
   if (container.index.state == ContainerState::NotAContainer) {
-    throw LibraryError(path.string() +
-                       " is not a book container: it does not begin with \"VBD1\"; name a new "
-                       "file or a library folder instead");
+    throw LibraryError(path.string() + " is not a book container: it does not begin with \"VBD1\"" +
+                       whatItHolds(path) + "; name a container file or a library folder");
   }
   std::vector<Container> containers;
   containers.push_back(std::move(container));
