@@ -23,7 +23,8 @@ using test::quoted;
 struct ReadErrorCase {
   const char* name;
   std::string command;  // as its messages name it
-  // LIB stands for the library, BOOK for a text file, OUT for an output file beside them.
+  // LIB stands for the library, BOOK for a text that it holds already, OTHER for one it does not,
+  // OUT for an output file beside them.
   std::string arguments;
 };
 
@@ -55,6 +56,7 @@ class ReadErrorsTest : public ::testing::TestWithParam<ReadErrorCase> {
                          {part(3), {"beta", "Beta", "", "", "", test::numberedLines(5)}});
     // A book whose text the file BOOK holds too, for the duplicate check.
     test::writeBytes(book, {'G', 'a', 'm', 'm', 'a', '.'});
+    test::writeBytes(other, {'D', 'e', 'l', 't', 'a', '.'});
     const test::CommandRun added = test::runVexobook(
         "add -q " + quoted(pristine) + " " + quoted(book) + " --id gamma", folder.path());
     ASSERT_EQ(added.status, 0) << added.errors;
@@ -83,8 +85,9 @@ class ReadErrorsTest : public ::testing::TestWithParam<ReadErrorCase> {
     std::filesystem::remove_all(library);
     std::filesystem::copy(pristine, library);
     std::filesystem::remove(output);
-    const std::string arguments = test::withPathsFor(
-        GetParam().arguments, {{"LIB", library}, {"BOOK", book}, {"OUT", output}});
+    const std::string arguments =
+        test::withPathsFor(GetParam().arguments,
+                           {{"LIB", library}, {"BOOK", book}, {"OTHER", other}, {"OUT", output}});
     std::string options = "-y -o " + quoted(trace) + " -e trace=" + systemCall;
     if (when > 0) options += " -e inject=" + systemCall + ":error=EIO:when=" + std::to_string(when);
     for (const char* name : {"1209.vbd", "120a.vbd"}) options += " -P " + quoted(library / name);
@@ -105,6 +108,7 @@ class ReadErrorsTest : public ::testing::TestWithParam<ReadErrorCase> {
   std::filesystem::path pristine = folder / "pristine";
   std::filesystem::path library = folder / "library";
   std::filesystem::path book = folder / "gamma.txt";
+  std::filesystem::path other = folder / "delta.txt";
   std::filesystem::path output = folder / "output";
   std::filesystem::path trace = folder / "trace";
 };
@@ -150,6 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadErrorCase{"RemoveASplitBook", "vexobook remove", "remove -q LIB --id longsto"},
         ReadErrorCase{"ReplaceABook", "vexobook add", "add -q LIB BOOK --id beta --replace"},
         ReadErrorCase{"AddADuplicate", "vexobook add", "add -q LIB BOOK"},
+        // The library's failure is the run's, not the duplicate's: the other book is not added.
+        ReadErrorCase{"AddADuplicateAndAnother", "vexobook add", "add -q LIB BOOK OTHER"},
         ReadErrorCase{"ExtractASplitBook", "vexobook extract", "extract LIB --id longsto -o OUT"},
         ReadErrorCase{"Preview", "vexobook preview", "preview LIB --number 2 --png OUT"}),
     [](const ::testing::TestParamInfo<ReadErrorCase>& param) {
