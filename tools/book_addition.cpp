@@ -1,9 +1,15 @@
 #include "tools/book_addition.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 #include "common/cp1251.h"
+#include "common/path_kinds.h"
 #include "tools/book_metadata.h"
 #include "tools/book_parts.h"
 #include "tools/library_books.h"
@@ -48,6 +54,34 @@ bool isIdOrPartOf(std::string_view id, std::string_view base) {
 }
 
 std::string quoted(const std::string& id) { return "'" + common::utf8FromCp1251(id) + "'"; }
+
+// The imported text read from its start, which is never shorter than what is asked of it: a read
+// that comes short is an error, never taken for a different text.
+class TextFile {
+ public:
+  explicit TextFile(const std::filesystem::path& path)
+      : path_(path), descriptor_(common::openRegularFile(path)) {}
+  ~TextFile() { ::close(descriptor_); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Fills `bytes` with the next bytes of the text.
+  void read(std::string& bytes) const {
+    for (std::size_t got = 0; got < bytes.size();) {
+      const ssize_t count = ::read(descriptor_, bytes.data() + got, bytes.size() - got);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        throw std::runtime_error("cannot read " + path_.string() + ": " +
+                                 (count < 0 ? std::strerror(errno) : "it became shorter"));
+      }
+      got += static_cast<std::size_t>(count);
+    }
+  }
+
+ private:
+  std::filesystem::path path_;
+  int descriptor_;
+};
 
 }  // namespace
 
@@ -95,7 +129,7 @@ ImportedBook BookAddition::import(const std::filesystem::path& book,
 }
 
 bool BookAddition::sameTextAsImported(const KnownText& known) const {
-  std::ifstream text(textFile_, std::ios::binary);
+  const TextFile text(textFile_);
   std::string piece;
   bool same = true;
   std::uint64_t compared = 0;
@@ -107,8 +141,8 @@ bool BookAddition::sameTextAsImported(const KnownText& known) const {
           0, static_cast<std::size_t>(std::min<std::uint64_t>(left, decoded.size())));
       left -= decoded.size();
       piece.resize(decoded.size());
-      text.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-      same = static_cast<std::size_t>(text.gcount()) == decoded.size() && piece == decoded;
+      text.read(piece);
+      same = piece == decoded;
       compared += decoded.size();
     });
     if (!same || left != 0) return false;

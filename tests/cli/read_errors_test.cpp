@@ -26,6 +26,9 @@ struct ReadErrorCase {
   // LIB stands for the library, BOOK for a text that it holds already, OTHER for one it does not,
   // OUT for an output file beside them.
   std::string arguments;
+  // Every read of the run fails in turn, not only those of the containers: the program's own
+  // shared libraries, the book added and the tool's temporary files too.
+  bool everyRead = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const ReadErrorCase& c) { return out << c.name; }
@@ -90,7 +93,9 @@ class ReadErrorsTest : public ::testing::TestWithParam<ReadErrorCase> {
                            {{"LIB", library}, {"BOOK", book}, {"OTHER", other}, {"OUT", output}});
     std::string options = "-y -o " + quoted(trace) + " -e trace=" + systemCall;
     if (when > 0) options += " -e inject=" + systemCall + ":error=EIO:when=" + std::to_string(when);
-    for (const char* name : {"1209.vbd", "120a.vbd"}) options += " -P " + quoted(library / name);
+    if (!GetParam().everyRead) {
+      for (const char* name : {"1209.vbd", "120a.vbd"}) options += " -P " + quoted(library / name);
+    }
     const std::string command =
         test::underStrace(options, quoted(VEXO_CLI_PATH) + " " + arguments) + " >" +
         quoted(folder / "stdout.txt") + " 2>" + quoted(folder / "stderr.txt") + " </dev/null";
@@ -126,6 +131,11 @@ TEST_P(ReadErrorsTest, EveryReadErrorStopsTheCommandAndChangesNothing) {
       if (faulty.failedFile.empty()) break;  // past the last call
       SCOPED_TRACE(std::string(systemCall) + " " + std::to_string(when) + " of " +
                    faulty.failedFile);
+      if (faulty.run.status == 127 &&
+          faulty.run.errors.find("error while loading shared libraries") != std::string::npos) {
+        EXPECT_TRUE(faulty.library == contents(pristine)) << "the library changed";
+        continue;  // the program never ran
+      }
       if (faulty.run.status == 0) {
         EXPECT_EQ(faulty.run.out, clean.run.out);
         EXPECT_TRUE(faulty.library == clean.library) << "the library is not as it should be";
@@ -153,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadErrorCase{"Verify", "vexobook verify", "verify -q LIB"},
         ReadErrorCase{"RemoveASplitBook", "vexobook remove", "remove -q LIB --id longsto"},
         ReadErrorCase{"ReplaceABook", "vexobook add", "add -q LIB BOOK --id beta --replace"},
-        ReadErrorCase{"AddADuplicate", "vexobook add", "add -q LIB BOOK"},
+        ReadErrorCase{"AddADuplicate", "vexobook add", "add -q LIB BOOK", true},
         // The library's failure is the run's, not the duplicate's: the other book is not added.
         ReadErrorCase{"AddADuplicateAndAnother", "vexobook add", "add -q LIB BOOK OTHER"},
         ReadErrorCase{"ExtractASplitBook", "vexobook extract", "extract LIB --id longsto -o OUT"},
