@@ -131,6 +131,8 @@ TEST_P(ReadErrorsTest, EveryReadErrorStopsTheCommandAndChangesNothing) {
       if (faulty.failedFile.empty()) break;  // past the last call
       SCOPED_TRACE(std::string(systemCall) + " " + std::to_string(when) + " of " +
                    faulty.failedFile);
+      // Only a sanitizer's runtime reads there, before the program starts and as it ends.
+      if (faulty.failedFile.starts_with("/proc/")) continue;
       if (faulty.run.status == 127 &&
           faulty.run.errors.find("error while loading shared libraries") != std::string::npos) {
         EXPECT_TRUE(faulty.library == contents(pristine)) << "the library changed";
