@@ -253,19 +253,6 @@ std::optional<BookPlace> LibraryUpdate::bookNumber(std::int32_t number) const {
   return std::nullopt;
 }
 
-std::optional<BookPlace> LibraryUpdate::chosen(const BookChoice& choice) const {
-  return choice.number ? bookNumber(*choice.number) : find(choice.id);
-}
-
-std::optional<std::array<std::string, 4>> LibraryUpdate::storedLines(std::string_view id) const {
-  for (const Container& container : containers_) {
-    for (const ContainerRecord& record : container.index.records) {
-      if (record.id == id) return record.lines;
-    }
-  }
-  return std::nullopt;
-}
-
 std::int32_t LibraryUpdate::bookCount() const {
   std::int32_t count = 0;
   for (const Container& container : containers_)

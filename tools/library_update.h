@@ -78,10 +78,7 @@ class LibraryUpdate {
   // The first book with this id, as the library will be after the commit.
   std::optional<BookPlace> find(std::string_view id) const;
   std::optional<BookPlace> bookNumber(std::int32_t number) const;
-  std::optional<BookPlace> chosen(const BookChoice& choice) const;
   std::int32_t bookCount() const;
-  // The lines of the first book with this id in the library as it was read, before any change.
-  std::optional<std::array<std::string, 4>> storedLines(std::string_view id) const;
 
   // Plans a book. With `replace`, a book of the same id is replaced where it stands; without
   // it the id must be new. Throws LibraryError when the id is taken or no container has room.
