@@ -6,7 +6,6 @@
 // every container whole, old or new; only then can a replaced book be seen in neither or both.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
