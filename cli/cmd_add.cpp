@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/committed_change.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "common/command_report.h"
@@ -243,6 +244,17 @@ std::string describeLines(const std::array<std::string, 4>& lines) {
   return text;
 }
 
+// The books written, for a message that must say so when the output cannot: "added "voyna" to
+// 1209.vbd as book 3, "mir" to 120a.vbd as book 4".
+std::string describeAdded(const std::vector<tools::BookPlace>& places) {
+  std::string text;
+  for (const tools::BookPlace& place : places) {
+    text += (text.empty() ? "added \"" : ", \"") + common::utf8FromCp1251(place.id) + "\" to " +
+            place.container.filename().string() + " as book " + std::to_string(place.number);
+  }
+  return text;
+}
+
 void printAdded(const std::vector<tools::BookPlace>& places,
                 const std::vector<tools::PlannedBook>& added) {
   for (std::size_t i = 0; i < places.size() && i < added.size(); ++i) {
@@ -303,27 +315,41 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
       const auto onProgress = [&](std::string_view what, std::uint64_t done, std::uint64_t total) {
         progress.update(subject, what, done, total);
       };
-      try {
-        const tools::ImportedBook book = addition.import(bookPath, onProgress);
-        tellImported(subject, book, report, progress, request.quiet);
-        if (const std::optional<std::string> original = addition.duplicateOf(book)) {
-          outcome.duplicates.push_back(current + ": the same text as " + *original);
-          continue;
+      // What fails for this book alone is reported, and the run goes on with the next.
+      const auto forThisBook = [&](const std::function<void()>& step) {
+        try {
+          step();
+          return true;
+        } catch (const std::exception& error) {
+          if (request.stopOnError || count == 1) throw;
+          const std::string message = error.what();
+          outcome.failures.push_back(
+              (message.find(current) != std::string::npos ? "" : current + ": ") + message);
+          return false;
         }
-        for (tools::PlannedBook& planned : addition.plan(book, current, onProgress))
-          added.push_back(std::move(planned));
-      } catch (const std::exception& error) {
-        if (request.stopOnError || count == 1) throw;
-        const std::string message = error.what();
-        outcome.failures.push_back(
-            (message.find(current) != std::string::npos ? "" : current + ": ") + message);
+      };
+      std::optional<tools::ImportedBook> book;
+      if (!forThisBook([&] { book = addition.import(bookPath, onProgress); })) continue;
+      tellImported(subject, *book, report, progress, request.quiet);
+      // The comparison reads the library: when that fails, the run fails, adding nothing.
+      current = request.library.string();
+      const std::optional<std::string> original = addition.duplicateOf(*book);
+      current = bookPath.string();
+      if (original) {
+        outcome.duplicates.push_back(current + ": the same text as " + *original);
+        continue;
       }
+      forThisBook([&] {
+        for (tools::PlannedBook& planned : addition.plan(*book, current, onProgress))
+          added.push_back(std::move(planned));
+      });
     }
     current = request.library.string();
     std::vector<tools::BookPlace> places;
     if (!added.empty()) {
       progress.update(current, "writing", 0, 0);
       places = addition.commit();
+      noteCommittedChange(describeAdded(places));
     }
     progress.clear();
     if (!request.quiet) printAdded(places, added);

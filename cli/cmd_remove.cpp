@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "cli/book_options.h"
-#include "cli/commands.h"
+#include "cli/committed_change.h"
 #include "cli/options.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
-#include "tools/library/book_parts.h"
-#include "tools/library/library_books.h"
 #include "tools/library/library_update.h"
 
 namespace vexo::cli {
@@ -40,36 +38,29 @@ int runRemove(Arguments arguments) {
     std::error_code error;
     if (!std::filesystem::exists(libraryPath, error))
       return report.fail(libraryPath.string() + " does not exist");
-    // A part stands for its whole book: the parts go together.
-    std::optional<tools::ShelvedBook> shelved;
-    if (std::filesystem::is_directory(libraryPath) ||
-        std::filesystem::file_size(libraryPath, error) > 0) {
-      shelved = tools::chosenShelvedBook(tools::LibraryBooks(libraryPath), wanted);
-    }
+    // The book is found in what the update reads under its lock: a part stands for its whole
+    // book, and the parts go together.
     tools::LibraryUpdate library = tools::LibraryUpdate::of(libraryPath);
-    if (!shelved || !shelved->split) {
-      const std::optional<tools::BookPlace> book = library.chosen(wanted);
-      if (!book) return report.fail(tools::missingBookMessage(wanted, libraryPath.string()));
-      library.remove(*book);
-      library.commit();
-      if (!*quiet) {
-        std::printf("removed \"%s\" (book %d) from %s\n", common::utf8FromCp1251(book->id).c_str(),
-                    book->number, book->container.filename().string().c_str());
-        if (const std::optional<tools::BookPlace> other = library.find(book->id)) {
-          std::printf("another book has the same id: book %d, in %s\n", other->number,
-                      other->container.filename().string().c_str());
-        }
-      }
-      return common::kExitSuccess;
-    }
-    const auto first = static_cast<std::int32_t>(shelved->first + 1);
-    const auto last = static_cast<std::int32_t>(shelved->first + shelved->count);
-    for (std::int32_t part = last; part >= first; --part) library.remove(*library.bookNumber(part));
+    const std::optional<tools::ShelvedBook> shelved = library.chosenShelved(wanted);
+    if (!shelved) return report.fail(tools::missingBookMessage(wanted, libraryPath.string()));
+    library.remove(*shelved);
     library.commit();
+    const tools::LibraryBook& book = library.stored().books()[shelved->first];
+    const std::string removed =
+        shelved->split
+            ? "removed \"" + common::utf8FromCp1251(shelved->split->base) + "\", all its " +
+                  std::to_string(shelved->count) + " parts (books " + std::to_string(book.number) +
+                  " to " + std::to_string(book.number + static_cast<int>(shelved->count) - 1) + ")"
+            : "removed \"" + common::utf8FromCp1251(book.id) + "\" (book " +
+                  std::to_string(book.number) + ") from " + book.container.filename().string();
+    noteCommittedChange(removed);
     if (!*quiet) {
-      std::printf("removed \"%s\", all its %zu parts (books %d to %d)\n",
-                  common::utf8FromCp1251(shelved->split->base).c_str(), shelved->count, first,
-                  last);
+      std::printf("%s\n", removed.c_str());
+      if (const std::optional<tools::BookPlace> other = library.find(book.id);
+          other && !shelved->split) {
+        std::printf("another book has the same id: book %d, in %s\n", other->number,
+                    other->container.filename().string().c_str());
+      }
     }
   } catch (const std::exception& error) {
     return report.fail(std::string(error.what()) + "; nothing was removed");

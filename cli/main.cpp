@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/committed_change.h"
 #include "cli/version.h"
 #include "common/command_report.h"
 
@@ -78,15 +79,23 @@ int run(const std::vector<std::string>& arguments, std::string& commandName) {
 }
 
 // What was printed must have reached standard output: a full disk or another write error fails the
-// command. A command that failed already has said why (a failing -o - among them).
+// command. A command that failed already has said why (a failing -o - among them), unless it had
+// changed the library by then: the user must learn that the change was made.
 int closeStandardOutput(const std::string& commandName, int status) {
   const bool failedEarlier = std::ferror(stdout) != 0;
   errno = 0;
-  if ((std::fclose(stdout) == 0 && !failedEarlier) || status != vexo::common::kExitSuccess) {
+  const std::string& change = vexo::cli::committedChange();
+  if ((std::fclose(stdout) == 0 && !failedEarlier) ||
+      (status != vexo::common::kExitSuccess && change.empty())) {
     return status;
   }
   const std::string cause = errno != 0 ? std::strerror(errno) : "a write failed";
-  vexo::common::CommandReport(commandName).fail("cannot write standard output: " + cause);
+  const vexo::common::CommandReport report(commandName);
+  if (change.empty()) {
+    report.fail("cannot write standard output: " + cause);
+  } else {
+    report.fail(change + ", but could not write to standard output: " + cause);
+  }
   return vexo::common::kExitBadInput;
 }
 

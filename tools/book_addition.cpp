@@ -1,9 +1,15 @@
 #include "tools/book_addition.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <stdexcept>
 
 #include "common/cp1251.h"
+#include "common/path_kinds.h"
 #include "tools/device_text/book_metadata.h"
 #include "tools/library/book_parts.h"
 #include "tools/library/library_books.h"
@@ -49,6 +55,34 @@ bool isIdOrPartOf(std::string_view id, std::string_view base) {
 
 std::string quoted(const std::string& id) { return "'" + common::utf8FromCp1251(id) + "'"; }
 
+// The imported text read from its start, which is never shorter than what is asked of it: a read
+// that comes short is an error, never taken for a different text.
+class TextFile {
+ public:
+  explicit TextFile(const std::filesystem::path& path)
+      : path_(path), descriptor_(common::openRegularFile(path)) {}
+  ~TextFile() { ::close(descriptor_); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Fills `bytes` with the next bytes of the text.
+  void read(std::string& bytes) const {
+    for (std::size_t got = 0; got < bytes.size();) {
+      const ssize_t count = ::read(descriptor_, bytes.data() + got, bytes.size() - got);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        throw std::runtime_error("cannot read " + path_.string() + ": " +
+                                 (count < 0 ? std::strerror(errno) : "it became shorter"));
+      }
+      got += static_cast<std::size_t>(count);
+    }
+  }
+
+ private:
+  std::filesystem::path path_;
+  int descriptor_;
+};
+
 }  // namespace
 
 BookAddition::BookAddition(const std::filesystem::path& library, AddSettings settings,
@@ -59,9 +93,8 @@ BookAddition::BookAddition(const std::filesystem::path& library, AddSettings set
       textFile_(scratch_.file("text")),
       partFile_(scratch_.file("part")),
       streamsFile_(scratch_.file("streams")) {
-  if (!std::filesystem::exists(library)) return;
-  const LibraryBooks stored(library);
-  const std::vector<LibraryBook>& books = stored.books();
+  // The texts to compare with are those of the library as the update read it under its lock.
+  const std::vector<LibraryBook>& books = library_.stored().books();
   for (const ShelvedBook& shelved : shelvedBooks(books)) {
     KnownText known{0, {}, ""};
     bool readable = true;
@@ -96,7 +129,7 @@ ImportedBook BookAddition::import(const std::filesystem::path& book,
 }
 
 bool BookAddition::sameTextAsImported(const KnownText& known) const {
-  std::ifstream text(textFile_, std::ios::binary);
+  const TextFile text(textFile_);
   std::string piece;
   bool same = true;
   std::uint64_t compared = 0;
@@ -108,8 +141,8 @@ bool BookAddition::sameTextAsImported(const KnownText& known) const {
           0, static_cast<std::size_t>(std::min<std::uint64_t>(left, decoded.size())));
       left -= decoded.size();
       piece.resize(decoded.size());
-      text.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-      same = static_cast<std::size_t>(text.gcount()) == decoded.size() && piece == decoded;
+      text.read(piece);
+      same = piece == decoded;
       compared += decoded.size();
     });
     if (!same || left != 0) return false;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -184,7 +185,9 @@ std::int32_t FileStore::read(HostWord handle, std::span<std::uint8_t> buffer) {
   if (wanted == 0) return 0;
   if (file->stream) {
     if (file->writable) {
-      return static_cast<std::int32_t>(std::fread(buffer.data(), 1, wanted, file->stream));
+      const std::size_t got = std::fread(buffer.data(), 1, wanted, file->stream);
+      noteReadError(*file);
+      return static_cast<std::int32_t>(got);
     }
     ReadAhead& ahead = file->ahead;
     if (wanted <= ahead.end - ahead.next) {  // the common case: all of it is held
@@ -192,7 +195,9 @@ std::int32_t FileStore::read(HostWord handle, std::span<std::uint8_t> buffer) {
       ahead.next += wanted;
       return static_cast<std::int32_t>(wanted);
     }
-    return static_cast<std::int32_t>(readAhead(*file, buffer.first(wanted)));
+    const std::size_t got = readAhead(*file, buffer.first(wanted));
+    noteReadError(*file);
+    return static_cast<std::int32_t>(got);
   }
   const Bytes& bytes = *file->memory;
   if (file->position >= bytes.size()) return 0;
@@ -226,6 +231,12 @@ std::size_t FileStore::readAhead(OpenFile& file, std::span<std::uint8_t> buffer)
     ahead.end = std::fread(ahead.bytes.get(), 1, ahead.capacity, file.stream);
     if (ahead.end == 0) return delivered;
   }
+}
+
+void FileStore::noteReadError(const OpenFile& file) {
+  if (!std::ferror(file.stream)) return;
+  if (!readError_) readError_ = ReadError{pathOf(file.fileId), errno != 0 ? errno : EIO};
+  std::clearerr(file.stream);
 }
 
 std::int32_t FileStore::write(HostWord handle, std::span<const std::uint8_t> bytes) {

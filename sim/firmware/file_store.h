@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "host/host_word.h"
@@ -63,6 +64,14 @@ class FileStore {
   std::size_t openHandleCount() const { return handles_.size(); }
   void closeAll();
 
+  // A read of a file on disk that failed, which the applet cannot tell from the file's end.
+  struct ReadError {
+    std::filesystem::path path;
+    int error;  // errno
+  };
+  // The first read error since the last call, and forgets it; none when there was none.
+  std::optional<ReadError> takeReadError() { return std::exchange(readError_, std::nullopt); }
+
   FaultPlan& faults() { return faults_; }
   // Opens of a file since the store was made, whatever their mode and outcome.
   std::uint64_t openCount(std::int32_t fileId) const;
@@ -101,6 +110,7 @@ class FileStore {
     return cachedFile_;
   }
   static std::size_t readAhead(OpenFile& file, std::span<std::uint8_t> buffer);
+  void noteReadError(const OpenFile& file);
   static void seekAhead(OpenFile& file, std::uint32_t offset, std::int32_t origin);
   std::uint64_t sizeOf(const OpenFile& file) const;
   std::uint64_t positionOf(const OpenFile& file) const;
@@ -116,6 +126,7 @@ class FileStore {
   // Held by path, so mapped ids share their file. A vanished file stays readable through the
   // handles still open on it, as on a desktop.
   std::map<std::filesystem::path, std::shared_ptr<Bytes>> memoryFiles_;
+  std::optional<ReadError> readError_;
   FaultPlan faults_;
   std::map<std::int32_t, std::uint64_t> openCounts_;
   bool recording_ = false;

@@ -1,5 +1,7 @@
 #include "sim/handheld/handheld_books.h"
 
+#include <cstring>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -52,6 +54,7 @@ DecodedStream HandheldBooks::decode(const std::filesystem::path& file, std::uint
   stream.decoded += held;
   stream.complete = !decodeInputExhausted();
   closeStream();
+  failOnReadError();
   if (held > 0) sink({piece.data(), held});
   return stream;
 }
@@ -65,6 +68,7 @@ PageCount HandheldBooks::pageCount(const std::filesystem::path& file, std::uint6
   for (bool atEnd = advancePage(); !atEnd; atEnd = advancePage()) ++count.pages;
   count.complete = !decodeInputExhausted();
   closeStream();
+  failOnReadError();
   return count;
 }
 
@@ -82,7 +86,15 @@ const Display& HandheldBooks::showPage(std::int32_t number, std::int32_t page) {
   press(KEY_SELECT);
   for (std::int32_t p = 1; p < page; ++p) press(KEY_5);
   device_->paint();
+  failOnReadError();
   return device_->display();
+}
+
+void HandheldBooks::failOnReadError() {
+  if (const std::optional<FileStore::ReadError> error = device_->files().takeReadError()) {
+    throw std::runtime_error("cannot read " + error->path.string() + ": " +
+                             std::strerror(error->error));
+  }
 }
 
 }  // namespace vexo::sim

@@ -1,7 +1,8 @@
 // A library's books read on a simulated handheld of their own by the reader's own decoder and
 // page window, and its pages drawn as the reader shows them: what the book commands report of a
 // book's text is what the handheld would make of it. The handheld keeps its state file in a
-// scratch folder, so nothing here writes to the library.
+// scratch folder, so nothing here writes to the library. A read error, which the handheld would
+// take for the end of a file, throws std::runtime_error naming the file and the error.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +51,8 @@ class HandheldBooks {
   const Display& showPage(std::int32_t number, std::int32_t page);
 
  private:
+  void failOnReadError();
+
   // Declared first, so that it outlives the handheld.
   common::ScratchFolder scratch_;
   std::unique_ptr<Firmware> device_;

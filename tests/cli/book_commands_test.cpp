@@ -383,6 +383,9 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"list " + quoted(folder / "cover.vbd"), 1,
        "cover.vbd is not a book container: it does not begin with \"VBD1\"; it holds PNG image "
        "data"},
+      {"remove " + quoted(folder / "cover.vbd") + " --number 1", 1,
+       "cover.vbd is not a book container: it does not begin with \"VBD1\"; it holds PNG image "
+       "data; name a container file or a library folder; nothing was removed"},
       {"extract " + container + " --number 1 -o " + quoted(folder / "nowhere" / "x.txt"), 1,
        "the folder " + (folder / "nowhere").string() + " does not exist; create it first"},
       {"add " + dir + " " + book + " --frobnicate", 2, "unknown option '--frobnicate'"},

@@ -122,22 +122,23 @@ TEST_F(ConventionsTest, AFullStandardOutputFailsEveryCommand) {
   const struct {
     std::string arguments;
     std::string command;
+    std::string made;  // the change the command made all the same, which it must tell
   } cases[] = {
-      {"--help", "vexobook"},
-      {"--version", "vexobook"},
-      {"help list", "vexobook help"},
-      {"add --help", "vexobook add"},
-      {"list --version", "vexobook list"},
-      {"list LIB", "vexobook list"},
-      {"verify LIB", "vexobook verify"},
-      {"read --library LIB --keys select --print-page", "vexobook read"},
-      {"extract LIB --number 1", "vexobook extract"},
-      {"extract LIB --number 1 --utf8 -o -", "vexobook extract"},
-      {"preview LIB --number 1 --png -", "vexobook preview"},
-      {"font --png -", "vexobook font"},
-      {"compress BOOK -", "vexobook compress"},
-      {"add LIB BOOK --id added", "vexobook add"},
-      {"remove LIB --id added", "vexobook remove"},
+      {"--help", "vexobook", ""},
+      {"--version", "vexobook", ""},
+      {"help list", "vexobook help", ""},
+      {"add --help", "vexobook add", ""},
+      {"list --version", "vexobook list", ""},
+      {"list LIB", "vexobook list", ""},
+      {"verify LIB", "vexobook verify", ""},
+      {"read --library LIB --keys select --print-page", "vexobook read", ""},
+      {"extract LIB --number 1", "vexobook extract", ""},
+      {"extract LIB --number 1 --utf8 -o -", "vexobook extract", ""},
+      {"preview LIB --number 1 --png -", "vexobook preview", ""},
+      {"font --png -", "vexobook font", ""},
+      {"compress BOOK -", "vexobook compress", ""},
+      {"add LIB BOOK --id added", "vexobook add", "added \"added\" to 1209.vbd as book 2"},
+      {"remove LIB --id added", "vexobook remove", "removed \"added\" (book 2) from 1209.vbd"},
   };
   for (const auto& c : cases) {
     const std::string line = quoted(VEXO_CLI_PATH) + " " + withPaths(c.arguments) +
@@ -146,7 +147,10 @@ TEST_F(ConventionsTest, AFullStandardOutputFailsEveryCommand) {
     EXPECT_EQ(WEXITSTATUS(status), 1) << c.arguments;
     const std::vector<std::string> errors = linesOf(fileText(scratch / "stderr"));
     ASSERT_FALSE(errors.empty()) << c.arguments;
-    EXPECT_EQ(errors.back(), c.command + ": cannot write standard output: No space left on device")
+    const std::string cause = "standard output: No space left on device";
+    EXPECT_EQ(errors.back(), c.command + ": " +
+                                 (c.made.empty() ? "cannot write " + cause
+                                                 : c.made + ", but could not write to " + cause))
         << c.arguments;
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -19,6 +20,26 @@ struct CommandRun {
 };
 
 inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// `arguments` with each stand-in (such as "LIB") replaced by its path, quoted; a path is never
+// searched for stand-ins in turn.
+inline std::string withPathsFor(
+    const std::string& arguments,
+    const std::vector<std::pair<std::string, std::filesystem::path>>& standIns) {
+  std::string text;
+  for (std::size_t at = 0; at < arguments.size();) {
+    bool replaced = false;
+    for (const auto& [name, path] : standIns) {
+      if (arguments.compare(at, name.size(), name) != 0) continue;
+      text += quoted(path);
+      at += name.size();
+      replaced = true;
+      break;
+    }
+    if (!replaced) text += arguments[at++];
+  }
+  return text;
+}
 
 inline std::string fileText(const std::filesystem::path& path) {
   const std::vector<std::uint8_t> bytes = readBytes(path);

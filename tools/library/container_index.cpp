@@ -24,20 +24,34 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // A container's bytes read in order from a position, from a file or from memory. next() gives
-// -1 past the end.
+// -1 past the end, and on a read error, which the file's bytes then keep: the walk stops either
+// way, and only the end of the file may be taken for the end of the records.
 class FileBytes {
  public:
   explicit FileBytes(std::FILE* file) : file_(file) {}
   bool seek(std::uint64_t position) {
     return std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
   }
-  int next() { return std::fgetc(file_); }
-  bool read(std::uint8_t* bytes, std::size_t count) {
-    return std::fread(bytes, 1, count, file_) == count;
+  int next() {
+    const int c = std::fgetc(file_);
+    if (c == EOF) noteError();
+    return c;
   }
+  bool read(std::uint8_t* bytes, std::size_t count) {
+    if (std::fread(bytes, 1, count, file_) == count) return true;
+    noteError();
+    return false;
+  }
+  // The errno of the first read that failed; 0 when none did.
+  int error() const { return error_; }
 
  private:
+  void noteError() {
+    if (error_ == 0 && std::ferror(file_)) error_ = errno != 0 ? errno : EIO;
+  }
+
   std::FILE* file_;
+  int error_ = 0;
 };
 
 class MemoryBytes {
@@ -147,15 +161,19 @@ ContainerIndex readContainerIndex(const std::filesystem::path& path) {
   index.state = ContainerState::NotAContainer;
   index.fileSize = static_cast<std::uint64_t>(status.st_size);
 
-  std::uint8_t magic[kContainerMagicSize] = {};
-  if (std::fread(magic, 1, kContainerMagicSize, file.get()) != kContainerMagicSize ||
-      !beginsWithMagic(magic)) {
-    return index;
-  }
-  index.state = ContainerState::Container;
+  const auto failIfUnread = [&path](const FileBytes& bytes) {
+    if (bytes.error() != 0)
+      throw std::runtime_error("cannot read " + path.string() + ": " +
+                               std::strerror(bytes.error()));
+  };
   FileBytes bytes(file.get());
+  std::uint8_t magic[kContainerMagicSize] = {};
+  const bool whole = bytes.read(magic, kContainerMagicSize);
+  failIfUnread(bytes);
+  if (!whole || !beginsWithMagic(magic)) return index;
+  index.state = ContainerState::Container;
   readRecords(bytes, index);
-  if (std::ferror(file.get())) throw std::runtime_error("cannot read " + path.string());
+  failIfUnread(bytes);
   return index;
 }
 

@@ -49,8 +49,9 @@ struct ContainerIndex {
   }
 };
 
-// Throws std::runtime_error when the file exists but cannot be read. Never opens what is no
-// regular file.
+// Throws std::runtime_error, naming the file and the error, when the file exists but cannot be
+// opened or a read of it fails: a read error is never taken for the end of the records. Never
+// opens what is no regular file.
 ContainerIndex readContainerIndex(const std::filesystem::path& path);
 // The same of a container's bytes in memory.
 ContainerIndex containerIndexOf(std::span<const std::uint8_t> bytes);

@@ -1,6 +1,9 @@
 #include "tools/library/library_books.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <system_error>
 
@@ -59,6 +62,9 @@ LibraryBooks::LibraryBooks(const std::filesystem::path& folderOrContainer) {
   books_ = numberBooks(containers_);
 }
 
+LibraryBooks::LibraryBooks(std::vector<LibraryContainer> containers)
+    : containers_(std::move(containers)), books_(numberBooks(containers_)) {}
+
 std::vector<common::NumberedFile> LibraryBooks::containerFiles() const {
   std::vector<common::NumberedFile> files;
   for (const LibraryContainer& container : containers_) files.push_back(container.file);
@@ -83,11 +89,24 @@ std::optional<LibraryBook> LibraryBooks::chosen(const BookChoice& choice) const 
 
 std::optional<std::uint32_t> announcedTextSize(const LibraryBook& book) {
   if (book.dataSize < 4) return std::nullopt;
-  std::ifstream in(book.container, std::ios::binary);
-  in.seekg(static_cast<std::streamoff>(book.dataOffset));
+  const int descriptor = common::openRegularFile(book.container);
   std::uint8_t header[4] = {};
-  in.read(reinterpret_cast<char*>(header), 4);
-  if (in.gcount() != 4) return std::nullopt;
+  std::size_t got = 0;
+  while (got < sizeof header) {
+    const ssize_t count = ::pread(descriptor, header + got, sizeof header - got,
+                                  static_cast<off_t>(book.dataOffset + got));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) {
+      const int cause = errno;
+      ::close(descriptor);
+      throw std::runtime_error("cannot read " + book.container.string() + ": " +
+                               std::strerror(cause));
+    }
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  ::close(descriptor);
+  if (got != sizeof header) return std::nullopt;
   return common::loadLe32(header);
 }
 

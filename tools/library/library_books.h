@@ -47,6 +47,8 @@ class LibraryBooks {
   // Throws std::runtime_error when the path does not exist, a file is no book container, or a
   // container cannot be read.
   explicit LibraryBooks(const std::filesystem::path& folderOrContainer);
+  // The books of containers read already, given in the scan's order.
+  explicit LibraryBooks(std::vector<LibraryContainer> containers);
 
   const std::vector<LibraryContainer>& containers() const { return containers_; }
   std::vector<common::NumberedFile> containerFiles() const;
@@ -62,6 +64,7 @@ class LibraryBooks {
 };
 
 // The text length a book's stream announces in its first 4 bytes, when they are in the file.
+// Throws std::runtime_error when the file cannot be read.
 std::optional<std::uint32_t> announcedTextSize(const LibraryBook& book);
 
 }  // namespace vexo::tools

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "common/signal_cleanup.h"
 #include "storage/book_container.h"
 #include "tools/files/atomic_file.h"
+#include "tools/files/file_kind.h"
 #include "tools/library/library_books.h"
 
 namespace vexo::tools {
@@ -134,6 +136,7 @@ std::uint64_t recordSizeOf(const BookEntry& entry, std::uint64_t streamSize) {
 LibraryUpdate::LibraryUpdate(std::vector<Container> containers, bool singleFile,
                              std::uint64_t containerTarget, std::unique_ptr<Lock> lock)
     : containers_(std::move(containers)),
+      stored_(booksOf(containers_)),
       singleFile_(singleFile),
       containerTarget_(containerTarget),
       lock_(std::move(lock)) {
@@ -141,6 +144,15 @@ LibraryUpdate::LibraryUpdate(std::vector<Container> containers, bool singleFile,
     for (std::size_t k = 0; k < container.index.records.size(); ++k)
       container.items.push_back({k, std::nullopt});
   }
+}
+
+LibraryBooks LibraryUpdate::booksOf(const std::vector<Container>& containers) {
+  std::vector<LibraryContainer> read;
+  for (const Container& container : containers) {
+    const auto fileId = static_cast<std::int32_t>(kFirstContainerFileId + read.size());
+    read.push_back({{fileId, container.path}, container.index});
+  }
+  return LibraryBooks(std::move(read));
 }
 
 LibraryUpdate::LibraryUpdate(LibraryUpdate&&) noexcept = default;
@@ -176,9 +188,8 @@ LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
                        ", not a container file; name a container file or a library folder");
   }
   if (container.index.state == ContainerState::NotAContainer) {
-    throw LibraryError(path.string() +
-                       " is not a book container: it does not begin with \"VBD1\"; name a new "
-                       "file or a library folder instead");
+    throw LibraryError(path.string() + " is not a book container: it does not begin with \"VBD1\"" +
+                       whatItHolds(path) + "; name a container file or a library folder");
   }
   std::vector<Container> containers;
   containers.push_back(std::move(container));
@@ -217,6 +228,10 @@ std::string LibraryUpdate::itemId(const Container& container, const Item& item) 
   return item.kept ? container.index.records[*item.kept].id : prepared_[*item.prepared].entry.id;
 }
 
+std::optional<ShelvedBook> LibraryUpdate::chosenShelved(const BookChoice& choice) const {
+  return chosenShelvedBook(stored_, choice);
+}
+
 std::optional<BookPlace> LibraryUpdate::find(std::string_view id) const {
   std::int32_t number = 0;
   for (const Container& container : containers_) {
@@ -233,19 +248,6 @@ std::optional<BookPlace> LibraryUpdate::bookNumber(std::int32_t number) const {
   for (const Container& container : containers_) {
     for (const Item& item : container.items) {
       if (++k == number) return BookPlace{itemId(container, item), container.path, number};
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<BookPlace> LibraryUpdate::chosen(const BookChoice& choice) const {
-  return choice.number ? bookNumber(*choice.number) : find(choice.id);
-}
-
-std::optional<std::array<std::string, 4>> LibraryUpdate::storedLines(std::string_view id) const {
-  for (const Container& container : containers_) {
-    for (const ContainerRecord& record : container.index.records) {
-      if (record.id == id) return record.lines;
     }
   }
   return std::nullopt;
@@ -354,6 +356,26 @@ void LibraryUpdate::remove(const BookPlace& book) {
     }
   }
   throw LibraryError("there is no book " + std::to_string(book.number));
+}
+
+void LibraryUpdate::remove(const ShelvedBook& book) {
+  if (!lock_) throw std::logic_error("a library update changed after its commit");
+  planAllOrNone([&] {
+    for (std::size_t k = 0; k < book.count; ++k) {
+      const LibraryBook& stored = stored_.books().at(book.first + k);
+      Container& container =
+          containers_.at(static_cast<std::size_t>(stored.fileId - kFirstContainerFileId));
+      const auto record = static_cast<std::size_t>(stored.numberInContainer - 1);
+      const auto item = std::find_if(container.items.begin(), container.items.end(),
+                                     [record](const Item& it) { return it.kept == record; });
+      if (item == container.items.end()) {
+        throw std::logic_error("book " + std::to_string(stored.number) +
+                               " of the library as read is planned away already");
+      }
+      container.items.erase(item);
+      container.changed = true;
+    }
+  });
 }
 
 void LibraryUpdate::planAllOrNone(const std::function<void()>& changes) {

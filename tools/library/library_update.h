@@ -6,7 +6,6 @@
 // every container whole, old or new; only then can a replaced book be seen in neither or both.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,8 +17,10 @@
 #include <vector>
 
 #include "tools/library/book_choice.h"
+#include "tools/library/book_parts.h"
 #include "tools/library/container_index.h"
 #include "tools/library/container_writer.h"
+#include "tools/library/library_books.h"
 
 namespace vexo::tools {
 
@@ -66,19 +67,26 @@ class LibraryUpdate {
   LibraryUpdate& operator=(LibraryUpdate&&) noexcept;
   ~LibraryUpdate();
 
+  // The library as this update read it, under its lock and before any planned change. Which
+  // books a command names is decided from this alone, never from a scan of its own: another run
+  // may have changed the library until the lock was taken.
+  const LibraryBooks& stored() const { return stored_; }
+  // The book a choice names in stored(), with all its parts when it is stored as parts.
+  std::optional<ShelvedBook> chosenShelved(const BookChoice& choice) const;
+
   // The first book with this id, as the library will be after the commit.
   std::optional<BookPlace> find(std::string_view id) const;
   std::optional<BookPlace> bookNumber(std::int32_t number) const;
-  std::optional<BookPlace> chosen(const BookChoice& choice) const;
   std::int32_t bookCount() const;
-  // The lines of the first book with this id in the library as it was read, before any change.
-  std::optional<std::array<std::string, 4>> storedLines(std::string_view id) const;
 
   // Plans a book. With `replace`, a book of the same id is replaced where it stands; without
   // it the id must be new. Throws LibraryError when the id is taken or no container has room.
   void add(PreparedBook book, bool replace);
   // Plans the removal of a book. Throws LibraryError when there is no such book.
   void remove(const BookPlace& book);
+  // Plans the removal of a book of stored(), with every part of it, all or none. Throws
+  // std::logic_error when the plan has removed or replaced one of them already.
+  void remove(const ShelvedBook& book);
   // Plans the changes `changes` makes with add and remove all or none: when it throws, the plan
   // is as it was before, and the exception goes on (the parts of a book are added so).
   void planAllOrNone(const std::function<void()>& changes);
@@ -115,6 +123,7 @@ class LibraryUpdate {
   LibraryUpdate(std::vector<Container> containers, bool singleFile, std::uint64_t containerTarget,
                 std::unique_ptr<Lock> lock);
 
+  static LibraryBooks booksOf(const std::vector<Container>& containers);
   std::uint64_t itemSize(const Container& container, const Item& item) const;
   std::uint64_t plannedSize(const Container& container) const;
   std::string itemId(const Container& container, const Item& item) const;
@@ -123,6 +132,7 @@ class LibraryUpdate {
   std::string describeFull(std::uint64_t recordSize) const;
 
   std::vector<Container> containers_;
+  LibraryBooks stored_;
   std::vector<PreparedBook> prepared_;
   bool singleFile_;
   std::uint64_t containerTarget_;

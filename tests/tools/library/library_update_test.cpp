@@ -15,6 +15,7 @@
 #include "sim/cpus/native_applet.h"
 #include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
+#include "tests/support/cp1251_literal.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/library_builder.h"
 #include "tests/support/russian_prose.h"
@@ -168,6 +169,44 @@ TEST_F(LibraryUpdateTest, RemovingTheLastBookOfAContainerRemovesTheFile) {
   single.remove(*single.find("b"));
   single.commit();
   EXPECT_EQ(test::readBytes(library / "120a.vbd"), (Bytes{'V', 'B', 'D', '1'}));
+}
+
+TEST_F(LibraryUpdateTest, ABookNamedFromWhatTheUpdateReadIsRemovedWithAllItsPartsAndNoOther) {
+  const auto part = [](int number) {
+    return test::TestBook{"p." + std::to_string(number),
+                          "Parts",
+                          "",
+                          "",
+                          test::cp1251("часть " + std::to_string(number) + " из 3"),
+                          "part " + std::to_string(number)};
+  };
+  test::writeContainer(library, 0x1209, {{"a", "A", "", "", "", "text a"}, part(1), part(2)});
+  test::writeContainer(library, 0x120a, {part(3), {"b", "B", "", "", "", "text b"}});
+  const auto before = snapshot(library);
+
+  tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+  // Named by one of its parts' numbers, before a planned change moves the numbers down.
+  const std::optional<tools::ShelvedBook> named = update.chosenShelved({3, "", "3"});
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->first, 1u);
+  EXPECT_EQ(named->count, 3u);
+  update.remove(*update.find("a"));
+  update.remove(*named);
+  EXPECT_EQ(update.stored().books().size(), 5u);
+  // A book already planned away cannot be removed again, and the attempt changes no plan.
+  EXPECT_THROW(update.remove(*named), std::logic_error);
+  EXPECT_EQ(update.bookCount(), 1);
+  update.commit();
+  EXPECT_EQ(seen(), (std::vector<SeenBook>{{"b", "120a.vbd", "text b"}}));
+
+  std::filesystem::remove_all(library);
+  std::filesystem::create_directory(library);
+  for (const auto& [name, bytes] : before) test::writeBytes(library / name, bytes);
+  tools::LibraryUpdate byBase = tools::LibraryUpdate::ofFolder(library);
+  byBase.remove(*byBase.chosenShelved({std::nullopt, "p", "p"}));
+  byBase.commit();
+  EXPECT_EQ(seen(),
+            (std::vector<SeenBook>{{"a", "1209.vbd", "text a"}, {"b", "120a.vbd", "text b"}}));
 }
 
 TEST_F(LibraryUpdateTest, ALibraryFillsUpAndSaysSo) {
