@@ -19,6 +19,7 @@
 #include "tools/book_choice.h"
 #include "tools/book_files.h"
 #include "tools/book_metadata.h"
+#include "tools/change_record.h"
 #include "tools/input_limits.h"
 
 namespace vexo::cli {
@@ -307,6 +308,8 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
     if (count > 1 || !outcome.duplicates.empty() || !outcome.failures.empty())
       printSummary(added.size(), outcome, progress, report, request.quiet);
     if (!outcome.failures.empty()) return common::kExitBadInput;
+  } catch (const tools::UnfinishedChange& error) {
+    return report.fail(error.what());
   } catch (const std::exception& error) {
     const std::string message = error.what();
     const bool named = message.find(current) != std::string::npos;

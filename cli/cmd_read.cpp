@@ -20,6 +20,7 @@
 #include "storage/book_container.h"
 #include "tools/book_choice.h"
 #include "tools/library_books.h"
+#include "tools/library_lock.h"
 
 namespace vexo::cli {
 namespace {
@@ -101,6 +102,11 @@ int runRead(Arguments arguments) {
   }
 
   if (const std::optional<std::string> problem = notAFileIn(folder)) return report.fail(*problem);
+  try {
+    tools::finishInterruptedChanges(folder);
+  } catch (const std::exception& error) {
+    return report.fail(error.what());
+  }
   if (const std::optional<std::string> problem =
           tools::outputOverLibraryFile("--screenshot", *screenshot, folder))
     return report.fail(*problem);

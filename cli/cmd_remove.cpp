@@ -10,6 +10,7 @@
 #include "common/command_report.h"
 #include "common/cp1251.h"
 #include "tools/book_parts.h"
+#include "tools/change_record.h"
 #include "tools/library_books.h"
 #include "tools/library_update.h"
 
@@ -71,6 +72,8 @@ int runRemove(Arguments arguments) {
                   common::utf8FromCp1251(shelved->split->base).c_str(), shelved->count, first,
                   last);
     }
+  } catch (const tools::UnfinishedChange& error) {
+    return report.fail(error.what());
   } catch (const std::exception& error) {
     return report.fail(std::string(error.what()) + "; nothing was removed");
   }
