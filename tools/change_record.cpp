@@ -308,15 +308,18 @@ std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
       static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
 }
 
-ChangeRecord::ChangeRecord(std::filesystem::path library, std::vector<ChangeStep> steps)
-    : library_(std::move(library)), steps_(std::move(steps)) {}
+ChangeRecord::ChangeRecord(std::filesystem::path library, std::vector<ChangeStep> steps,
+                           std::vector<std::filesystem::path> madeIn)
+    : library_(std::move(library)), steps_(std::move(steps)), madeIn_(std::move(madeIn)) {}
 
 std::vector<std::filesystem::path> ChangeRecord::folders() const {
   std::vector<std::filesystem::path> folders = {library_};
-  for (const ChangeStep& step : steps_) {
-    if (std::find(folders.begin(), folders.end(), step.folder) == folders.end())
-      folders.push_back(step.folder);
-  }
+  const auto add = [&folders](const std::filesystem::path& folder) {
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  };
+  for (const ChangeStep& step : steps_) add(step.folder);
+  for (const std::filesystem::path& folder : madeIn_) add(folder);
   return folders;
 }
 
@@ -404,6 +407,12 @@ void ChangeRecord::finish(const std::function<void(const ChangeStep&)>& afterSte
   syncFolderOf(library_ / kChangeRecordName);
   for (const std::filesystem::path& folder : folders()) {
     if (folder == library_) continue;
+    try {
+      const std::optional<std::filesystem::path> named = readChangeNote(folder);
+      if (!named || folderIdentityOf(*named) != folderIdentityOf(library_)) continue;
+    } catch (const std::runtime_error&) {
+      continue;  // not this change's note
+    }
     ::unlink((folder / kChangeNoteName).c_str());
     syncFolderOf(folder / kChangeNoteName);
   }
@@ -423,14 +432,17 @@ std::optional<ChangeRecord> readChangeRecord(const std::filesystem::path& librar
   const std::filesystem::path canonical = std::filesystem::canonical(library, error);
   if (error) failWith("read", library, error.value());
   std::vector<ChangeStep> steps;
+  std::vector<std::filesystem::path> madeIn;
   for (std::size_t k = 1; k < lines->size(); ++k) {
     std::optional<ChangeStep> step = stepLine((*lines)[k]);
     if (!step) throw refused(path, "is damaged");
     const std::optional<std::filesystem::path> folder = actualFolderOf(*step, canonical);
     if (!folder) {
       // A link goes only after the file it leads to is removed.
-      if (step->action == ChangeStep::Action::Remove && !identityOf(canonical / step->container))
+      if (step->action == ChangeStep::Action::Remove && !identityOf(canonical / step->container)) {
+        if (folderIdentityOf(step->folder)) madeIn.push_back(step->folder);
         continue;
+      }
       throw refused(path, "names " + step->path().string() +
                               ", which no container of the library stands for");
     }
@@ -444,7 +456,7 @@ std::optional<ChangeRecord> readChangeRecord(const std::filesystem::path& librar
     }
     steps.push_back(std::move(*step));
   }
-  return ChangeRecord(canonical, std::move(steps));
+  return ChangeRecord(canonical, std::move(steps), std::move(madeIn));
 }
 
 std::optional<std::filesystem::path> readChangeNote(const std::filesystem::path& folder) {

@@ -59,8 +59,10 @@ class UnfinishedChange : public std::runtime_error {
 
 class ChangeRecord {
  public:
-  // `library` absolute; the steps in the order they are made.
-  ChangeRecord(std::filesystem::path library, std::vector<ChangeStep> steps);
+  // `library` absolute; the steps in the order they are made. `madeIn`: folders of steps made
+  // already, which hold notes still.
+  ChangeRecord(std::filesystem::path library, std::vector<ChangeStep> steps,
+               std::vector<std::filesystem::path> madeIn = {});
 
   const std::filesystem::path& library() const { return library_; }
   const std::vector<ChangeStep>& steps() const { return steps_; }
@@ -83,6 +85,7 @@ class ChangeRecord {
  private:
   std::filesystem::path library_;
   std::vector<ChangeStep> steps_;
+  std::vector<std::filesystem::path> madeIn_;
 };
 
 // The record in `library`, checked against the library's containers; none when there is none.

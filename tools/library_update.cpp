@@ -391,6 +391,7 @@ std::vector<BookPlace> LibraryUpdate::commit() {
                                 std::move(steps));
       record.write();
       for (const std::unique_ptr<StagedFile>& file : staged) file->handOver();
+      if (onRecorded_) onRecorded_();
       record.finish([this](const ChangeStep& step) {
         if (onReplaced_) onReplaced_(step.path());
       });

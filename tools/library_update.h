@@ -99,6 +99,8 @@ class LibraryUpdate {
   void onStaged(std::function<void(const std::filesystem::path& staged)> hook) {
     onStaged_ = std::move(hook);
   }
+  // Called once a change of several files is recorded, before its first step; for fault tests.
+  void onRecorded(std::function<void()> hook) { onRecorded_ = std::move(hook); }
   // Called after each container is renamed into place or removed; for fault tests.
   void onReplaced(std::function<void(const std::filesystem::path& container)> hook) {
     onReplaced_ = std::move(hook);
@@ -132,6 +134,7 @@ class LibraryUpdate {
   std::uint64_t containerTarget_;
   std::unique_ptr<LibraryLock> lock_;
   std::function<void(const std::filesystem::path&)> onStaged_;
+  std::function<void()> onRecorded_;
   std::function<void(const std::filesystem::path&)> onReplaced_;
 };
 
