@@ -82,10 +82,6 @@ std::string checksumOf(std::string_view text) {
 
 std::string sealed(std::string body) { return body + "end " + checksumOf(body) + "\n"; }
 
-std::string noteText(const std::filesystem::path& library) {
-  return sealed(std::string(kNoteHeader) + "\nlibrary " + escaped(library.string()) + "\n");
-}
-
 std::vector<std::string_view> wordsOf(std::string_view line) {
   std::vector<std::string_view> words;
   std::size_t start = 0;
@@ -352,7 +348,7 @@ void ChangeRecord::write() const {
   };
   try {
     for (const std::filesystem::path& folder : folders()) {
-      if (folder != library_) place(folder / kChangeNoteName, noteText(library_));
+      if (folder != library_) place(folder / kChangeNoteName, changeNoteText(library_));
     }
     place(library_ / kChangeRecordName, text());
   } catch (...) {
@@ -457,6 +453,10 @@ std::optional<ChangeRecord> readChangeRecord(const std::filesystem::path& librar
     steps.push_back(std::move(*step));
   }
   return ChangeRecord(canonical, std::move(steps), std::move(madeIn));
+}
+
+std::string changeNoteText(const std::filesystem::path& library) {
+  return sealed(std::string(kNoteHeader) + "\nlibrary " + escaped(library.string()) + "\n");
 }
 
 std::optional<std::filesystem::path> readChangeNote(const std::filesystem::path& folder) {

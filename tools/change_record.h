@@ -93,6 +93,9 @@ class ChangeRecord {
 // it may not: nothing is done after such a record until the user has looked.
 std::optional<ChangeRecord> readChangeRecord(const std::filesystem::path& library);
 
+// The text of a note naming `library`.
+std::string changeNoteText(const std::filesystem::path& library);
+
 // The library folder that the note in `folder` names; none when there is no note. Throws
 // std::runtime_error when the note is damaged.
 std::optional<std::filesystem::path> readChangeNote(const std::filesystem::path& folder);

@@ -217,6 +217,26 @@ TEST_F(ChangeRecordTest, APowerCutKeepsAnyStepsAndTheNextRunFinishesTheRest) {
   }
 }
 
+TEST_F(ChangeRecordTest, ARunOnTheFolderALinkLeadsToFinishesTheChangeFirst) {
+  std::vector<tools::PreparedBook> books;
+  const Change change = changesOf(*this, books).back();
+  change.setUp(*this);
+  ASSERT_EQ(runChild(change.make, [](tools::LibraryUpdate&) {}), 3);
+  const Snapshot changed = snapshot();
+  reset();
+  change.setUp(*this);
+  ASSERT_EQ(runChild(change.make, killedAfter(0)), 0);
+  ASSERT_TRUE(tools::holdsChangeRecord(other));
+  { const tools::LibraryUpdate next = tools::LibraryUpdate::ofFolder(other); }
+  EXPECT_EQ(snapshot(), changed);
+
+  // A note whose library is gone has nothing left to finish.
+  test::writeBytes(other / ".vexobook-change-elsewhere",
+                   test::bytesOf(tools::changeNoteText(folder / "gone")));
+  { const tools::LibraryUpdate next = tools::LibraryUpdate::ofFolder(other); }
+  EXPECT_EQ(snapshot(), changed);
+}
+
 TEST_F(ChangeRecordTest, AnEmptiedContainerThatIsALinkGoesWithTheFileItLeadsTo) {
   test::writeContainer(other, 0x1209, {{"linked", "", "", "", "", "linked text"}});
   test::writeBytes(other / "notes.txt", test::bytesOf("not a container"));
@@ -229,6 +249,96 @@ TEST_F(ChangeRecordTest, AnEmptiedContainerThatIsALinkGoesWithTheFileItLeadsTo) 
                              {"other/notes.txt", "not a container"}};
   EXPECT_EQ(snapshot(), expected);
   EXPECT_EQ(tools::LibraryBooks(library).books().size(), 1u);
+}
+
+tools::ChangeStep replaceStep(std::string container, std::filesystem::path folder, std::string name,
+                              std::string staged) {
+  tools::ChangeStep step;
+  step.container = std::move(container);
+  step.folder = std::move(folder);
+  step.name = std::move(name);
+  step.staged = std::move(staged);
+  return step;
+}
+
+TEST_F(ChangeRecordTest, ARecordThatIsDamagedOrNamesWhatItMayNotIsRefusedAndNothingMoves) {
+  const std::filesystem::path own = std::filesystem::canonical(library);
+  const std::filesystem::path theirs = std::filesystem::canonical(other);
+  const std::string staged = ".1209.vbd.partial-Ab12Cd";
+  const tools::ChangeRecord sound(own, {replaceStep("1209.vbd", own, "1209.vbd", staged)});
+  tools::ChangeStep removal = replaceStep("120a.vbd", theirs, "secret.txt", "");
+  removal.action = tools::ChangeStep::Action::Remove;
+  removal.identity = {1, 2, 3, 4, 5};
+  struct Case {
+    const char* name;
+    std::string record;
+    const char* refusal;
+  };
+  std::string flipped = sound.text();
+  flipped[flipped.size() / 2] ^= 1;
+  const std::vector<Case> cases = {
+      {"torn", sound.text().substr(0, sound.text().size() - 10), "is damaged"},
+      {"a byte changed", flipped, "is damaged"},
+      {"for another folder",
+       tools::ChangeRecord(theirs, {replaceStep("1209.vbd", own, "1209.vbd", staged)}).text(),
+       "is for another folder"},
+      {"a staged name no staging has",
+       tools::ChangeRecord(own, {replaceStep("1209.vbd", own, "1209.vbd", "notes.txt")}).text(),
+       "is damaged"},
+      {"a name out of the folder",
+       tools::ChangeRecord(own, {replaceStep("1209.vbd", own, "../other/secret.txt",
+                                             "..secret.txt.partial-Ab12Cd")})
+           .text(),
+       "is damaged"},
+      {"a file that is no container's",
+       tools::ChangeRecord(
+           own, {replaceStep("1209.vbd", theirs, "secret.txt", ".secret.txt.partial-Ab12Cd")})
+           .text(),
+       "which no container of the library stands for"},
+      {"a name that is no container",
+       tools::ChangeRecord(
+           own, {replaceStep("state.rms", own, "state.rms", ".state.rms.partial-Ab12Cd")})
+           .text(),
+       "is damaged"},
+      {"a removal of another file than the one recorded",
+       tools::ChangeRecord(own, {removal}).text(), "which has changed since"},
+  };
+  test::writeContainer(library, 0x1209, {{"a", "", "", "", "", "old a"}});
+  test::writeContainer(library, 0x120B, {{"b", "", "", "", "", "old b"}});
+  test::writeBytes(library / staged, test::bytesOf("VBD1"));
+  test::writeBytes(library / "notes.txt", test::bytesOf("notes"));
+  test::writeBytes(other / "secret.txt", test::bytesOf("secret"));
+  test::writeBytes(other / ".secret.txt.partial-Ab12Cd", test::bytesOf("VBD1"));
+  // A link of the library's to a file of someone else's.
+  std::filesystem::create_symlink(other / "secret.txt", library / "120a.vbd");
+  for (const Case& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    test::writeBytes(library / ".vexobook-change", test::bytesOf(refused.record));
+    const Snapshot before = snapshot();
+    for (int reader = 0; reader < 2; ++reader) {
+      try {
+        if (reader == 0) {
+          const tools::LibraryBooks read(library);
+        } else {
+          const tools::LibraryUpdate next = tools::LibraryUpdate::ofFolder(library);
+        }
+        ADD_FAILURE() << "the record was taken";
+      } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find(refused.refusal), std::string::npos)
+            << error.what();
+        EXPECT_NE(std::string(error.what()).find("remove the file"), std::string::npos)
+            << error.what();
+      }
+      EXPECT_EQ(snapshot(), before);
+    }
+  }
+  // Nor is what is no file read, or waited on.
+  std::filesystem::remove(library / ".vexobook-change");
+  std::filesystem::create_symlink(other / "secret.txt", library / ".vexobook-change");
+  EXPECT_THROW(tools::LibraryBooks{library}, tools::LibraryError);
+  std::filesystem::remove(library / ".vexobook-change");
+  ASSERT_EQ(mkfifo((library / ".vexobook-change").c_str(), 0600), 0);
+  EXPECT_THROW(tools::LibraryBooks{library}, tools::LibraryError);
 }
 
 }  // namespace
