@@ -161,7 +161,7 @@ TEST_P(ChangeFaultsTest, AFaultAtACommitsCallLeavesTheLibraryOldOrNewAndSaysWhic
               << faulty.errors;
         }
         // The next command, even one that only reads, finishes or has nothing to finish.
-        const test::CommandRun next = run("list -q LIB", library);
+        const test::CommandRun next = run(n % 2 == 0 ? "list -q LIB" : "verify -q LIB", library);
         EXPECT_EQ(next.status, 0) << next.errors;
         const std::map<std::string, std::string> finished = contents(library);
         EXPECT_TRUE(finished == before || finished == changed)
@@ -174,6 +174,23 @@ TEST_P(ChangeFaultsTest, AFaultAtACommitsCallLeavesTheLibraryOldOrNewAndSaysWhic
     }
   }
   EXPECT_GE(runs, 20);
+}
+
+TEST_P(ChangeFaultsTest, TheReaderFinishesAChangeKilledOnceRecorded) {
+  // The first rename puts the record in place; the kill comes at the first container's.
+  fresh(library);
+  const test::CommandRun killed = run(GetParam().arguments, library,
+                                      "strace -f -qq -o /dev/null -e trace=rename -e "
+                                      "inject=rename:signal=KILL:when=2");
+  ASSERT_NE(killed.status, 0);
+  ASSERT_TRUE(std::filesystem::exists(library / ".vexobook-change"));
+  const test::CommandRun read = run("read --library LIB --keys next --print-page", library);
+  EXPECT_EQ(read.status, 0) << read.errors;
+  std::map<std::string, std::string> finished = contents(library);
+  finished.erase("state.rms");
+  std::map<std::string, std::string> expected = changed;
+  expected.erase("state.rms");
+  EXPECT_EQ(finished, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(SplitBook, ChangeFaultsTest, ::testing::ValuesIn(kCommands),
