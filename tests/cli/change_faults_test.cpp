@@ -89,7 +89,10 @@ class ChangeFaultsTest : public ::testing::TestWithParam<Command> {
       if (const std::size_t at = line.find(word); at != std::string::npos)
         line.replace(at, word.size(), quoted(path));
     }
-    const std::string command = "TMPDIR=" + quoted(folder.path()) + " " + prefix + " " +
+    // LeakSanitizer cannot run under ptrace; the runs without strace check for leaks.
+    const std::string sanitizer =
+        prefix.empty() ? "" : "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 ";
+    const std::string command = "TMPDIR=" + quoted(folder.path()) + " " + sanitizer + prefix + " " +
                                 quoted(VEXO_CLI_PATH) + " " + line + " >" +
                                 quoted(folder / "stdout.txt") + " 2>" +
                                 quoted(folder / "stderr.txt") + " </dev/null";
