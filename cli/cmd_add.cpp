@@ -21,6 +21,7 @@
 #include "tools/files/book_files.h"
 #include "tools/files/input_limits.h"
 #include "tools/library/book_choice.h"
+#include "tools/library/change_record.h"
 
 namespace vexo::cli {
 namespace {
@@ -357,6 +358,8 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
         !request.passedOver.empty())
       printSummary(added.size(), outcome, request.passedOver, progress, report, request.quiet);
     if (!outcome.failures.empty()) return common::kExitBadInput;
+  } catch (const tools::UnfinishedChange& error) {
+    return report.fail(error.what());
   } catch (const std::exception& error) {
     tellPassedOver(request.passedOver, report, request.quiet);
     const std::string message = error.what();

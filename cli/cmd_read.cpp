@@ -21,6 +21,8 @@
 #include "storage/book_container.h"
 #include "tools/files/command_output.h"
 #include "tools/library/book_choice.h"
+#include "tools/library/library_books.h"
+#include "tools/library/library_lock.h"
 
 namespace vexo::cli {
 namespace {
@@ -117,6 +119,11 @@ int runRead(Arguments arguments) {
   if (const std::optional<std::string> problem = linkedStateStoreIn(folder))
     return report.fail(*problem);
   if (const std::optional<std::string> problem = notAFileIn(folder)) return report.fail(*problem);
+  try {
+    tools::finishInterruptedChanges(folder);
+  } catch (const std::exception& error) {
+    return report.fail(error.what());
+  }
 
   // Opened before the reader runs, so that an output it may not write stops the run before the
   // reader saves anything.

@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "cli/book_options.h"
+#include "cli/commands.h"
 #include "cli/committed_change.h"
 #include "cli/options.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
+#include "tools/library/book_parts.h"
+#include "tools/library/change_record.h"
+#include "tools/library/library_books.h"
 #include "tools/library/library_update.h"
 
 namespace vexo::cli {
@@ -62,6 +66,8 @@ int runRemove(Arguments arguments) {
                     other->container.filename().string().c_str());
       }
     }
+  } catch (const tools::UnfinishedChange& error) {
+    return report.fail(error.what());
   } catch (const std::exception& error) {
     return report.fail(std::string(error.what()) + "; nothing was removed");
   }

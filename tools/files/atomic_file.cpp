@@ -36,8 +36,9 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
   return path.parent_path().empty() ? "." : path.parent_path();
 }
 
-// The file a chain of symbolic links ends at, which need not exist yet.
-std::filesystem::path linkTargetOf(const std::filesystem::path& path) {
+}  // namespace
+
+std::filesystem::path writtenPathOf(const std::filesystem::path& path) {
   constexpr int kMostLinks = 40;  // as the kernel allows
   std::filesystem::path current = path;
   std::error_code error;
@@ -49,6 +50,8 @@ std::filesystem::path linkTargetOf(const std::filesystem::path& path) {
   }
   return current;
 }
+
+namespace {
 
 // The new file takes the old one's mode and, where allowed, its owner; a new file gets 0644 less
 // the umask.
@@ -70,7 +73,7 @@ void takeOverAttributes(int descriptor, const std::filesystem::path& target,
 
 }  // namespace
 
-StagedFile::StagedFile(const std::filesystem::path& target) : target_(linkTargetOf(target)) {
+StagedFile::StagedFile(const std::filesystem::path& target) : target_(writtenPathOf(target)) {
   const std::filesystem::path folder = folderOf(target_);
   std::string pattern = (folder / ("." + target_.filename().string() + ".partial-XXXXXX")).string();
   descriptor_ = ::mkstemp(pattern.data());
@@ -152,16 +155,38 @@ void StagedFile::seal() {
 }
 
 void StagedFile::commit() {
+  moveIntoPlace();
+  syncFolderOf(target_);
+}
+
+void StagedFile::moveIntoPlace() {
   seal();
   if (std::rename(path_.c_str(), target_.c_str()) != 0) failWith("replace", target_, errno);
   committed_ = true;
-  syncFolderOf(target_);
+  cleanup_.reset();
+}
+
+void StagedFile::handOver() {
+  seal();
+  committed_ = true;
+  cleanup_.reset();
 }
 
 void syncFolderOf(const std::filesystem::path& path) {
   const int descriptor = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
   if (descriptor < 0) return;
   ::fsync(descriptor);
+  ::close(descriptor);
+}
+
+void flushFolder(const std::filesystem::path& folder) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) failWith("flush the folder", folder, errno);
+  if (::fsync(descriptor) != 0) {
+    const int cause = errno;
+    ::close(descriptor);
+    failWith("flush the folder", folder, cause);
+  }
   ::close(descriptor);
 }
 

@@ -32,6 +32,11 @@ class StagedFile {
   void seal();
   // Renames the sealed file over the target. The rename is atomic; the folder is flushed after.
   void commit();
+  // Renames the sealed file over the target, leaving the folder for the caller to flush.
+  void moveIntoPlace();
+  // Leaves the sealed file where it is, for a change record that names it to rename: neither this
+  // object nor a signal removes it any more.
+  void handOver();
 
   const std::filesystem::path& temporaryPath() const { return path_; }
   const std::filesystem::path& target() const { return target_; }
@@ -46,8 +51,15 @@ class StagedFile {
   bool committed_ = false;
 };
 
+// The file that replacing `path` replaces: `path` itself, or the file at the end of its chain of
+// links (which need not exist). Throws std::runtime_error for a loop of links.
+std::filesystem::path writtenPathOf(const std::filesystem::path& path);
+
 // Makes renames and removals in the folder of `path` durable; best effort.
 void syncFolderOf(const std::filesystem::path& path);
+// Makes renames and removals in `folder` durable; throws std::runtime_error when the disk does not
+// confirm them.
+void flushFolder(const std::filesystem::path& folder);
 
 // Throws std::runtime_error, naming the file and the cause, when any step fails; the temporary
 // file is removed then and the old file is as it was.

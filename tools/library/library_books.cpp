@@ -12,6 +12,7 @@
 #include "common/path_kinds.h"
 #include "storage/book_container.h"
 #include "tools/files/file_kind.h"
+#include "tools/library/library_lock.h"
 
 namespace vexo::tools {
 
@@ -48,6 +49,7 @@ LibraryBooks::LibraryBooks(const std::filesystem::path& folderOrContainer) {
     throw std::runtime_error(folderOrContainer.string() + " is " + kind.what +
                              ", not a container file");
   }
+  finishInterruptedChanges(folderOrContainer);
   const std::vector<common::NumberedFile> files =
       folder ? containerFilesOf(folderOrContainer)
              : std::vector<common::NumberedFile>{{kFirstContainerFileId, folderOrContainer}};

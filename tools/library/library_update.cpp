@@ -1,8 +1,5 @@
 #include "tools/library/library_update.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +15,9 @@
 #include "storage/book_container.h"
 #include "tools/files/atomic_file.h"
 #include "tools/files/file_kind.h"
+#include "tools/library/change_record.h"
 #include "tools/library/library_books.h"
+#include "tools/library/library_lock.h"
 
 namespace vexo::tools {
 namespace {
@@ -37,95 +36,30 @@ std::filesystem::path folderOf(const std::filesystem::path& path) {
   return path.parent_path().empty() ? "." : path.parent_path();
 }
 
-// The folder where a container's new file is staged and renamed: its own, or for a symbolic
-// link the folder of the file it leads to. None for a link to nothing or a loop of links, which
-// is never written.
-std::optional<std::filesystem::path> writtenFolderOf(const std::filesystem::path& container) {
-  std::error_code error;
-  if (!std::filesystem::is_symlink(container, error)) return folderOf(container);
-  const std::filesystem::path target = std::filesystem::canonical(container, error);
-  if (error) return std::nullopt;
-  return target.parent_path();
+ChangeStep removalStep(const std::filesystem::path& container, const std::filesystem::path& file) {
+  ChangeStep step;
+  step.action = ChangeStep::Action::Remove;
+  step.container = container.filename().string();
+  step.folder = std::filesystem::canonical(folderOf(file));
+  step.name = file.filename().string();
+  if (const std::optional<FileIdentity> identity = identityOf(file)) step.identity = *identity;
+  return step;
 }
 
-// Containers staged beside their old files (".1209.vbd.partial-XXXXXX", see StagedFile) by a
-// run that was killed before it could remove them. Only called with the folder locked, when no
-// live run can be staging there.
-void removeAbandonedStagings(const std::filesystem::path& folder) {
-  constexpr std::string_view kStaged = ".vbd.partial-";
-  constexpr std::size_t kUniqueSuffix = 6;
+// An emptied container goes; through a link, the file it leads to goes (it holds the books) and
+// then the link, which would lead to nothing.
+std::vector<ChangeStep> removalSteps(const std::filesystem::path& container) {
+  std::vector<ChangeStep> steps;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    const std::size_t at = name.rfind(kStaged);
-    std::error_code ignored;
-    if (name.front() != '.' || at == std::string::npos ||
-        name.size() != at + kStaged.size() + kUniqueSuffix ||
-        it->symlink_status(ignored).type() != std::filesystem::file_type::regular) {
-      continue;
-    }
-    std::filesystem::remove(it->path(), ignored);
+  if (std::filesystem::is_symlink(container, error)) {
+    const std::filesystem::path target = writtenPathOf(container);
+    if (identityOf(target)) steps.push_back(removalStep(container, target));
   }
+  steps.push_back(removalStep(container, container));
+  return steps;
 }
 
 }  // namespace
-
-// Another run changing the same folder would stage from containers this one is replacing. The
-// folders locked are those really written: the library's own, and the folder that each
-// container's symbolic link leads to, so that a link into another library cannot slip past that
-// library's lock. Taking a folder's lock removes what killed runs left in it.
-struct LibraryUpdate::Lock {
-  struct Folder {
-    int descriptor;
-    dev_t device;
-    ino_t inode;
-  };
-
-  Lock() = default;
-  ~Lock() {
-    for (const Folder& folder : folders) ::close(folder.descriptor);
-  }
-  Lock(const Lock&) = delete;
-  Lock& operator=(const Lock&) = delete;
-
-  // Throws LibraryError when the folder cannot be opened or another run holds it.
-  void take(const std::filesystem::path& folder) {
-    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat status {};
-    if (descriptor < 0 || ::fstat(descriptor, &status) != 0) {
-      const int cause = errno;
-      if (descriptor >= 0) ::close(descriptor);
-      throw LibraryError("cannot open the folder " + folder.string() + ": " + std::strerror(cause));
-    }
-    for (const Folder& held : folders) {
-      if (held.device == status.st_dev && held.inode == status.st_ino) {
-        ::close(descriptor);
-        return;
-      }
-    }
-    // A file system without locks is used without one, and nothing in it is taken for
-    // abandoned.
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) {
-        ::close(descriptor);
-        throw LibraryError("another vexobook is changing " + folder.string() +
-                           "; try again when it is done");
-      }
-    } else {
-      removeAbandonedStagings(folder);
-    }
-    folders.push_back({descriptor, status.st_dev, status.st_ino});
-  }
-  // The folder of `container` and, for a link, the folder it leads to.
-  void takeFoldersOf(const std::filesystem::path& container) {
-    take(folderOf(container));
-    if (const std::optional<std::filesystem::path> written = writtenFolderOf(container))
-      take(*written);
-  }
-
-  std::vector<Folder> folders;
-};
 
 std::uint64_t recordSizeOf(const BookEntry& entry, std::uint64_t streamSize) {
   std::uint64_t size = entry.id.size() + 1 + kDataSizeFieldSize + streamSize;
@@ -134,7 +68,7 @@ std::uint64_t recordSizeOf(const BookEntry& entry, std::uint64_t streamSize) {
 }
 
 LibraryUpdate::LibraryUpdate(std::vector<Container> containers, bool singleFile,
-                             std::uint64_t containerTarget, std::unique_ptr<Lock> lock)
+                             std::uint64_t containerTarget, std::unique_ptr<LibraryLock> lock)
     : containers_(std::move(containers)),
       stored_(booksOf(containers_)),
       singleFile_(singleFile),
@@ -164,7 +98,7 @@ LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder,
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error))
     throw LibraryError(folder.string() + " is not a folder");
-  auto lock = std::make_unique<Lock>();
+  auto lock = std::make_unique<LibraryLock>();
   lock->take(folder);
   std::vector<Container> containers;
   for (const common::NumberedFile& file : containerFilesOf(folder)) {
@@ -178,7 +112,7 @@ LibraryUpdate LibraryUpdate::ofFolder(const std::filesystem::path& folder,
 }
 
 LibraryUpdate LibraryUpdate::ofContainer(const std::filesystem::path& path) {
-  auto lock = std::make_unique<Lock>();
+  auto lock = std::make_unique<LibraryLock>();
   lock->takeFoldersOf(path);
   Container container;
   container.path = path;
@@ -421,13 +355,15 @@ void LibraryUpdate::stage(const Container& container, StagedFile& file) const {
 std::vector<BookPlace> LibraryUpdate::commit() {
   if (!lock_) throw std::logic_error("a library update committed twice");
   std::vector<std::unique_ptr<StagedFile>> staged;
-  std::vector<std::filesystem::path> emptied;
+  std::vector<ChangeStep> steps;
   for (const Container& container : containers_) {
     if (!container.changed) continue;
     const bool keepsBytes =
         !container.items.empty() || container.index.recordsEnd < container.index.fileSize;
     if (!keepsBytes && !singleFile_) {
-      if (container.index.state != ContainerState::Missing) emptied.push_back(container.path);
+      if (container.index.state != ContainerState::Missing) {
+        for (ChangeStep& step : removalSteps(container.path)) steps.push_back(std::move(step));
+      }
       continue;
     }
     auto file = std::make_unique<StagedFile>(container.path);
@@ -445,22 +381,39 @@ std::vector<BookPlace> LibraryUpdate::commit() {
       throw std::runtime_error("the new " + container.path.string() +
                                " does not read back as written");
     if (onStaged_) onStaged_(file->temporaryPath());
+    ChangeStep step;
+    step.container = container.path.filename().string();
+    step.folder = std::filesystem::canonical(folderOf(file->target()));
+    step.name = file->target().filename().string();
+    step.staged = file->temporaryPath().filename().string();
+    // Replacements first, so that a book moved between containers is never in neither.
+    steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(staged.size()), std::move(step));
     staged.push_back(std::move(file));
   }
   {
-    // Once the first container is renamed the change is all in or, should a rename fail, as far
-    // as it got: Ctrl-C waits until every container is in place.
+    // Ctrl-C waits until the change is all in, or recorded for the next run to finish.
     const common::SignalHold hold;
-    for (const std::unique_ptr<StagedFile>& file : staged) {
-      file->commit();
-      if (onReplaced_) onReplaced_(file->target());
-    }
-    for (const std::filesystem::path& path : emptied) {
+    if (steps.size() == 1 && !staged.empty()) {
+      // One rename is all or nothing by itself.
+      staged.front()->commit();
+      if (onReplaced_) onReplaced_(staged.front()->target());
+    } else if (steps.size() == 1) {
+      const std::filesystem::path path = steps.front().path();
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         throw std::runtime_error("cannot remove the emptied " + path.string() + ": " +
                                  std::strerror(errno));
       }
       syncFolderOf(path);
+      if (onReplaced_) onReplaced_(path);
+    } else if (!steps.empty()) {
+      const ChangeRecord record(std::filesystem::canonical(folderOf(containers_.front().path)),
+                                std::move(steps));
+      record.write();
+      for (const std::unique_ptr<StagedFile>& file : staged) file->handOver();
+      if (onRecorded_) onRecorded_();
+      record.finish([this](const ChangeStep& step) {
+        if (onReplaced_) onReplaced_(step.path());
+      });
     }
   }
 

@@ -2,8 +2,9 @@
 // (1209.vbd to 121d.vbd), or within one container file. Changes are planned first and written
 // at commit: every container that changes is staged whole beside the old one and checked, and
 // only when all are ready are they renamed into place, so a failure before that leaves the
-// folder exactly as it was. Each rename is atomic, so even a crash between two renames leaves
-// every container whole, old or new; only then can a replaced book be seen in neither or both.
+// folder exactly as it was. A change of several files is recorded before its first rename
+// (tools/change_record.h), so that a crash or a power cut between two renames leaves a change that
+// the next run finishes: the library is seen wholly old or wholly new.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,8 @@
 #include "tools/library/library_books.h"
 
 namespace vexo::tools {
+
+class LibraryLock;
 
 // New books go to a container until it holds about this much, then to the next.
 inline constexpr std::uint64_t kDefaultContainerTarget = std::uint64_t{4} << 20;
@@ -52,8 +55,8 @@ class LibraryUpdate {
  public:
   // A library folder, which must exist. Throws LibraryError when another run is changing it, or
   // the folder that one of its containers' symbolic links leads to: the folders written are
-  // locked until the commit or the end of the update. Taking a folder's lock removes the staged
-  // containers that a killed run left in it.
+  // locked until the commit or the end of the update. Taking a folder's lock finishes the change
+  // that an interrupted run recorded in it, and removes the staged containers a killed run left.
   static LibraryUpdate ofFolder(const std::filesystem::path& folder,
                                 std::uint64_t containerTarget = kDefaultContainerTarget);
   // One container file, created at commit when it does not exist; a file that is no container
@@ -94,15 +97,19 @@ class LibraryUpdate {
   // Stages, checks and renames into place every container that changes; containers left
   // without books are removed (a single container file stays, empty). Returns the new books'
   // places, in the order they were added, and lets go of the folder: the update is spent. Throws,
-  // leaving the library as it was, when any file cannot be written. The caught signals (Ctrl-C)
-  // wait while the containers are renamed, and take their course once all are in place.
+  // leaving the library as it was, when any file cannot be written; throws UnfinishedChange when
+  // the change was begun but a rename or removal failed even when tried again, what is left of it
+  // recorded for the next run to finish. The caught signals (Ctrl-C) wait while the containers
+  // are renamed, and take their course once all are in place.
   std::vector<BookPlace> commit();
 
   // Called after each staged container is complete, before any is renamed; for fault tests.
   void onStaged(std::function<void(const std::filesystem::path& staged)> hook) {
     onStaged_ = std::move(hook);
   }
-  // Called after each container is renamed into place; for fault tests.
+  // Called once a change of several files is recorded, before its first step; for fault tests.
+  void onRecorded(std::function<void()> hook) { onRecorded_ = std::move(hook); }
+  // Called after each container is renamed into place or removed; for fault tests.
   void onReplaced(std::function<void(const std::filesystem::path& container)> hook) {
     onReplaced_ = std::move(hook);
   }
@@ -118,10 +125,9 @@ class LibraryUpdate {
     std::vector<Item> items;
     bool changed = false;
   };
-  struct Lock;
 
   LibraryUpdate(std::vector<Container> containers, bool singleFile, std::uint64_t containerTarget,
-                std::unique_ptr<Lock> lock);
+                std::unique_ptr<LibraryLock> lock);
 
   static LibraryBooks booksOf(const std::vector<Container>& containers);
   std::uint64_t itemSize(const Container& container, const Item& item) const;
@@ -136,8 +142,9 @@ class LibraryUpdate {
   std::vector<PreparedBook> prepared_;
   bool singleFile_;
   std::uint64_t containerTarget_;
-  std::unique_ptr<Lock> lock_;
+  std::unique_ptr<LibraryLock> lock_;
   std::function<void(const std::filesystem::path&)> onStaged_;
+  std::function<void()> onRecorded_;
   std::function<void(const std::filesystem::path&)> onReplaced_;
 };
 
