@@ -19,22 +19,58 @@ namespace {
 
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
-std::string textRange(std::ifstream& in, std::uint64_t offset, std::size_t length) {
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(offset));
-  std::string bytes(length, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(length));
-  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  return bytes;
-}
+// The imported text, read from its start or at an offset. A read that fails is an error, never
+// taken for the end of the text, which would make a different text or different parts.
+class TextFile {
+ public:
+  explicit TextFile(const std::filesystem::path& path)
+      : path_(path), descriptor_(common::openRegularFile(path)) {}
+  ~TextFile() { ::close(descriptor_); }
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Fills `bytes` with the next bytes of the text, which must hold that many.
+  void read(std::string& bytes) const {
+    for (std::size_t got = 0; got < bytes.size();) {
+      const ssize_t count = ::read(descriptor_, bytes.data() + got, bytes.size() - got);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) {
+        throw std::runtime_error("cannot read " + path_.string() + ": " +
+                                 (count < 0 ? std::strerror(errno) : "it became shorter"));
+      }
+      got += static_cast<std::size_t>(count);
+    }
+  }
+
+  // Up to `length` bytes from `offset`, fewer only where the text ends.
+  std::string range(std::uint64_t offset, std::size_t length) const {
+    std::string bytes(length, '\0');
+    std::size_t got = 0;
+    while (got < length) {
+      const ssize_t count =
+          ::pread(descriptor_, bytes.data() + got, length - got, static_cast<off_t>(offset + got));
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0)
+        throw std::runtime_error("cannot read " + path_.string() + ": " + std::strerror(errno));
+      if (count == 0) break;
+      got += static_cast<std::size_t>(count);
+    }
+    bytes.resize(got);
+    return bytes;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int descriptor_;
+};
 
 // Bytes [from, to) of the text, then `ending`, as the whole of `out`.
-void writeSlice(std::ifstream& in, std::uint64_t from, std::uint64_t to, const std::string& ending,
-                const std::filesystem::path& out) {
+void writeSlice(const TextFile& text, std::uint64_t from, std::uint64_t to,
+                const std::string& ending, const std::filesystem::path& out) {
   std::ofstream file(out, std::ios::binary | std::ios::trunc);
   for (std::uint64_t at = from; at < to;) {
     const std::string bytes =
-        textRange(in, at, static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, to - at)));
+        text.range(at, static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, to - at)));
     if (bytes.empty()) throw std::runtime_error("the book's text ends before its parts do");
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     at += bytes.size();
@@ -54,34 +90,6 @@ bool isIdOrPartOf(std::string_view id, std::string_view base) {
 }
 
 std::string quoted(const std::string& id) { return "'" + common::utf8FromCp1251(id) + "'"; }
-
-// The imported text read from its start, which is never shorter than what is asked of it: a read
-// that comes short is an error, never taken for a different text.
-class TextFile {
- public:
-  explicit TextFile(const std::filesystem::path& path)
-      : path_(path), descriptor_(common::openRegularFile(path)) {}
-  ~TextFile() { ::close(descriptor_); }
-  TextFile(const TextFile&) = delete;
-  TextFile& operator=(const TextFile&) = delete;
-
-  // Fills `bytes` with the next bytes of the text.
-  void read(std::string& bytes) const {
-    for (std::size_t got = 0; got < bytes.size();) {
-      const ssize_t count = ::read(descriptor_, bytes.data() + got, bytes.size() - got);
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) {
-        throw std::runtime_error("cannot read " + path_.string() + ": " +
-                                 (count < 0 ? std::strerror(errno) : "it became shorter"));
-      }
-      got += static_cast<std::size_t>(count);
-    }
-  }
-
- private:
-  std::filesystem::path path_;
-  int descriptor_;
-};
 
 }  // namespace
 
@@ -187,9 +195,9 @@ std::vector<PlannedBook> BookAddition::plan(const ImportedBook& book, const std:
                                             const ProgressCallback& progress) {
   std::vector<std::uint64_t> cuts;
   if (settings_.partLimit && book.textSize > *settings_.partLimit) {
-    std::ifstream in(textFile_, std::ios::binary);
+    const TextFile text(textFile_);
     cuts = partCuts(
-        [&in](std::uint64_t offset, std::size_t length) { return textRange(in, offset, length); },
+        [&text](std::uint64_t offset, std::size_t length) { return text.range(offset, length); },
         book.textSize, book.chapterStarts, *settings_.partLimit, longestContinuation());
   }
   std::vector<PlannedBook> planned;
@@ -247,7 +255,7 @@ void BookAddition::planParts(const ImportedBook& book, const std::vector<std::ui
   std::array<std::string, 4> lines = defaultLines(book);
   for (std::size_t k = 0; k < lines.size(); ++k) lines[k] = settings_.lines[k].value_or(lines[k]);
 
-  std::ifstream in(textFile_, std::ios::binary);
+  const TextFile text(textFile_);
   std::vector<PreparedBook> parts;
   KnownText known{book.textSize, {}, name};
   for (std::int32_t number = 1; number <= count; ++number) {
@@ -255,7 +263,7 @@ void BookAddition::planParts(const ImportedBook& book, const std::vector<std::ui
     const std::uint64_t to =
         number == count ? book.textSize : cuts[static_cast<std::size_t>(number - 1)];
     const std::string ending = number < count ? continuationOf(number, count) : "";
-    writeSlice(in, from, to, ending, partFile_);
+    writeSlice(text, from, to, ending, partFile_);
     const StoredStream stream = appendCompressedStream(partFile_, streamsFile_, progress);
     PreparedBook part;
     part.entry.id = partId(base, number);

@@ -164,10 +164,13 @@ std::uint64_t FileStore::sizeOf(const OpenFile& file) const {
   if (file.memory) return file.memory->size();
   if (!file.stream) return 0;
   const long here = std::ftell(file.stream);
-  std::fseek(file.stream, 0, SEEK_END);
-  const long end = std::ftell(file.stream);
-  std::fseek(file.stream, here, SEEK_SET);
-  return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+  const bool moved = here >= 0 && std::fseek(file.stream, 0, SEEK_END) == 0;
+  const long end = moved ? std::ftell(file.stream) : -1;
+  if (!moved || end < 0 || std::fseek(file.stream, here, SEEK_SET) != 0) {
+    noteSeekError(file);
+    return 0;
+  }
+  return static_cast<std::uint64_t>(end);
 }
 
 std::uint64_t FileStore::positionOf(const OpenFile& file) const {
@@ -233,6 +236,10 @@ std::size_t FileStore::readAhead(OpenFile& file, std::span<std::uint8_t> buffer)
   }
 }
 
+void FileStore::noteSeekError(const OpenFile& file) const {
+  if (!readError_) readError_ = ReadError{pathOf(file.fileId), errno != 0 ? errno : EIO};
+}
+
 void FileStore::noteReadError(const OpenFile& file) {
   if (!std::ferror(file.stream)) return;
   if (!readError_) readError_ = ReadError{pathOf(file.fileId), errno != 0 ? errno : EIO};
@@ -282,14 +289,14 @@ void FileStore::seek(HostWord handle, std::uint32_t offset, std::int32_t origin)
     return;
   }
   const int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
-  std::fseek(file->stream, static_cast<long>(offset), whence);
+  if (std::fseek(file->stream, static_cast<long>(offset), whence) != 0) noteSeekError(*file);
 }
 
 // A seek within what was read ahead only moves the next byte to deliver.
 void FileStore::seekAhead(OpenFile& file, std::uint32_t offset, std::int32_t origin) {
   ReadAhead& ahead = file.ahead;
   if (origin == 2) {
-    std::fseek(file.stream, static_cast<long>(offset), SEEK_END);
+    if (std::fseek(file.stream, static_cast<long>(offset), SEEK_END) != 0) noteSeekError(file);
     const long here = std::ftell(file.stream);
     ahead.offset = here < 0 ? 0 : static_cast<std::uint64_t>(here);
     ahead.next = ahead.end = 0;
@@ -300,7 +307,7 @@ void FileStore::seekAhead(OpenFile& file, std::uint32_t offset, std::int32_t ori
     ahead.next = static_cast<std::size_t>(target - ahead.offset);
     return;
   }
-  std::fseek(file.stream, static_cast<long>(target), SEEK_SET);
+  if (std::fseek(file.stream, static_cast<long>(target), SEEK_SET) != 0) noteSeekError(file);
   ahead.offset = target;
   ahead.next = ahead.end = 0;
 }

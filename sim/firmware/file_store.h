@@ -64,7 +64,8 @@ class FileStore {
   std::size_t openHandleCount() const { return handles_.size(); }
   void closeAll();
 
-  // A read of a file on disk that failed, which the applet cannot tell from the file's end.
+  // A read (or a seek) of a file on disk that failed, which the applet cannot tell from the
+  // file's end.
   struct ReadError {
     std::filesystem::path path;
     int error;  // errno
@@ -111,7 +112,9 @@ class FileStore {
   }
   static std::size_t readAhead(OpenFile& file, std::span<std::uint8_t> buffer);
   void noteReadError(const OpenFile& file);
-  static void seekAhead(OpenFile& file, std::uint32_t offset, std::int32_t origin);
+  void seekAhead(OpenFile& file, std::uint32_t offset, std::int32_t origin);
+  // A seek of a file on disk never fails but for an error, kept as a read error is.
+  void noteSeekError(const OpenFile& file) const;
   std::uint64_t sizeOf(const OpenFile& file) const;
   std::uint64_t positionOf(const OpenFile& file) const;
   void apply(const FileChange& change);
@@ -126,7 +129,7 @@ class FileStore {
   // Held by path, so mapped ids share their file. A vanished file stays readable through the
   // handles still open on it, as on a desktop.
   std::map<std::filesystem::path, std::shared_ptr<Bytes>> memoryFiles_;
-  std::optional<ReadError> readError_;
+  mutable std::optional<ReadError> readError_;  // noted by the size query too
   FaultPlan faults_;
   std::map<std::int32_t, std::uint64_t> openCounts_;
   bool recording_ = false;

@@ -24,7 +24,7 @@ struct ReadErrorCase {
   const char* name;
   std::string command;  // as its messages name it
   // LIB stands for the library, BOOK for a text that it holds already, OTHER for one it does not,
-  // OUT for an output file beside them.
+  // LONG for one that it stores in parts, OUT for an output file beside them.
   std::string arguments;
   // Every read of the run fails in turn, not only those of the containers: the program's own
   // shared libraries, the book added and the tool's temporary files too.
@@ -60,6 +60,8 @@ class ReadErrorsTest : public ::testing::TestWithParam<ReadErrorCase> {
     // A book whose text the file BOOK holds too, for the duplicate check.
     test::writeBytes(book, {'G', 'a', 'm', 'm', 'a', '.'});
     test::writeBytes(other, {'D', 'e', 'l', 't', 'a', '.'});
+    const std::string longText = test::numberedLines(600);
+    test::writeBytes(longBook, std::vector<std::uint8_t>(longText.begin(), longText.end()));
     const test::CommandRun added = test::runVexobook(
         "add -q " + quoted(pristine) + " " + quoted(book) + " --id gamma", folder.path());
     ASSERT_EQ(added.status, 0) << added.errors;
@@ -88,9 +90,9 @@ class ReadErrorsTest : public ::testing::TestWithParam<ReadErrorCase> {
     std::filesystem::remove_all(library);
     std::filesystem::copy(pristine, library);
     std::filesystem::remove(output);
-    const std::string arguments =
-        test::withPathsFor(GetParam().arguments,
-                           {{"LIB", library}, {"BOOK", book}, {"OTHER", other}, {"OUT", output}});
+    const std::string arguments = test::withPathsFor(
+        GetParam().arguments,
+        {{"LIB", library}, {"BOOK", book}, {"OTHER", other}, {"LONG", longBook}, {"OUT", output}});
     std::string options = "-y -o " + quoted(trace) + " -e trace=" + systemCall;
     if (when > 0) options += " -e inject=" + systemCall + ":error=EIO:when=" + std::to_string(when);
     if (!GetParam().everyRead) {
@@ -114,17 +116,18 @@ class ReadErrorsTest : public ::testing::TestWithParam<ReadErrorCase> {
   std::filesystem::path library = folder / "library";
   std::filesystem::path book = folder / "gamma.txt";
   std::filesystem::path other = folder / "delta.txt";
+  std::filesystem::path longBook = folder / "epsilon.txt";
   std::filesystem::path output = folder / "output";
   std::filesystem::path trace = folder / "trace";
 };
 
-// A read that fails may be retried by the C library and then succeed: the command then does all it
-// was asked, as it does without the fault.
+// A read (or a seek before it) that fails may be retried by the C library and then succeed: the
+// command then does all it was asked, as it does without the fault.
 TEST_P(ReadErrorsTest, EveryReadErrorStopsTheCommandAndChangesNothing) {
   const Outcome clean = runWithReadError("read", 0);
   ASSERT_EQ(clean.run.status, 0) << clean.run.errors;
   int stopped = 0;
-  for (const char* systemCall : {"read", "pread64"}) {
+  for (const char* systemCall : {"read", "pread64", "lseek"}) {
     for (int when = 1;; ++when) {
       ASSERT_LT(when, 100) << "the calls of " << systemCall << " never came to an end";
       const Outcome faulty = runWithReadError(systemCall, when);
@@ -147,9 +150,13 @@ TEST_P(ReadErrorsTest, EveryReadErrorStopsTheCommandAndChangesNothing) {
       ++stopped;
       EXPECT_EQ(faulty.run.status, 1) << faulty.run.errors;
       EXPECT_TRUE(faulty.run.errors.starts_with(GetParam().command + ": ")) << faulty.run.errors;
-      EXPECT_NE(faulty.run.errors.find("cannot read " + faulty.failedFile + ": Input/output error"),
-                std::string::npos)
-          << faulty.run.errors;
+      // A seek of a temporary file being written fails its write.
+      const bool named =
+          faulty.run.errors.find("cannot read " + faulty.failedFile + ": Input/output error") !=
+              std::string::npos ||
+          faulty.run.errors.find("cannot write the temporary file " + faulty.failedFile +
+                                 ": Input/output error") != std::string::npos;
+      EXPECT_TRUE(named) << faulty.run.errors;
       EXPECT_EQ(faulty.run.out, "");
       EXPECT_FALSE(faulty.output) << "an output was written";
       EXPECT_TRUE(faulty.library == contents(pristine)) << "the library changed";
@@ -168,6 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadErrorCase{"AddADuplicate", "vexobook add", "add -q LIB BOOK", true},
         // The library's failure is the run's, not the duplicate's: the other book is not added.
         ReadErrorCase{"AddADuplicateAndAnother", "vexobook add", "add -q LIB BOOK OTHER"},
+        // The text is read again where it is cut into parts.
+        ReadErrorCase{"AddABookInParts", "vexobook add", "add -q LIB LONG --split 4K", true},
         ReadErrorCase{"ExtractASplitBook", "vexobook extract", "extract LIB --id longsto -o OUT"},
         ReadErrorCase{"Preview", "vexobook preview", "preview LIB --number 2 --png OUT"}),
     [](const ::testing::TestParamInfo<ReadErrorCase>& param) {

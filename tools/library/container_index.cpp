@@ -29,8 +29,11 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 class FileBytes {
  public:
   explicit FileBytes(std::FILE* file) : file_(file) {}
+  // A regular file seeks to any position, so a seek that fails is an error too.
   bool seek(std::uint64_t position) {
-    return std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
+    if (std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0) return true;
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
   }
   int next() {
     const int c = std::fgetc(file_);
