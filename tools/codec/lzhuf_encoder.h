@@ -13,17 +13,15 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <iosfwd>
 #include <span>
 #include <vector>
 
 #include "text/adaptive_huffman_tree.h"
 #include "tools/codec/lzss_match_finder.h"
+#include "tools/files/byte_source.h"
 
 namespace vexo::tools {
-
-using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 
 class LzhufEncoder {
  public:

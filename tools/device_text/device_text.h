@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/unicode_composition.h"
-#include "tools/codec/lzhuf_encoder.h"
+#include "tools/files/byte_source.h"
 
 namespace vexo::tools {
 
