@@ -26,7 +26,6 @@
 namespace vexo::tools {
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr std::size_t kSniffSize = 1024;
 constexpr std::string_view kEpubMimetypeEntry = "mimetypeapplication/epub+zip";
 constexpr std::size_t kEpubMimetypeEntryAt = 30;  // after the entry's local header
@@ -279,27 +278,16 @@ std::array<std::string, 4> defaultLines(const ImportedBook& book) {
 StoredStream appendCompressedStream(const std::filesystem::path& textFile,
                                     const std::filesystem::path& streamsFile,
                                     const ProgressCallback& progress) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(textFile, error);
-  if (error) throw std::runtime_error("cannot read " + textFile.string() + ": " + error.message());
-  if (size > kMaxDeviceTextSize)
-    throw std::runtime_error(textFile.string() + " is longer than 4 GiB - 1 bytes");
   OutputFile out(streamsFile, "ab");
   const std::uint64_t offset = out.position();
   std::uint64_t streamSize = 0;
-  LzhufEncoder encoder(static_cast<std::uint32_t>(size),
-                       [&out, &streamSize](std::span<const std::uint8_t> bytes) {
-                         out.write(bytes);
-                         streamSize += bytes.size();
-                       });
-  FileSource source(textFile);
-  std::uint64_t done = 0;
-  readAll(source, kChunk, [&](std::span<const std::uint8_t> bytes) {
-    encoder.feed(bytes);
-    done += bytes.size();
-    if (progress) progress("compressing", done, size);
-  });
-  encoder.finish();
+  compressFile(
+      textFile,
+      [&out, &streamSize](std::span<const std::uint8_t> bytes) {
+        out.write(bytes);
+        streamSize += bytes.size();
+      },
+      progress);
   out.close();
   if (streamSize > kMaxDeviceTextSize)
     throw std::runtime_error("the compressed stream is larger than 4 GiB");
