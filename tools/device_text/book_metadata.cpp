@@ -7,6 +7,7 @@
 
 #include "common/ascii_case.h"
 #include "common/utf8.h"
+#include "screens/library_screen.h"
 #include "storage/book_container.h"
 #include "tools/device_text/device_font.h"
 #include "tools/device_text/device_text.h"
@@ -41,8 +42,7 @@ std::string_view withoutTrailingSeparators(std::string_view text) {
 // The longest start of `text` that fits once `suffix` is appended.
 std::size_t fittingLength(std::string_view text, std::string_view suffix) {
   std::size_t n = std::min(text.size(), kLineBytes - std::min(kLineBytes, suffix.size()));
-  while (n > 0 && deviceTextWidth(text.substr(0, n)) + deviceTextWidth(suffix) > kInfoLineWidth)
-    --n;
+  while (n > 0 && deviceTextWidth(text.substr(0, n)) + deviceTextWidth(suffix) > kInfoMaxWidth) --n;
   return n;
 }
 
@@ -55,7 +55,7 @@ std::int32_t deviceTextWidth(std::string_view deviceText) {
 }
 
 bool fitsInfoLine(std::string_view deviceText) {
-  return deviceText.size() <= kLineBytes && deviceTextWidth(deviceText) <= kInfoLineWidth;
+  return deviceText.size() <= kLineBytes && deviceTextWidth(deviceText) <= kInfoMaxWidth;
 }
 
 std::string infoLineOf(std::string_view name, std::string_view utf8) {
@@ -76,9 +76,9 @@ std::string infoLineOf(std::string_view name, std::string_view utf8) {
 
 std::optional<std::string> infoLineCutOff(std::string_view name, std::string_view deviceText) {
   const std::int32_t width = deviceTextWidth(deviceText);
-  if (width <= kInfoLineWidth) return std::nullopt;
+  if (width <= kInfoMaxWidth) return std::nullopt;
   return std::string(name) + " is " + std::to_string(width) + " pixels wide; the library screen " +
-         "shows " + std::to_string(kInfoLineWidth) + ", so its end will be cut off";
+         "shows " + std::to_string(kInfoMaxWidth) + ", so its end will be cut off";
 }
 
 std::string fittedLine(std::string_view deviceText) {

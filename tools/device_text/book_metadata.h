@@ -1,10 +1,11 @@
 // A book's id and four information lines, made from what is known of it (an FB2 book's title,
 // authors and series, or a text file's name) when the user gives none. Lines are device text
-// that fits the library screen: at most 19 bytes, and at most 90 pixels wide, since wider text
-// is cut off there.
+// that fits the library screen: at most 19 bytes, and at most kInfoMaxWidth (90) pixels wide,
+// since wider text is cut off there (screens/library_screen.h).
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,8 +16,6 @@
 #include "tools/device_text/book_description.h"
 
 namespace vexo::tools {
-
-inline constexpr std::int32_t kInfoLineWidth = 90;  // pixels the library screen shows of a line
 
 // Pixels of device text in the reader's font.
 std::int32_t deviceTextWidth(std::string_view deviceText);
