@@ -39,6 +39,14 @@ inline bool isSpaceCharacter(char32_t c) {
          c == 0x205F || c == 0x3000;
 }
 
+// Whether the text shows anything: holds a character that is no space.
+inline bool isVisible(std::u32string_view characters) {
+  for (const char32_t c : characters) {
+    if (!isSpaceCharacter(c)) return true;
+  }
+  return false;
+}
+
 // Appends the device bytes that stand for `character` to `out`: one byte when the font has the
 // character, a spelling when it has not, nothing for a character that is dropped without notice
 // (soft hyphen, zero-width characters, combining accents). False when there is no spelling.

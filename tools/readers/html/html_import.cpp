@@ -8,6 +8,7 @@
 #include "common/utf8.h"
 #include "tools/device_text/block_walk.h"
 #include "tools/device_text/note_marker.h"
+#include "tools/device_text/open_elements.h"
 #include "tools/files/import_error.h"
 #include "tools/files/input_limits.h"
 #include "tools/readers/markup/book_reference.h"
@@ -17,8 +18,6 @@
 namespace vexo::tools {
 namespace {
 
-// Link texts longer than this are no markers; what is kept of them is enough to tell.
-constexpr std::size_t kLinkTextLimit = 64;
 // A title or author longer than this is cut: it ends up on 19-byte lines anyway.
 constexpr std::size_t kFieldLimit = 1024;
 
@@ -209,13 +208,6 @@ std::u32string decoded(std::string_view utf8) {
   return characters;
 }
 
-bool isVisible(std::u32string_view characters) {
-  for (const char32_t c : characters) {
-    if (!isSpaceCharacter(c)) return true;
-  }
-  return false;
-}
-
 // Every reading stops there, so that no list of open elements grows past it.
 void refuseDeepNesting(std::size_t depth, const std::string& name) {
   if (depth < static_cast<std::size_t>(kMaxElementDepth)) return;
@@ -304,8 +296,7 @@ class SurveyReader final : public HtmlHandler {
 
  private:
   struct Frame {
-    bool skipped;
-    bool block;
+    bool block = false;
     std::string id;  // of an inline element, which a reference inside may stand for
   };
 
@@ -315,8 +306,7 @@ class SurveyReader final : public HtmlHandler {
   const MarkupDocument& document_;
   std::size_t index_;
   std::string name_;
-  std::vector<Frame> frames_;
-  int skipping_ = 0;
+  OpenElements<Frame> frames_;
   bool blockHasText_ = false;
   bool documentHasText_ = false;
   std::optional<SurveyedLink> link_;
@@ -325,15 +315,11 @@ class SurveyReader final : public HtmlHandler {
 };
 
 void SurveyReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
-  refuseDeepNesting(frames_.size(), name_);
+  refuseDeepNesting(frames_.depth(), name_);
   const Traits traits = traitsOf(name, attributes);
-  const bool skipped = skipping_ > 0 || traits.block == Block::Skipped;
-  frames_.push_back({skipped, traits.block != Block::Inline, std::string()});
-  if (skipped) {
-    ++skipping_;
-    return;
-  }
-  if (frames_.back().block) blockHasText_ = false;
+  if (!frames_.open(traits.block == Block::Skipped, {traits.block != Block::Inline, {}})) return;
+  Frame& frame = frames_.innermost();
+  if (frame.block) blockHasText_ = false;
   NotesPlan& plan = survey_.plan;
   if (!traits.id.empty()) {
     const std::string key = keyOf(document_.path, traits.id);
@@ -341,7 +327,7 @@ void SurveyReader::startElement(std::string_view name, const HtmlAttributes& att
     if ((traits.role == Role::Heading || !documentHasText_) &&
         roomFor(survey_.chapterAnchors.size()))
       survey_.chapterAnchors.insert(key);
-    if (!frames_.back().block) frames_.back().id = traits.id;
+    if (!frame.block) frame.id = traits.id;
   }
   if (traits.note) plan.documentsWithNotes.insert(document_.path);
   if (traits.notesContainer) {
@@ -357,7 +343,7 @@ void SurveyReader::startElement(std::string_view name, const HtmlAttributes& att
   const auto to = survey_.order.find(target->path);
   if (to == survey_.order.end()) return;  // not a document of the book
   std::string id(traits.id);
-  if (id.empty() && frames_.size() >= 2) id = frames_[frames_.size() - 2].id;
+  if (id.empty() && frames_.depth() >= 2) id = frames_.at(frames_.depth() - 2).id;
   link_ = SurveyedLink{static_cast<std::uint32_t>(index_),
                        static_cast<std::uint32_t>(to->second),
                        std::move(target->fragment),
@@ -366,20 +352,15 @@ void SurveyReader::startElement(std::string_view name, const HtmlAttributes& att
                        false,
                        traits.reference,
                        blockHasText_};
-  linkFrame_ = frames_.size() - 1;
+  linkFrame_ = frames_.depth() - 1;
   linkText_.clear();
 }
 
 void SurveyReader::endElement(std::string_view) {
-  if (frames_.empty()) return;
-  const Frame frame = frames_.back();
-  frames_.pop_back();
-  if (frame.skipped) {
-    --skipping_;
-    return;
-  }
-  if (frame.block) blockHasText_ = false;
-  if (link_ && linkFrame_ == frames_.size()) {
+  const std::optional<Frame> frame = frames_.close();
+  if (!frame) return;
+  if (frame->block) blockHasText_ = false;
+  if (link_ && linkFrame_ == frames_.depth()) {
     if (const std::optional<std::u32string> core = noteMarkerCore(linkText_, true)) {
       link_->core = *core;
       link_->strict = noteMarkerCore(linkText_, false).has_value();
@@ -390,12 +371,13 @@ void SurveyReader::endElement(std::string_view) {
 }
 
 void SurveyReader::characters(std::string_view utf8) {
-  if (skipping_ > 0) return;
+  if (frames_.skipping()) return;
   const std::u32string characters = decoded(utf8);
   if (!isVisible(characters)) return;
   blockHasText_ = true;
   documentHasText_ = true;
-  if (link_ && linkText_.size() < kLinkTextLimit) linkText_ += characters;
+  // What is kept of a longer text is enough to tell it is no marker.
+  if (link_ && linkText_.size() < kMarkerTextLimit) linkText_ += characters;
 }
 
 enum class Reading {
