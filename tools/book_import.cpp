@@ -21,7 +21,6 @@
 #include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/html/html_import.h"
 #include "tools/readers/markup/markup_encoding.h"
-#include "tools/readers/plain_text/chapter_headings.h"
 
 namespace vexo::tools {
 namespace {
@@ -85,12 +84,9 @@ std::string deviceTextOfName(const std::string& name) {
   return deviceLineOf(*characters).bytes;
 }
 
-// The device text goes to the file and may not outgrow the stream's 32-bit length; the headings
-// finder, when there is one, sees it go by.
-ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string& bookName,
-                      ChapterHeadingFinder* headings) {
-  return [&out, &written, bookName, headings](std::span<const std::uint8_t> bytes) {
-    if (headings) headings->feed(bytes);
+// The device text goes to the file and may not outgrow the stream's 32-bit length.
+ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string& bookName) {
+  return [&out, &written, bookName](std::span<const std::uint8_t> bytes) {
     written += bytes.size();
     if (written > kMaxDeviceTextSize) {
       throw ImportError(
@@ -198,10 +194,7 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
   book.format = bookFormatOf(path);
   checkContentOf(path, book.format);
   OutputFile out(textFile, "wb");
-  ChapterHeadingFinder headings;
-  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string(),
-                                       book.format == BookFormat::PlainText ? &headings : nullptr),
-                          textOptions.paragraphs);
+  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), textOptions.paragraphs);
   const NamedBook named = bookNamedBy(path.filename().string());
   switch (book.format) {
     case BookFormat::PlainText: {
@@ -254,9 +247,7 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     }
   }
   out.close();
-  headings.finish();
-  book.chapterStarts =
-      book.format == BookFormat::PlainText ? headings.starts() : writer.chapterStarts();
+  book.chapterStarts = writer.chapterStarts();
   book.unmapped = writer.unmapped().characters();
   if (!writer.wroteLetter() && !book.unmapped.empty()) {
     throw ImportError(path.string() + " holds no letter the reader's font can show, only " +

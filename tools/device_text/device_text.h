@@ -101,6 +101,9 @@ class DeviceTextWriter {
   void indentLine(std::size_t spaces) { lineIndent_ = spaces; }
   // Ends the current paragraph and sets what follows apart by an empty line.
   void emptyLine();
+  // Spaces the next paragraph's text begins with, if it comes before anything else: its
+  // first-line indent, or the line's own.
+  std::size_t nextIndent() const;
   // Marks the next paragraph as a chapter's first (an FB2 section, a spine document, a
   // heading): its offset goes to chapterStarts(). Marks before the same paragraph count once.
   void beginChapter();

@@ -105,6 +105,7 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
   decoder.finish(characters);
   splitter.feed(characters);
   splitter.finish();
+  shaper.finish();
   writer.finish();
   return result;
 }

@@ -211,6 +211,7 @@ TEST(Reflow, RulesAtTheEndsOfLines) {
     for (const char32_t ch : c.text)
       splitter.feed(std::u32string_view(&ch, 1));  // a character at a time
     splitter.finish();
+    shaper.finish();
     writer.finish();
     EXPECT_EQ(out, deviceBytes(c.device)) << c.name;
   }
