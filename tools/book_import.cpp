@@ -238,9 +238,9 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
     }
     case BookFormat::Html: {
       const MarkupImport html = importHtml(path, textOptions.encoding, writer, progress);
-      book.title = deviceTextOfUtf8(html.title);
-      book.author =
-          html.author.empty() ? deviceTextOfName(named.author) : deviceTextOfUtf8(html.author);
+      describe(html.description, book);
+      // A document seldom names its author; its file's name may.
+      if (html.description.authors.empty()) book.author = deviceTextOfName(named.author);
       book.notes = html.notes;
       book.how = "HTML in " + html.encoding;
       break;

@@ -389,13 +389,13 @@ enum class Reading {
 class DocumentReader final : public HtmlHandler {
  public:
   DocumentReader(BlockWalk& walk, const NotesPlan& plan, const MarkupDocument& document,
-                 Reading reading, std::string name, MarkupImport* metadata)
+                 Reading reading, std::string name, BookDescription* description)
       : walk_(walk),
         plan_(plan),
         document_(document),
         reading_(reading),
         name_(std::move(name)),
-        metadata_(metadata),
+        description_(description),
         notesStart_(walk.textWritten()) {}
 
   void startElement(std::string_view name, const HtmlAttributes& attributes) override;
@@ -411,7 +411,7 @@ class DocumentReader final : public HtmlHandler {
   const MarkupDocument& document_;
   Reading reading_;
   std::string name_;
-  MarkupImport* metadata_;  // filled from the head, when given
+  BookDescription* description_;  // filled from the head, when given
   struct OpenElement {
     bool walked;  // opened in the walk
     bool verse;   // a poem or stanza
@@ -426,7 +426,7 @@ class DocumentReader final : public HtmlHandler {
 void DocumentReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
   refuseDeepNesting(open_.size(), name_);
   Traits traits = traitsOf(name, attributes);
-  if (metadata_) readMetadata(traits, attributes);
+  if (description_) readMetadata(traits, attributes);
   bool walked = true;
   if (reading_ == Reading::MarkedNotes) {
     walked = marked_ > 0 || traits.note || traits.notesContainer;
@@ -440,9 +440,13 @@ void DocumentReader::startElement(std::string_view name, const HtmlAttributes& a
 }
 
 void DocumentReader::readMetadata(const Traits& traits, const HtmlAttributes& attributes) {
-  if (traits.role == Role::Title) inTitle_ = metadata_->title.empty();
-  if (traits.role == Role::Meta && attributes.value("name") == "author")
-    appendField(metadata_->author, attributes.value("content").value_or(""));
+  if (traits.role == Role::Title) inTitle_ = description_->title.empty();
+  if (traits.role != Role::Meta || attributes.value("name") != "author") return;
+  // The author's name comes whole, not in its parts: it is shown as it is written.
+  const std::string_view author = attributes.value("content").value_or("");
+  if (author.empty()) return;
+  if (description_->authors.empty()) description_->authors.emplace_back();
+  appendField(description_->authors.front().nickname, author);
 }
 
 void DocumentReader::open(const Traits& traits) {
@@ -511,7 +515,7 @@ void DocumentReader::endElement(std::string_view) {
 }
 
 void DocumentReader::characters(std::string_view utf8) {
-  if (inTitle_) appendField(metadata_->title, utf8);
+  if (inTitle_) appendField(description_->title, utf8);
   if (open_.empty() || !open_.back().walked) return;
   walk_.text(decoded(utf8));
 }
@@ -579,7 +583,7 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
     if (plan.notesDocuments.contains(documents[i].path)) continue;
     walk.beginChapter();
     DocumentReader reader(walk, plan, documents[i], Reading::Text, nameOf(i),
-                          i == 0 ? &result : nullptr);
+                          i == 0 ? &result.description : nullptr);
     parse(i, reader);
   }
   stage = "collecting notes";

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/device_text/book_description.h"
 #include "tools/device_text/device_text.h"
 #include "tools/encodings/encoding_detection.h"
 #include "tools/files/byte_source.h"
@@ -36,10 +37,10 @@ struct MarkupDocument {
 };
 
 struct MarkupImport {
+  // The first document's <title> and <meta name="author" content="...">.
+  BookDescription description;
   std::uint64_t notes = 0;  // notes kept
   std::string encoding;     // how the first document was decoded, for messages
-  std::string title;        // the first document's <title>, UTF-8
-  std::string author;       // its <meta name="author" content="...">
 };
 
 // Writes the documents' text in order, then their notes, and finishes the writer. `forced`

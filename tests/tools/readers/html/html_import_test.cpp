@@ -186,8 +186,9 @@ TEST(HtmlImport, NotesMarkedInTheFileFollowTheText) {
             "[1] Первая сноска.\r"
             "2. Вторая, со своим номером.\rВ два абзаца.");
   EXPECT_EQ(book.html.notes, 2u);
-  EXPECT_EQ(book.html.title, "Льды");
-  EXPECT_EQ(book.html.author, "Илья Ветров");
+  EXPECT_EQ(book.html.description.title, "Льды");
+  ASSERT_EQ(book.html.description.authors.size(), 1u);
+  EXPECT_EQ(book.html.description.authors[0].nickname, "Илья Ветров");
 }
 
 TEST(HtmlImport, RefusesWhatIsNoText) {
