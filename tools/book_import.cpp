@@ -97,25 +97,6 @@ ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string
   };
 }
 
-// "Name #3", the name cut short before the number when the two do not fit together.
-std::string seriesLine(const std::string& name, const std::string& number) {
-  if (number.empty()) return fittedLine(name);
-  const std::string suffix = " #" + number;
-  if (fitsInfoLine(name + suffix)) return name + suffix;
-  std::string cut = name;
-  while (!cut.empty() && !fitsInfoLine(cut + "..." + suffix)) cut.pop_back();
-  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-  return cut.empty() ? fittedLine(name + suffix) : cut + "..." + suffix;
-}
-
-void describe(const BookDescription& description, ImportedBook& book) {
-  book.title = deviceTextOfUtf8(description.title);
-  book.author = authorLine(description.authors);
-  book.note = description.series.empty() ? deviceTextOfUtf8(description.date)
-                                         : seriesLine(deviceTextOfUtf8(description.series),
-                                                      deviceTextOfUtf8(description.seriesNumber));
-}
-
 bool isCompressedData(const std::string& mimeType) {
   for (const char* type : {"application/gzip", "application/x-bzip2", "application/x-xz",
                            "application/zstd", "application/x-lzma", "application/x-compress"}) {
@@ -202,8 +183,8 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
       book.how = std::string(encodingName(text.encoding)) + " text";
       if (text.guessedOver) book.how += guessNote(*text.guessedOver);
       if (text.reflowed) book.how += ", hard-wrapped lines joined into paragraphs";
-      book.title = deviceTextOfName(named.title);
-      book.author = deviceTextOfName(named.author);
+      book.caption.title = deviceTextOfName(named.title);
+      book.caption.author = deviceTextOfName(named.author);
       break;
     }
     case BookFormat::Fb2: {
@@ -212,7 +193,7 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
       FileSource source(path);
       const Fb2Import fb2 = importFb2(source, path.string(), source.size(), writer, progress,
                                       correction ? correction->parserName.c_str() : nullptr);
-      describe(fb2.description, book);
+      book.caption = captionOf(fb2.description);
       book.notes = fb2.notes;
       book.how = correction ? "FB2 in " + correction->note : "FB2";
       break;
@@ -224,23 +205,23 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
       const Fb2Import fb2 =
           importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(),
                     writer, progress, correction ? correction->parserName.c_str() : nullptr);
-      describe(fb2.description, book);
+      book.caption = captionOf(fb2.description);
       book.notes = fb2.notes;
       book.how = "FB2 in a zip archive" + (correction ? ", in " + correction->note : "");
       break;
     }
     case BookFormat::Epub: {
       const EpubImport epub = importEpub(path, writer, progress);
-      describe(epub.description, book);
+      book.caption = captionOf(epub.description);
       book.notes = epub.notes;
       book.how = "EPUB " + epub.version;
       break;
     }
     case BookFormat::Html: {
       const MarkupImport html = importHtml(path, textOptions.encoding, writer, progress);
-      describe(html.description, book);
+      book.caption = captionOf(html.description);
       // A document seldom names its author; its file's name may.
-      if (html.description.authors.empty()) book.author = deviceTextOfName(named.author);
+      if (html.description.authors.empty()) book.caption.author = deviceTextOfName(named.author);
       book.notes = html.notes;
       book.how = "HTML in " + html.encoding;
       break;
@@ -254,16 +235,11 @@ ImportedBook importBook(const std::filesystem::path& path, const PlainTextOption
                       describeBlocks(book.unmapped));
   }
   // A book that does not name itself is named by its file, as a text file is.
-  if (book.title.empty()) {
-    book.title = deviceTextOfName(named.title);
-    if (book.author.empty()) book.author = deviceTextOfName(named.author);
+  if (book.caption.title.empty()) {
+    book.caption.title = deviceTextOfName(named.title);
+    if (book.caption.author.empty()) book.caption.author = deviceTextOfName(named.author);
   }
   return book;
-}
-
-std::array<std::string, 4> defaultLines(const ImportedBook& book) {
-  auto [line1, line2] = splitOverTwoLines(book.title);
-  return {line1, line2, fittedLine(book.author), fittedLine(book.note)};
 }
 
 StoredStream appendCompressedStream(const std::filesystem::path& textFile,

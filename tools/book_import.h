@@ -4,12 +4,12 @@
 // device text goes through a file.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tools/device_text/book_metadata.h"
 #include "tools/device_text/device_text.h"
 #include "tools/files/byte_source.h"
 #include "tools/readers/plain_text/plain_text_import.h"
@@ -30,10 +30,9 @@ struct ImportedBook {
   std::vector<UnmappedCharacter> unmapped;
   std::uint64_t notes = 0;  // notes kept at the end of the text
   std::string how;          // how the file was read, for progress messages: "KOI8-R text, reflowed"
-  // What the book says of itself, in device text.
-  std::string title;
-  std::string author;
-  std::string note;  // the series and number, or the date
+  // What the information lines show of it: what it says of itself, or what its file's name
+  // says when it names itself not.
+  BookCaption caption;
   // Where its chapters begin, as offsets into the device text, ascending: an FB2 book's sections
   // (marked in the DeviceTextWriter by the importer), a plain text's heading lines
   // (tools/readers/plain_text/chapter_headings.h). A long book is cut into parts at these first.
@@ -44,10 +43,6 @@ struct ImportedBook {
 // std::runtime_error when the text file cannot be written.
 ImportedBook importBook(const std::filesystem::path& book, const PlainTextOptions& textOptions,
                         const std::filesystem::path& textFile, const ProgressCallback& progress);
-
-// The default information lines: the title over lines 1 and 2, the author on line 3, the note
-// on line 4.
-std::array<std::string, 4> defaultLines(const ImportedBook& book);
 
 struct StoredStream {
   std::uint64_t offset;  // where the stream begins in the streams file

@@ -101,7 +101,7 @@ TEST(BookImport, ADeclarationTheBytesContradictGivesWayToThem) {
     const tools::ImportedBook book =
         tools::importBook(folder / c.file, {}, folder / "text", nullptr);
     EXPECT_EQ(book.how.substr(0, book.how.find(" (a guess over")), c.how) << c.name;
-    EXPECT_EQ(common::utf8FromCp1251(book.title), "Сад") << c.name;
+    EXPECT_EQ(common::utf8FromCp1251(book.caption.title), "Сад") << c.name;
     const std::vector<std::uint8_t> text = test::readBytes(folder / "text");
     EXPECT_NE(common::utf8FromCp1251(std::string(text.begin(), text.end()))
                   .find("Это первый абзац книги о саде, где цвели яблони."),

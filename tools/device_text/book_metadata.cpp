@@ -46,6 +46,17 @@ std::size_t fittingLength(std::string_view text, std::string_view suffix) {
   return n;
 }
 
+// "Name #3", the name cut short before the number when the two do not fit together.
+std::string seriesLine(const std::string& name, const std::string& number) {
+  if (number.empty()) return fittedLine(name);
+  const std::string suffix = " #" + number;
+  if (fitsInfoLine(name + suffix)) return name + suffix;
+  std::string cut = name;
+  while (!cut.empty() && !fitsInfoLine(cut + "..." + suffix)) cut.pop_back();
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  return cut.empty() ? fittedLine(name + suffix) : cut + "..." + suffix;
+}
+
 }  // namespace
 
 std::int32_t deviceTextWidth(std::string_view deviceText) {
@@ -131,6 +142,18 @@ std::string authorLine(const std::vector<AuthorName>& authors) {
     if (fitsInfoLine(more)) line = more;
   }
   return line;
+}
+
+BookCaption captionOf(const BookDescription& description) {
+  return {deviceTextOfUtf8(description.title), authorLine(description.authors),
+          description.series.empty() ? deviceTextOfUtf8(description.date)
+                                     : seriesLine(deviceTextOfUtf8(description.series),
+                                                  deviceTextOfUtf8(description.seriesNumber))};
+}
+
+std::array<std::string, 4> informationLines(const BookCaption& caption) {
+  auto [line1, line2] = splitOverTwoLines(caption.title);
+  return {line1, line2, fittedLine(caption.author), fittedLine(caption.note)};
 }
 
 std::string idSlugOf(std::string_view deviceText) {

@@ -38,6 +38,17 @@ std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceTex
 // when there are more authors and room for it. Device text.
 std::string authorLine(const std::vector<AuthorName>& authors);
 
+// What the information lines show of a book, in device text, made from its description.
+struct BookCaption {
+  std::string title;   // whole: lines 1 and 2 show it, and the id is made from it
+  std::string author;  // the author line
+  std::string note;    // the series and the book's number in it ("Name #3"), or else the date
+};
+BookCaption captionOf(const BookDescription& description);
+
+// The four lines: the title over lines 1 and 2, the author on line 3, the note on line 4.
+std::array<std::string, 4> informationLines(const BookCaption& caption);
+
 // A short ASCII id from a title in device text: letters and digits, Cyrillic transliterated,
 // at most 9 bytes; "book" when nothing is left.
 std::string idSlugOf(std::string_view deviceText);
