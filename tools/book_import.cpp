@@ -8,8 +8,6 @@
 #include <stdexcept>
 
 #include "common/ascii_case.h"
-#include "common/cp1251.h"
-#include "common/utf8.h"
 #include "tools/codec/lzhuf_encoder.h"
 #include "tools/device_text/book_metadata.h"
 #include "tools/device_text/character_blocks.h"
@@ -18,16 +16,13 @@
 #include "tools/files/input_limits.h"
 #include "tools/readers/epub/epub_import.h"
 #include "tools/readers/fb2/fb2_import.h"
-#include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/html/html_import.h"
-#include "tools/readers/markup/markup_encoding.h"
+#include "tools/readers/plain_text/plain_text_import.h"
 
 namespace vexo::tools {
 namespace {
 
 constexpr std::size_t kSniffSize = 1024;
-constexpr std::string_view kEpubMimetypeEntry = "mimetypeapplication/epub+zip";
-constexpr std::size_t kEpubMimetypeEntryAt = 30;  // after the entry's local header
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -74,14 +69,72 @@ bool endsWith(const std::string& text, std::string_view ending) {
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-// Device text of a name that may be UTF-8 or, from an old system, code page 1251.
-std::string deviceTextOfName(const std::string& name) {
-  std::optional<std::u32string> characters = common::decodeUtf8(name);
-  if (!characters) {
-    characters.emplace();
-    for (const char c : name) *characters += common::unicodeOfCp1251(static_cast<std::uint8_t>(c));
+// A format of books: how a file is told to be one, and its reader.
+struct FormatRow {
+  BookFormat format;
+  std::vector<std::string_view> endings;  // of the names its books go by
+  bool byName = true;                     // a name with one of them is read as this format
+  FormatRecogniser recognise = nullptr;   // what a file's first bytes say of it; none: nothing
+  bool zipArchive = false;                // its books are zip archives, not text
+  std::string_view what;                  // for a file that holds something else: "is not ..."
+  BookReader read;
+};
+
+// A name loses its endings in this order, a zipped FB2 book's ".zip" before the ".fb2" within
+// it; the first bytes are asked in this order too. Plain text is what no row recognises: the
+// names of texts say nothing of what a file holds.
+const std::vector<FormatRow>& formats() {
+  static const std::vector<FormatRow> rows = {
+      {.format = BookFormat::ZippedFb2,
+       .endings = {".zip"},
+       .recognise = recogniseZippedFb2,
+       .zipArchive = true,
+       .what = "a zip archive",
+       .read = readZippedFb2},
+      {.format = BookFormat::Fb2,
+       .endings = {".fb2"},
+       .recognise = recogniseFb2,
+       .what = "an FB2 book",
+       .read = readFb2},
+      {.format = BookFormat::PlainText,
+       .endings = {".txt", ".text"},
+       .byName = false,
+       .what = "a text",
+       .read = readPlainText},
+      {.format = BookFormat::Epub,
+       .endings = {".epub"},
+       .recognise = recogniseEpub,
+       .zipArchive = true,
+       .what = "an EPUB book",
+       .read = readEpub},
+      {.format = BookFormat::Html,
+       .endings = {".html", ".htm", ".xhtml"},
+       .recognise = recogniseHtml,
+       .what = "an HTML document",
+       .read = readHtml},
+  };
+  return rows;
+}
+
+const FormatRow& rowOf(BookFormat format) {
+  for (const FormatRow& row : formats()) {
+    if (row.format == format) return row;
   }
-  return deviceLineOf(*characters).bytes;
+  throw std::logic_error("a book format without a row");
+}
+
+std::string fileStart(const std::filesystem::path& path) {
+  FileSource source(path);
+  std::string start(kSniffSize, '\0');
+  std::size_t held = 0;
+  while (held < start.size()) {
+    const std::size_t got =
+        source.read({reinterpret_cast<std::uint8_t*>(start.data()) + held, start.size() - held});
+    if (got == 0) break;
+    held += got;
+  }
+  start.resize(held);
+  return start;
 }
 
 // The device text goes to the file and may not outgrow the stream's 32-bit length.
@@ -107,17 +160,11 @@ bool isCompressedData(const std::string& mimeType) {
 
 // Refuses a book whose content is plainly something else than its name or first bytes promise,
 // saying what it is, before a parser reports what it made of it ("Document is empty").
-void checkContentOf(const std::filesystem::path& path, BookFormat format) {
+void checkContentOf(const std::filesystem::path& path, const FormatRow& format) {
   const std::optional<FileKind> kind = fileKindOf(path);
   if (!kind) return;
   const bool zip = kind->mimeType == "application/zip" || kind->mimeType == "application/epub+zip";
-  const bool archived = format == BookFormat::ZippedFb2 || format == BookFormat::Epub;
-  if (archived ? zip : kind->text) return;
-  const char* expected = format == BookFormat::ZippedFb2 ? "a zip archive"
-                         : format == BookFormat::Epub    ? "an EPUB book"
-                         : format == BookFormat::Fb2     ? "an FB2 book"
-                         : format == BookFormat::Html    ? "an HTML document"
-                                                         : "a text";
+  if (format.zipArchive ? zip : kind->text) return;
   std::string hint =
       "add takes plain text, FB2 books (.fb2), FB2 books in zip archives (.fb2.zip), EPUB books "
       "(.epub) and HTML (.html, .htm, .xhtml)";
@@ -128,116 +175,66 @@ void checkContentOf(const std::filesystem::path& path, BookFormat format) {
   } else if (isCompressedData(kind->mimeType)) {
     hint = "unpack it first (add reads FB2 books in zip archives and EPUB books only)";
   }
-  throw ImportError(path.string() + " is not " + expected + ": it holds " + kind->description +
-                    "; " + hint);
+  throw ImportError(path.string() + " is not " + std::string(format.what) + ": it holds " +
+                    kind->description + "; " + hint);
 }
 
 }  // namespace
 
 BookFormat bookFormatOf(const std::filesystem::path& path) {
   const std::string name = common::asciiLowered(path.filename().string());
-  FileSource source(path);
-  std::string start(kSniffSize, '\0');
-  std::size_t held = 0;
-  while (held < start.size()) {
-    const std::size_t got =
-        source.read({reinterpret_cast<std::uint8_t*>(start.data()) + held, start.size() - held});
-    if (got == 0) break;
-    held += got;
+  const std::string start = fileStart(path);
+  for (const FormatRow& row : formats()) {
+    if (row.recognise && row.recognise(start) == Recognition::Certain) return row.format;
   }
-  start.resize(held);
-  // An EPUB book's archive begins with its stored "mimetype" entry, whatever its name.
-  const bool zip = start.starts_with("PK\x03\x04");
-  if (zip && start.find(kEpubMimetypeEntry) == kEpubMimetypeEntryAt) return BookFormat::Epub;
-  if (endsWith(name, ".zip")) return BookFormat::ZippedFb2;
-  if (endsWith(name, ".fb2")) return BookFormat::Fb2;
-  if (endsWith(name, ".epub")) return BookFormat::Epub;
-  for (const std::string_view ending : {".html", ".htm", ".xhtml"}) {
-    if (endsWith(name, ending)) return BookFormat::Html;
+  for (const FormatRow& row : formats()) {
+    if (!row.byName) continue;
+    for (const std::string_view ending : row.endings) {
+      if (endsWith(name, ending)) return row.format;
+    }
   }
-  if (zip) return BookFormat::ZippedFb2;
-  if (start.find("<?xml") != std::string::npos && start.find("<FictionBook") != std::string::npos) {
-    return BookFormat::Fb2;
-  }
-  const std::string lowered = common::asciiLowered(start);
-  const std::size_t first = lowered.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  if (first != std::string::npos && lowered[first] == '<' &&
-      (lowered.find("<html") != std::string::npos ||
-       lowered.find("<!doctype html") != std::string::npos)) {
-    return BookFormat::Html;
+  for (const FormatRow& row : formats()) {
+    if (row.recognise && row.recognise(start) == Recognition::Likely) return row.format;
   }
   return BookFormat::PlainText;
 }
 
-ImportedBook importBook(const std::filesystem::path& path, const PlainTextOptions& textOptions,
+const std::vector<std::string_view>& bookFileEndings() {
+  static const std::vector<std::string_view> endings = [] {
+    std::vector<std::string_view> all;
+    for (const FormatRow& row : formats())
+      all.insert(all.end(), row.endings.begin(), row.endings.end());
+    return all;
+  }();
+  return endings;
+}
+
+ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& options,
                         const std::filesystem::path& textFile, const ProgressCallback& progress) {
   ImportedBook book;
   book.format = bookFormatOf(path);
-  checkContentOf(path, book.format);
+  const FormatRow& format = rowOf(book.format);
+  checkContentOf(path, format);
   OutputFile out(textFile, "wb");
-  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), textOptions.paragraphs);
-  const NamedBook named = bookNamedBy(path.filename().string());
-  switch (book.format) {
-    case BookFormat::PlainText: {
-      const PlainTextImport text = importPlainText(path, textOptions, writer, progress);
-      book.how = std::string(encodingName(text.encoding)) + " text";
-      if (text.guessedOver) book.how += guessNote(*text.guessedOver);
-      if (text.reflowed) book.how += ", hard-wrapped lines joined into paragraphs";
-      book.caption.title = deviceTextOfName(named.title);
-      book.caption.author = deviceTextOfName(named.author);
-      break;
-    }
-    case BookFormat::Fb2: {
-      const std::optional<EncodingCorrection> correction = xmlEncodingCorrection(
-          [&path] { return std::make_unique<FileSource>(path); }, textOptions.encoding);
-      FileSource source(path);
-      const Fb2Import fb2 = importFb2(source, path.string(), source.size(), writer, progress,
-                                      correction ? correction->parserName.c_str() : nullptr);
-      book.caption = captionOf(fb2.description);
-      book.notes = fb2.notes;
-      book.how = correction ? "FB2 in " + correction->note : "FB2";
-      break;
-    }
-    case BookFormat::ZippedFb2: {
-      const std::optional<EncodingCorrection> correction = xmlEncodingCorrection(
-          [&path] { return std::make_unique<ZipBookSource>(path); }, textOptions.encoding);
-      ZipBookSource source(path);
-      const Fb2Import fb2 =
-          importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(),
-                    writer, progress, correction ? correction->parserName.c_str() : nullptr);
-      book.caption = captionOf(fb2.description);
-      book.notes = fb2.notes;
-      book.how = "FB2 in a zip archive" + (correction ? ", in " + correction->note : "");
-      break;
-    }
-    case BookFormat::Epub: {
-      const EpubImport epub = importEpub(path, writer, progress);
-      book.caption = captionOf(epub.description);
-      book.notes = epub.notes;
-      book.how = "EPUB " + epub.version;
-      break;
-    }
-    case BookFormat::Html: {
-      const MarkupImport html = importHtml(path, textOptions.encoding, writer, progress);
-      book.caption = captionOf(html.description);
-      // A document seldom names its author; its file's name may.
-      if (html.description.authors.empty()) book.caption.author = deviceTextOfName(named.author);
-      book.notes = html.notes;
-      book.how = "HTML in " + html.encoding;
-      break;
-    }
-  }
+  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), options.paragraphs);
+  const BookFile file{path,
+                      descriptionOf(bookNamedBy(path.filename().string(), bookFileEndings()))};
+  const BookReading reading = format.read(file, options, writer, progress);
   out.close();
-  book.chapterStarts = writer.chapterStarts();
+  book.notes = reading.notes;
+  book.how = reading.how;
+  book.chapterStarts = reading.chapterStarts;
   book.unmapped = writer.unmapped().characters();
   if (!writer.wroteLetter() && !book.unmapped.empty()) {
     throw ImportError(path.string() + " holds no letter the reader's font can show, only " +
                       describeBlocks(book.unmapped));
   }
+  book.caption = captionOf(reading.description);
   // A book that does not name itself is named by its file, as a text file is.
   if (book.caption.title.empty()) {
-    book.caption.title = deviceTextOfName(named.title);
-    if (book.caption.author.empty()) book.caption.author = deviceTextOfName(named.author);
+    const BookCaption named = captionOf(file.named);
+    book.caption.title = named.title;
+    if (book.caption.author.empty()) book.caption.author = named.author;
   }
   return book;
 }

@@ -48,6 +48,9 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
        tools::BookFormat::Html},
       {"bom-html", "\xEF\xBB\xBF<HTML><BODY>", tools::BookFormat::Html},
       {"mentions-html", "A text about <html> tags", tools::BookFormat::PlainText},
+      // A text's name says nothing of what the file holds.
+      {"book.txt", "<?xml version=\"1.0\"?>\n<FictionBook>", tools::BookFormat::Fb2},
+      {"page.TEXT", "<!DOCTYPE html>\n<html><body>", tools::BookFormat::Html},
   };
   for (const auto& c : cases) {
     const std::filesystem::path path = folder / c.name;

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/ascii_case.h"
+#include "common/cp1251.h"
 #include "common/utf8.h"
 #include "screens/library_screen.h"
 #include "storage/book_container.h"
@@ -37,6 +38,12 @@ std::string_view withoutTrailingSeparators(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
+}
+
+// Part of a name that may be UTF-8 or, from an old system, code page 1251.
+std::string utf8OfName(std::string_view name) {
+  if (common::decodeUtf8(name)) return std::string(name);
+  return common::utf8FromCp1251(name);
 }
 
 // The longest start of `text` that fits once `suffix` is appended.
@@ -182,10 +189,9 @@ std::string uniqueId(const std::string& slug,
   }
 }
 
-NamedBook bookNamedBy(const std::string& fileName) {
+NamedBook bookNamedBy(const std::string& fileName, std::span<const std::string_view> endings) {
   std::string name = fileName;
-  for (const std::string_view ending :
-       {".zip", ".fb2", ".txt", ".text", ".epub", ".html", ".htm", ".xhtml"}) {
+  for (const std::string_view ending : endings) {
     if (name.size() > ending.size() &&
         common::asciiLowered(name.substr(name.size() - ending.size())) == ending) {
       name.resize(name.size() - ending.size());
@@ -194,12 +200,19 @@ NamedBook bookNamedBy(const std::string& fileName) {
   std::replace(name.begin(), name.end(), '_', ' ');
   NamedBook book;
   if (const std::size_t dash = name.find(" - "); dash != std::string::npos) {
-    book.author = std::string(trimmed(name.substr(0, dash)));
-    book.title = std::string(trimmed(name.substr(dash + 3)));
+    book.author = utf8OfName(trimmed(name.substr(0, dash)));
+    book.title = utf8OfName(trimmed(name.substr(dash + 3)));
   } else {
-    book.title = std::string(trimmed(name));
+    book.title = utf8OfName(trimmed(name));
   }
   return book;
+}
+
+BookDescription descriptionOf(const NamedBook& named) {
+  BookDescription description;
+  description.title = named.title;
+  if (!named.author.empty()) description.authors.push_back({"", "", "", named.author});
+  return description;
 }
 
 }  // namespace vexo::tools

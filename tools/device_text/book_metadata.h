@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,12 +56,15 @@ std::string idSlugOf(std::string_view deviceText);
 // The slug itself when it is free, else the slug with a number in its last places.
 std::string uniqueId(const std::string& slug, const std::function<bool(const std::string&)>& taken);
 
-// What a file name tells of a plain text book: "Author - Title.txt" or "Title.txt", with
-// underscores as spaces. UTF-8.
+// What a file name tells of a book: "Author - Title.txt" or "Title.txt", with underscores as
+// spaces, without the `endings` of book files it ends with (lowercase, each taken off in turn, in
+// their order). UTF-8; a name in code page 1251, from an old system, is made UTF-8.
 struct NamedBook {
   std::string title;
   std::string author;
 };
-NamedBook bookNamedBy(const std::string& fileName);
+NamedBook bookNamedBy(const std::string& fileName, std::span<const std::string_view> endings);
+// The same as a description: the author, when there is one, as a name that comes whole.
+BookDescription descriptionOf(const NamedBook& named);
 
 }  // namespace vexo::tools

@@ -8,6 +8,7 @@
 
 #include "common/cp1251.h"
 #include "tests/support/cp1251_literal.h"
+#include "tools/book_import.h"
 
 namespace vexo {
 namespace {
@@ -121,7 +122,7 @@ TEST(BookMetadata, FileNamesNameTheBook) {
       {"A - B - C.TXT", "B - C", "A"},
   };
   for (const auto& c : cases) {
-    const tools::NamedBook book = tools::bookNamedBy(c.name);
+    const tools::NamedBook book = tools::bookNamedBy(c.name, tools::bookFileEndings());
     EXPECT_EQ(book.title, c.title) << c.name;
     EXPECT_EQ(book.author, c.author) << c.name;
   }

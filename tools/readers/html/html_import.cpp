@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "common/ascii_case.h"
 #include "common/utf8.h"
 #include "tools/device_text/block_walk.h"
 #include "tools/device_text/note_marker.h"
@@ -604,13 +605,28 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
   return result;
 }
 
-MarkupImport importHtml(const std::filesystem::path& path,
-                        const std::optional<TextEncoding>& forced, DeviceTextWriter& writer,
-                        const ProgressCallback& progress) {
-  const std::uint64_t size = FileSource(path).size();
+BookReading readHtml(const BookFile& book, const ReaderOptions& options, DeviceTextWriter& writer,
+                     const ProgressCallback& progress) {
+  const std::filesystem::path& path = book.path;
   const MarkupDocument document{path.filename().string(),
-                                [&path]() { return std::make_unique<FileSource>(path); }, size};
-  return importMarkupDocuments({document}, forced, path.string(), writer, progress);
+                                [&path]() { return std::make_unique<FileSource>(path); },
+                                FileSource(path).size()};
+  const MarkupImport html =
+      importMarkupDocuments({document}, options.encoding, path.string(), writer, progress);
+  BookReading reading{html.description, html.notes, writer.chapterStarts(),
+                      "HTML in " + html.encoding};
+  // A document seldom names its author; its file's name may.
+  if (reading.description.authors.empty()) reading.description.authors = book.named.authors;
+  return reading;
+}
+
+Recognition recogniseHtml(std::string_view start) {
+  const std::string lowered = common::asciiLowered(start);
+  const std::size_t first = lowered.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  const bool html = first != std::string::npos && lowered[first] == '<' &&
+                    (lowered.find("<html") != std::string::npos ||
+                     lowered.find("<!doctype html") != std::string::npos);
+  return html ? Recognition::Likely : Recognition::No;
 }
 
 }  // namespace vexo::tools

@@ -79,7 +79,7 @@ Shaped shaped(std::u32string_view text, tools::ReflowMode mode) {
       [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); },
       tools::ParagraphStyle::None);
   const std::string utf8 = test::utf8Of(text);
-  tools::PlainTextOptions options;
+  tools::ReaderOptions options;
   options.reflow = mode;
   const tools::PlainTextImport how = tools::importPlainText(test::bytesOf(utf8), options, writer);
   return {out, how};
