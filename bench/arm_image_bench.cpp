@@ -14,10 +14,10 @@
 #include "sim/cpus/arm_cpu.h"
 #include "sim/firmware/firmware.h"
 #include "sim/front_ends/keypad.h"
+#include "tests/support/container_books.h"
 #include "tests/support/russian_prose.h"
 #include "tests/support/temp_folder.h"
 #include "tools/device_text/book_split.h"
-#include "tools/library/container_writer.h"
 
 namespace vexo {
 namespace {
@@ -33,8 +33,8 @@ std::uint16_t key(const char* name) { return *sim::keyCodeOf(name); }
 class ArmReader {
  public:
   ArmReader(std::size_t bookBytes, std::uint64_t seed) {
-    book_ = tools::addBook(folder_ / "1209.vbd", {"novel", {"Long prose", "", "", ""}},
-                           test::generateRussianProse(bookBytes, seed));
+    book_ = test::addBook(folder_ / "1209.vbd", {"novel", {"Long prose", "", "", ""}},
+                          test::generateRussianProse(bookBytes, seed));
     auto cpu = std::make_unique<sim::ArmCpu>(VEXO_DEVICE_IMAGE);
     cpu_ = cpu.get();
     device_ = std::make_unique<sim::Firmware>(folder_.path(), std::move(cpu));
@@ -94,7 +94,7 @@ class ArmReader {
 
  private:
   test::TempFolder folder_;
-  tools::AddedBook book_{};
+  test::AddedBook book_{};
   sim::ArmCpu* cpu_ = nullptr;
   std::unique_ptr<sim::Firmware> device_;
   std::uint64_t keyInstructions = 0;

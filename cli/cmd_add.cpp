@@ -203,7 +203,8 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   }
   request.library = (*paths)[0];
   try {
-    tools::BookFiles found = tools::bookFilesOf({paths->begin() + 1, paths->end()});
+    tools::BookFiles found =
+        tools::bookFilesOf({paths->begin() + 1, paths->end()}, tools::bookFileEndings());
     request.books = std::move(found.books);
     request.passedOver = std::move(found.passedOver);
   } catch (const std::runtime_error& error) {

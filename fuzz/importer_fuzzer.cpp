@@ -49,7 +49,7 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
   const tools::ProgressCallback quiet = [](std::string_view, std::uint64_t, std::uint64_t) {};
   switch (format % 5) {
     case 0:
-      tools::importPlainText(file, tools::PlainTextOptions{}, writer);
+      tools::importPlainText(file, tools::ReaderOptions{}, writer);
       break;
     case 1: {
       // As the book tool reads an FB2 file: in the encoding its bytes show against what it says.

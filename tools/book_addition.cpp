@@ -174,7 +174,7 @@ bool BookAddition::idOrBaseTaken(const std::string& id) const {
 }
 
 std::string BookAddition::idFor(const ImportedBook& book, std::int32_t parts) const {
-  const std::string slug = idSlugOf(book.title);
+  const std::string slug = idSlugOf(book.caption.title);
   if (parts == 1) {
     if (settings_.replace && library_.find(slug)) return slug;
     return uniqueId(slug,
@@ -206,7 +206,7 @@ std::vector<PlannedBook> BookAddition::plan(const ImportedBook& book, const std:
     return planned;
   }
   PreparedBook prepared;
-  const std::array<std::string, 4> defaults = defaultLines(book);
+  const std::array<std::string, 4> defaults = informationLines(book.caption);
   for (std::size_t k = 0; k < defaults.size(); ++k) {
     prepared.entry.lines[k] = settings_.lines[k].value_or(defaults[k]);
   }
@@ -252,7 +252,7 @@ void BookAddition::planParts(const ImportedBook& book, const std::vector<std::ui
     throw LibraryError("the library already holds a book with the id " + quoted(base) +
                        " or parts of one; give --replace to replace it, or another --id");
   }
-  std::array<std::string, 4> lines = defaultLines(book);
+  std::array<std::string, 4> lines = informationLines(book.caption);
   for (std::size_t k = 0; k < lines.size(); ++k) lines[k] = settings_.lines[k].value_or(lines[k]);
 
   const TextFile text(textFile_);

@@ -24,7 +24,7 @@
 namespace vexo::tools {
 
 struct AddSettings {
-  PlainTextOptions text;
+  ReaderOptions text;
   std::uint64_t containerTarget = kDefaultContainerTarget;
   std::string id;  // code page 1251; empty to make it from the book's title
   // Device text; each line not given is made from what the book says of itself.

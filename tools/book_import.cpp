@@ -8,8 +8,6 @@
 #include <stdexcept>
 
 #include "common/ascii_case.h"
-#include "common/cp1251.h"
-#include "common/utf8.h"
 #include "tools/codec/lzhuf_encoder.h"
 #include "tools/device_text/book_metadata.h"
 #include "tools/device_text/character_blocks.h"
@@ -18,18 +16,13 @@
 #include "tools/files/input_limits.h"
 #include "tools/readers/epub/epub_import.h"
 #include "tools/readers/fb2/fb2_import.h"
-#include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/html/html_import.h"
-#include "tools/readers/markup/markup_encoding.h"
-#include "tools/readers/plain_text/chapter_headings.h"
+#include "tools/readers/plain_text/plain_text_import.h"
 
 namespace vexo::tools {
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
 constexpr std::size_t kSniffSize = 1024;
-constexpr std::string_view kEpubMimetypeEntry = "mimetypeapplication/epub+zip";
-constexpr std::size_t kEpubMimetypeEntryAt = 30;  // after the entry's local header
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -76,22 +69,77 @@ bool endsWith(const std::string& text, std::string_view ending) {
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-// Device text of a name that may be UTF-8 or, from an old system, code page 1251.
-std::string deviceTextOfName(const std::string& name) {
-  std::optional<std::u32string> characters = common::decodeUtf8(name);
-  if (!characters) {
-    characters.emplace();
-    for (const char c : name) *characters += common::unicodeOfCp1251(static_cast<std::uint8_t>(c));
-  }
-  return deviceLineOf(*characters).bytes;
+// A format of books: how a file is told to be one, and its reader.
+struct FormatRow {
+  BookFormat format;
+  std::vector<std::string_view> endings;  // of the names its books go by
+  bool byName = true;                     // a name with one of them is read as this format
+  FormatRecogniser recognise = nullptr;   // what a file's first bytes say of it; none: nothing
+  bool zipArchive = false;                // its books are zip archives, not text
+  std::string_view what;                  // for a file that holds something else: "is not ..."
+  BookReader read;
+};
+
+// A name loses its endings in this order, a zipped FB2 book's ".zip" before the ".fb2" within
+// it; the first bytes are asked in this order too. Plain text is what no row recognises: the
+// names of texts say nothing of what a file holds.
+const std::vector<FormatRow>& formats() {
+  static const std::vector<FormatRow> rows = {
+      {.format = BookFormat::ZippedFb2,
+       .endings = {".zip"},
+       .recognise = recogniseZippedFb2,
+       .zipArchive = true,
+       .what = "a zip archive",
+       .read = readZippedFb2},
+      {.format = BookFormat::Fb2,
+       .endings = {".fb2"},
+       .recognise = recogniseFb2,
+       .what = "an FB2 book",
+       .read = readFb2},
+      {.format = BookFormat::PlainText,
+       .endings = {".txt", ".text"},
+       .byName = false,
+       .what = "a text",
+       .read = readPlainText},
+      {.format = BookFormat::Epub,
+       .endings = {".epub"},
+       .recognise = recogniseEpub,
+       .zipArchive = true,
+       .what = "an EPUB book",
+       .read = readEpub},
+      {.format = BookFormat::Html,
+       .endings = {".html", ".htm", ".xhtml"},
+       .recognise = recogniseHtml,
+       .what = "an HTML document",
+       .read = readHtml},
+  };
+  return rows;
 }
 
-// The device text goes to the file and may not outgrow the stream's 32-bit length; the headings
-// finder, when there is one, sees it go by.
-ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string& bookName,
-                      ChapterHeadingFinder* headings) {
-  return [&out, &written, bookName, headings](std::span<const std::uint8_t> bytes) {
-    if (headings) headings->feed(bytes);
+const FormatRow& rowOf(BookFormat format) {
+  for (const FormatRow& row : formats()) {
+    if (row.format == format) return row;
+  }
+  throw std::logic_error("a book format without a row");
+}
+
+std::string fileStart(const std::filesystem::path& path) {
+  FileSource source(path);
+  std::string start(kSniffSize, '\0');
+  std::size_t held = 0;
+  while (held < start.size()) {
+    const std::size_t got =
+        source.read({reinterpret_cast<std::uint8_t*>(start.data()) + held, start.size() - held});
+    if (got == 0) break;
+    held += got;
+  }
+  start.resize(held);
+  return start;
+}
+
+// The device text goes to the file and may not outgrow the stream's 32-bit length.
+ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string& bookName) {
+  return [&out, &written, bookName](std::span<const std::uint8_t> bytes) {
     written += bytes.size();
     if (written > kMaxDeviceTextSize) {
       throw ImportError(
@@ -100,25 +148,6 @@ ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string
     }
     out.write(bytes);
   };
-}
-
-// "Name #3", the name cut short before the number when the two do not fit together.
-std::string seriesLine(const std::string& name, const std::string& number) {
-  if (number.empty()) return fittedLine(name);
-  const std::string suffix = " #" + number;
-  if (fitsInfoLine(name + suffix)) return name + suffix;
-  std::string cut = name;
-  while (!cut.empty() && !fitsInfoLine(cut + "..." + suffix)) cut.pop_back();
-  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
-  return cut.empty() ? fittedLine(name + suffix) : cut + "..." + suffix;
-}
-
-void describe(const BookDescription& description, ImportedBook& book) {
-  book.title = deviceTextOfUtf8(description.title);
-  book.author = authorLine(description.authors);
-  book.note = description.series.empty() ? deviceTextOfUtf8(description.date)
-                                         : seriesLine(deviceTextOfUtf8(description.series),
-                                                      deviceTextOfUtf8(description.seriesNumber));
 }
 
 bool isCompressedData(const std::string& mimeType) {
@@ -131,17 +160,11 @@ bool isCompressedData(const std::string& mimeType) {
 
 // Refuses a book whose content is plainly something else than its name or first bytes promise,
 // saying what it is, before a parser reports what it made of it ("Document is empty").
-void checkContentOf(const std::filesystem::path& path, BookFormat format) {
+void checkContentOf(const std::filesystem::path& path, const FormatRow& format) {
   const std::optional<FileKind> kind = fileKindOf(path);
   if (!kind) return;
   const bool zip = kind->mimeType == "application/zip" || kind->mimeType == "application/epub+zip";
-  const bool archived = format == BookFormat::ZippedFb2 || format == BookFormat::Epub;
-  if (archived ? zip : kind->text) return;
-  const char* expected = format == BookFormat::ZippedFb2 ? "a zip archive"
-                         : format == BookFormat::Epub    ? "an EPUB book"
-                         : format == BookFormat::Fb2     ? "an FB2 book"
-                         : format == BookFormat::Html    ? "an HTML document"
-                                                         : "a text";
+  if (format.zipArchive ? zip : kind->text) return;
   std::string hint =
       "add takes plain text, FB2 books (.fb2), FB2 books in zip archives (.fb2.zip), EPUB books "
       "(.epub) and HTML (.html, .htm, .xhtml)";
@@ -152,154 +175,83 @@ void checkContentOf(const std::filesystem::path& path, BookFormat format) {
   } else if (isCompressedData(kind->mimeType)) {
     hint = "unpack it first (add reads FB2 books in zip archives and EPUB books only)";
   }
-  throw ImportError(path.string() + " is not " + expected + ": it holds " + kind->description +
-                    "; " + hint);
+  throw ImportError(path.string() + " is not " + std::string(format.what) + ": it holds " +
+                    kind->description + "; " + hint);
 }
 
 }  // namespace
 
 BookFormat bookFormatOf(const std::filesystem::path& path) {
   const std::string name = common::asciiLowered(path.filename().string());
-  FileSource source(path);
-  std::string start(kSniffSize, '\0');
-  std::size_t held = 0;
-  while (held < start.size()) {
-    const std::size_t got =
-        source.read({reinterpret_cast<std::uint8_t*>(start.data()) + held, start.size() - held});
-    if (got == 0) break;
-    held += got;
+  const std::string start = fileStart(path);
+  for (const FormatRow& row : formats()) {
+    if (row.recognise && row.recognise(start) == Recognition::Certain) return row.format;
   }
-  start.resize(held);
-  // An EPUB book's archive begins with its stored "mimetype" entry, whatever its name.
-  const bool zip = start.starts_with("PK\x03\x04");
-  if (zip && start.find(kEpubMimetypeEntry) == kEpubMimetypeEntryAt) return BookFormat::Epub;
-  if (endsWith(name, ".zip")) return BookFormat::ZippedFb2;
-  if (endsWith(name, ".fb2")) return BookFormat::Fb2;
-  if (endsWith(name, ".epub")) return BookFormat::Epub;
-  for (const std::string_view ending : {".html", ".htm", ".xhtml"}) {
-    if (endsWith(name, ending)) return BookFormat::Html;
+  for (const FormatRow& row : formats()) {
+    if (!row.byName) continue;
+    for (const std::string_view ending : row.endings) {
+      if (endsWith(name, ending)) return row.format;
+    }
   }
-  if (zip) return BookFormat::ZippedFb2;
-  if (start.find("<?xml") != std::string::npos && start.find("<FictionBook") != std::string::npos) {
-    return BookFormat::Fb2;
-  }
-  const std::string lowered = common::asciiLowered(start);
-  const std::size_t first = lowered.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  if (first != std::string::npos && lowered[first] == '<' &&
-      (lowered.find("<html") != std::string::npos ||
-       lowered.find("<!doctype html") != std::string::npos)) {
-    return BookFormat::Html;
+  for (const FormatRow& row : formats()) {
+    if (row.recognise && row.recognise(start) == Recognition::Likely) return row.format;
   }
   return BookFormat::PlainText;
 }
 
-ImportedBook importBook(const std::filesystem::path& path, const PlainTextOptions& textOptions,
+const std::vector<std::string_view>& bookFileEndings() {
+  static const std::vector<std::string_view> endings = [] {
+    std::vector<std::string_view> all;
+    for (const FormatRow& row : formats())
+      all.insert(all.end(), row.endings.begin(), row.endings.end());
+    return all;
+  }();
+  return endings;
+}
+
+ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& options,
                         const std::filesystem::path& textFile, const ProgressCallback& progress) {
   ImportedBook book;
   book.format = bookFormatOf(path);
-  checkContentOf(path, book.format);
+  const FormatRow& format = rowOf(book.format);
+  checkContentOf(path, format);
   OutputFile out(textFile, "wb");
-  ChapterHeadingFinder headings;
-  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string(),
-                                       book.format == BookFormat::PlainText ? &headings : nullptr),
-                          textOptions.paragraphs);
-  const NamedBook named = bookNamedBy(path.filename().string());
-  switch (book.format) {
-    case BookFormat::PlainText: {
-      const PlainTextImport text = importPlainText(path, textOptions, writer, progress);
-      book.how = std::string(encodingName(text.encoding)) + " text";
-      if (text.guessedOver) book.how += guessNote(*text.guessedOver);
-      if (text.reflowed) book.how += ", hard-wrapped lines joined into paragraphs";
-      book.title = deviceTextOfName(named.title);
-      book.author = deviceTextOfName(named.author);
-      break;
-    }
-    case BookFormat::Fb2: {
-      const std::optional<EncodingCorrection> correction = xmlEncodingCorrection(
-          [&path] { return std::make_unique<FileSource>(path); }, textOptions.encoding);
-      FileSource source(path);
-      const Fb2Import fb2 = importFb2(source, path.string(), source.size(), writer, progress,
-                                      correction ? correction->parserName.c_str() : nullptr);
-      describe(fb2.description, book);
-      book.notes = fb2.notes;
-      book.how = correction ? "FB2 in " + correction->note : "FB2";
-      break;
-    }
-    case BookFormat::ZippedFb2: {
-      const std::optional<EncodingCorrection> correction = xmlEncodingCorrection(
-          [&path] { return std::make_unique<ZipBookSource>(path); }, textOptions.encoding);
-      ZipBookSource source(path);
-      const Fb2Import fb2 =
-          importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(),
-                    writer, progress, correction ? correction->parserName.c_str() : nullptr);
-      describe(fb2.description, book);
-      book.notes = fb2.notes;
-      book.how = "FB2 in a zip archive" + (correction ? ", in " + correction->note : "");
-      break;
-    }
-    case BookFormat::Epub: {
-      const EpubImport epub = importEpub(path, writer, progress);
-      describe(epub.description, book);
-      book.notes = epub.notes;
-      book.how = "EPUB " + epub.version;
-      break;
-    }
-    case BookFormat::Html: {
-      const MarkupImport html = importHtml(path, textOptions.encoding, writer, progress);
-      book.title = deviceTextOfUtf8(html.title);
-      book.author =
-          html.author.empty() ? deviceTextOfName(named.author) : deviceTextOfUtf8(html.author);
-      book.notes = html.notes;
-      book.how = "HTML in " + html.encoding;
-      break;
-    }
-  }
+  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), options.paragraphs);
+  const BookFile file{path,
+                      descriptionOf(bookNamedBy(path.filename().string(), bookFileEndings()))};
+  const BookReading reading = format.read(file, options, writer, progress);
   out.close();
-  headings.finish();
-  book.chapterStarts =
-      book.format == BookFormat::PlainText ? headings.starts() : writer.chapterStarts();
+  book.notes = reading.notes;
+  book.how = reading.how;
+  book.chapterStarts = reading.chapterStarts;
   book.unmapped = writer.unmapped().characters();
   if (!writer.wroteLetter() && !book.unmapped.empty()) {
     throw ImportError(path.string() + " holds no letter the reader's font can show, only " +
                       describeBlocks(book.unmapped));
   }
+  book.caption = captionOf(reading.description);
   // A book that does not name itself is named by its file, as a text file is.
-  if (book.title.empty()) {
-    book.title = deviceTextOfName(named.title);
-    if (book.author.empty()) book.author = deviceTextOfName(named.author);
+  if (book.caption.title.empty()) {
+    const BookCaption named = captionOf(file.named);
+    book.caption.title = named.title;
+    if (book.caption.author.empty()) book.caption.author = named.author;
   }
   return book;
-}
-
-std::array<std::string, 4> defaultLines(const ImportedBook& book) {
-  auto [line1, line2] = splitOverTwoLines(book.title);
-  return {line1, line2, fittedLine(book.author), fittedLine(book.note)};
 }
 
 StoredStream appendCompressedStream(const std::filesystem::path& textFile,
                                     const std::filesystem::path& streamsFile,
                                     const ProgressCallback& progress) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(textFile, error);
-  if (error) throw std::runtime_error("cannot read " + textFile.string() + ": " + error.message());
-  if (size > kMaxDeviceTextSize)
-    throw std::runtime_error(textFile.string() + " is longer than 4 GiB - 1 bytes");
   OutputFile out(streamsFile, "ab");
   const std::uint64_t offset = out.position();
   std::uint64_t streamSize = 0;
-  LzhufEncoder encoder(static_cast<std::uint32_t>(size),
-                       [&out, &streamSize](std::span<const std::uint8_t> bytes) {
-                         out.write(bytes);
-                         streamSize += bytes.size();
-                       });
-  FileSource source(textFile);
-  std::uint64_t done = 0;
-  readAll(source, kChunk, [&](std::span<const std::uint8_t> bytes) {
-    encoder.feed(bytes);
-    done += bytes.size();
-    if (progress) progress("compressing", done, size);
-  });
-  encoder.finish();
+  compressFile(
+      textFile,
+      [&out, &streamSize](std::span<const std::uint8_t> bytes) {
+        out.write(bytes);
+        streamSize += bytes.size();
+      },
+      progress);
   out.close();
   if (streamSize > kMaxDeviceTextSize)
     throw std::runtime_error("the compressed stream is larger than 4 GiB");

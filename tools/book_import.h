@@ -1,53 +1,54 @@
 // From a book file as people have it (plain text, FB2, FB2 in a zip archive, EPUB, HTML) to the
-// device text in a file, and from there to an LZHUF stream. Both steps stream, so memory stays
+// device text in a file, and from there to an LZHUF stream. Each format is a row of a table of
+// formats (book_import.cpp): how a file is told to be one, and its reader, which every format
+// has in the same shape (tools/readers/book_reader.h). Both steps stream, so memory stays
 // bounded whatever the book's size; the stream needs the text's length first, which is why the
 // device text goes through a file.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "tools/device_text/book_metadata.h"
 #include "tools/device_text/device_text.h"
 #include "tools/files/byte_source.h"
-#include "tools/readers/plain_text/plain_text_import.h"
+#include "tools/readers/book_reader.h"
 
 namespace vexo::tools {
 
+// The formats of the import step's table, each read by its folder of tools/readers/.
 enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html };
 
-// An EPUB book's archive by its first bytes, whatever its name; else by the name (.fb2, .fb2.zip
-// or .zip, .epub, .html, .htm or .xhtml), else by the first bytes (another zip archive, XML whose
-// root is FictionBook, HTML); anything else is plain text. Throws ImportError naming the file
-// when it cannot be read or is no regular file.
+// By the first bytes when they say for certain (an EPUB book's archive, whatever its name); else
+// by the name (.fb2, .zip, .epub, .html, .htm or .xhtml); else by the first bytes (another zip
+// archive, XML whose root is FictionBook, HTML); anything else is plain text. Throws ImportError
+// naming the file when it cannot be read or is no regular file.
 BookFormat bookFormatOf(const std::filesystem::path& path);
+
+// The endings of the names of the books the tool reads, lowercase, in the order a name loses
+// them (tools/device_text/book_metadata.h): .zip, .fb2, .txt, .text, .epub, .html, .htm, .xhtml.
+const std::vector<std::string_view>& bookFileEndings();
 
 struct ImportedBook {
   BookFormat format;
   std::uint64_t textSize = 0;  // bytes of device text written
   std::vector<UnmappedCharacter> unmapped;
   std::uint64_t notes = 0;  // notes kept at the end of the text
-  std::string how;          // how the file was read, for progress messages: "KOI8-R text, reflowed"
-  // What the book says of itself, in device text.
-  std::string title;
-  std::string author;
-  std::string note;  // the series and number, or the date
-  // Where its chapters begin, as offsets into the device text, ascending: an FB2 book's sections
-  // (marked in the DeviceTextWriter by the importer), a plain text's heading lines
-  // (tools/readers/plain_text/chapter_headings.h). A long book is cut into parts at these first.
+  std::string how;          // how the file was read, for add's line: "KOI8-R text"
+  // What the information lines show of it: what it says of itself, or what its file's name
+  // says when it names itself not.
+  BookCaption caption;
+  // Where its chapters begin, as its reader gave them (tools/readers/book_reader.h).
   std::vector<std::uint64_t> chapterStarts;
 };
 
 // Writes the book's device text to `textFile`. Throws ImportError for bad input and
 // std::runtime_error when the text file cannot be written.
-ImportedBook importBook(const std::filesystem::path& book, const PlainTextOptions& textOptions,
+ImportedBook importBook(const std::filesystem::path& book, const ReaderOptions& options,
                         const std::filesystem::path& textFile, const ProgressCallback& progress);
-
-// The default information lines: the title over lines 1 and 2, the author on line 3, the note
-// on line 4.
-std::array<std::string, 4> defaultLines(const ImportedBook& book);
 
 struct StoredStream {
   std::uint64_t offset;  // where the stream begins in the streams file

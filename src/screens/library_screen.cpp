@@ -13,7 +13,6 @@
 namespace vexo {
 namespace {
 
-constexpr std::int32_t kInfoMaxWidth = 90;
 constexpr std::int32_t kLine1Y = 20;
 constexpr std::int32_t kLine2Y = 37;
 constexpr std::int32_t kLine3Y = 50;

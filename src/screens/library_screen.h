@@ -8,6 +8,10 @@
 
 namespace vexo {
 
+// The pixels the screen shows of a book's information line: a wider line is cut off. The book
+// tool fits the lines it makes to it.
+inline constexpr std::int32_t kInfoMaxWidth = 90;
+
 void enterLibrary(bool resetToFirst);
 // Reselects the book saved for this screen; false when it no longer exists.
 bool restoreLibrarySelection();

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/container_books.h"
 #include "tests/support/library_builder.h"
 #include "tests/support/russian_prose.h"
-#include "tools/library/container_writer.h"
 
 namespace vexo::test {
 
@@ -23,12 +23,12 @@ inline std::vector<std::uint8_t> bytesOf(const std::string& text) {
 inline void writeImageLibrary(const std::filesystem::path& folder) {
   const std::filesystem::path first = folder / "1209.vbd";
   // "Роман", "Повесть": code page 1251.
-  tools::addBook(first, {"novel", {"\xD0\xEE\xEC\xE0\xED", "Long prose", "60000 bytes", "seed 7"}},
-                 test::generateRussianProse(kLongBookBytes, 7));
-  tools::addBook(first, {"lines", {"Numbered", "40 lines", "", "end"}}, bytesOf(numberedLines(40)));
-  tools::addBook(folder / "120b.vbd",
-                 {"story", {"\xCF\xEE\xE2\xE5\xF1\xF2\xFC", "Short prose", "6000 bytes", "seed 3"}},
-                 test::generateRussianProse(6000, 3));
+  test::addBook(first, {"novel", {"\xD0\xEE\xEC\xE0\xED", "Long prose", "60000 bytes", "seed 7"}},
+                test::generateRussianProse(kLongBookBytes, 7));
+  test::addBook(first, {"lines", {"Numbered", "40 lines", "", "end"}}, bytesOf(numberedLines(40)));
+  test::addBook(folder / "120b.vbd",
+                {"story", {"\xCF\xEE\xE2\xE5\xF1\xF2\xFC", "Short prose", "6000 bytes", "seed 3"}},
+                test::generateRussianProse(6000, 3));
 }
 
 }  // namespace vexo::test

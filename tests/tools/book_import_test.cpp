@@ -48,6 +48,9 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
        tools::BookFormat::Html},
       {"bom-html", "\xEF\xBB\xBF<HTML><BODY>", tools::BookFormat::Html},
       {"mentions-html", "A text about <html> tags", tools::BookFormat::PlainText},
+      // A text's name says nothing of what the file holds.
+      {"book.txt", "<?xml version=\"1.0\"?>\n<FictionBook>", tools::BookFormat::Fb2},
+      {"page.TEXT", "<!DOCTYPE html>\n<html><body>", tools::BookFormat::Html},
   };
   for (const auto& c : cases) {
     const std::filesystem::path path = folder / c.name;
@@ -101,7 +104,7 @@ TEST(BookImport, ADeclarationTheBytesContradictGivesWayToThem) {
     const tools::ImportedBook book =
         tools::importBook(folder / c.file, {}, folder / "text", nullptr);
     EXPECT_EQ(book.how.substr(0, book.how.find(" (a guess over")), c.how) << c.name;
-    EXPECT_EQ(common::utf8FromCp1251(book.title), "Сад") << c.name;
+    EXPECT_EQ(common::utf8FromCp1251(book.caption.title), "Сад") << c.name;
     const std::vector<std::uint8_t> text = test::readBytes(folder / "text");
     EXPECT_NE(common::utf8FromCp1251(std::string(text.begin(), text.end()))
                   .find("Это первый абзац книги о саде, где цвели яблони."),

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <span>
 #include <stdexcept>
@@ -13,6 +12,7 @@
 namespace vexo::tools {
 namespace {
 
+constexpr std::size_t kInputChunk = std::size_t{1} << 20;
 constexpr std::size_t kOutputChunk = std::size_t{1} << 16;
 constexpr std::int64_t kParseBlock = 4096;
 // How many of the longest lengths of each rung the parse weighs; one shorter than the longest
@@ -199,32 +199,24 @@ std::vector<std::uint8_t> compressBytes(std::span<const std::uint8_t> text) {
   return stream;
 }
 
-void compressFile(const std::filesystem::path& input, std::ostream& out) {
+void compressFile(const std::filesystem::path& input, const ByteSink& sink,
+                  const ProgressCallback& progress) {
   std::error_code error;
   const std::uintmax_t size = std::filesystem::file_size(input, error);
   if (error) throw std::runtime_error("cannot read " + input.string() + ": " + error.message());
   if (size > std::numeric_limits<std::uint32_t>::max()) {
     throw std::runtime_error(input.string() + " is longer than 4 GiB - 1 bytes");
   }
-  std::ifstream in(input, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + input.string());
-  LzhufEncoder encoder(static_cast<std::uint32_t>(size),
-                       [&out](std::span<const std::uint8_t> bytes) {
-                         out.write(reinterpret_cast<const char*>(bytes.data()),
-                                   static_cast<std::streamsize>(bytes.size()));
-                         if (!out) throw std::runtime_error("cannot write the compressed stream");
-                       });
-  std::vector<std::uint8_t> chunk(std::size_t{1} << 20);
+  FileSource source(input);
+  LzhufEncoder encoder(static_cast<std::uint32_t>(size), sink);
   std::uint64_t total = 0;
-  while (in) {
-    in.read(reinterpret_cast<char*>(chunk.data()), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<std::size_t>(in.gcount());
-    if (got == 0) break;
-    total += got;
+  readAll(source, kInputChunk, [&](std::span<const std::uint8_t> bytes) {
+    total += bytes.size();
+    // The length went out first, in the stream's header.
     if (total > size) throw std::runtime_error(input.string() + " grew while it was read");
-    encoder.feed(std::span(chunk).first(got));
-  }
-  if (in.bad()) throw std::runtime_error("cannot read " + input.string());
+    encoder.feed(bytes);
+    if (progress) progress("compressing", total, size);
+  });
   if (total != size) throw std::runtime_error(input.string() + " shrank while it was read");
   encoder.finish();
 }

@@ -13,17 +13,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <iosfwd>
 #include <span>
 #include <vector>
 
 #include "text/adaptive_huffman_tree.h"
 #include "tools/codec/lzss_match_finder.h"
+#include "tools/files/byte_source.h"
 
 namespace vexo::tools {
-
-using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 
 class LzhufEncoder {
  public:
@@ -78,8 +75,10 @@ class LzhufEncoder {
 
 // The whole stream of a text held in memory.
 std::vector<std::uint8_t> compressBytes(std::span<const std::uint8_t> text);
-// Streams a file into a stream written to `out`; throws std::runtime_error when the file cannot
-// be read or is too long for the 32-bit length.
-void compressFile(const std::filesystem::path& input, std::ostream& out);
+// Streams a file into a stream handed to `sink`, telling `progress` ("compressing") how much of
+// it is done. Throws std::runtime_error naming the file when it cannot be read, is too long for
+// the 32-bit length, or grows or shrinks while it is read.
+void compressFile(const std::filesystem::path& input, const ByteSink& sink,
+                  const ProgressCallback& progress = nullptr);
 
 }  // namespace vexo::tools

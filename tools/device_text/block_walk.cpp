@@ -7,14 +7,7 @@
 namespace vexo::tools {
 namespace {
 
-// A link's text or a note's title longer than this is no marker: it is written as it comes.
-constexpr std::size_t kHeldLimit = 64;
 constexpr char32_t kNoBreakSpace = 0x00A0;
-
-bool isVisible(std::u32string_view characters) {
-  return std::any_of(characters.begin(), characters.end(),
-                     [](char32_t c) { return !isSpaceCharacter(c); });
-}
 
 std::u32string numberMark(std::int64_t number) {
   const std::string digits = std::to_string(number);
@@ -46,27 +39,10 @@ BlockWalk::Kind BlockWalk::kindOf(Block block) {
   return Kind::Inline;
 }
 
-void BlockWalk::push(Kind kind, bool skipped) {
-  frames_.push_back({kind, skipped});
-  if (skipped) ++skipping_;
-}
-
-bool BlockWalk::pushSkipped(Kind kind) {
-  if (skipping_ == 0) return false;
-  push(kind, true);
-  return true;
-}
-
 void BlockWalk::open(Block block) {
-  const Kind kind = kindOf(block);
-  if (block == Block::Skipped) {
-    push(kind, true);
-    return;
-  }
-  if (pushSkipped(kind)) return;
+  if (!frames_.open(block == Block::Skipped, {kindOf(block)})) return;
   if (holding()) {
     if (block != Block::Inline) held_ += U' ';
-    push(kind, false);
     return;
   }
   switch (block) {
@@ -105,85 +81,68 @@ void BlockWalk::open(Block block) {
     case Block::Skipped:
       break;
   }
-  push(kind, false);
 }
 
 void BlockWalk::openList(bool ordered, std::int64_t start) {
-  if (pushSkipped(Kind::List)) return;
+  if (!frames_.open(false, {Kind::List, ordered, start})) return;
   if (!holding()) breakLine();
-  push(Kind::List, false);
-  frames_.back().ordered = ordered;
-  frames_.back().nextNumber = start;
 }
 
 void BlockWalk::openListItem() {
-  if (pushSkipped(Kind::ListItem)) return;
-  if (holding()) {
-    push(Kind::ListItem, false);
-    return;
-  }
+  if (!frames_.open(false, {Kind::ListItem}) || holding()) return;
   breakLine();
   std::u32string mark = U"- ";
-  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
-    if (frame->kind != Kind::List) continue;
-    if (frame->ordered) mark = numberMark(frame->nextNumber++);
+  for (std::size_t depth = frames_.depth(); depth-- > 0;) {
+    Frame& frame = frames_.at(depth);
+    if (frame.kind != Kind::List) continue;
+    if (frame.ordered) mark = numberMark(frame.nextNumber++);
     break;
   }
-  push(Kind::ListItem, false);
   prefix_ = Prefix{std::move(mark), {}};
 }
 
 void BlockWalk::openLink(bool certain) {
-  if (pushSkipped(Kind::Link)) return;
+  if (!frames_.open(false, {Kind::Link})) return;
   const bool mayBeReference = certain || paragraphHasText_ || inNotes_;
-  push(Kind::Link, false);
   if (holding() || !mayBeReference) return;
-  heldBy_ = frames_.size() - 1;
+  heldBy_ = frames_.depth() - 1;
   heldCertain_ = certain;
   held_.clear();
 }
 
 void BlockWalk::openNote(std::u32string_view marker) {
-  if (pushSkipped(Kind::Note)) return;
+  if (!frames_.open(false, {Kind::Note})) return;
   if (!holding()) breakLine();
-  push(Kind::Note, false);
   ++notesOpen_;
   markNote(marker);
 }
 
 void BlockWalk::markNote(std::u32string_view marker) {
-  if (skipping_ > 0) return;
+  if (frames_.skipping()) return;
   ++notes_;
   if (marker.empty()) return;
   prefix_ = Prefix{bracketedMarker(marker) + U" ", std::u32string(marker)};
 }
 
 void BlockWalk::openNoteTitle() {
-  if (pushSkipped(Kind::NoteTitle)) return;
-  push(Kind::NoteTitle, false);
-  if (holding()) return;
-  heldBy_ = frames_.size() - 1;
+  if (!frames_.open(false, {Kind::NoteTitle}) || holding()) return;
+  heldBy_ = frames_.depth() - 1;
   heldCertain_ = true;
   held_.clear();
 }
 
 void BlockWalk::close() {
-  if (frames_.empty()) return;
-  const Frame frame = frames_.back();
-  frames_.pop_back();
-  if (frame.skipped) {
-    --skipping_;
-    return;
-  }
-  if (heldBy_ == frames_.size()) {
-    resolveHeld(frame.kind);
+  const std::optional<Frame> frame = frames_.close();
+  if (!frame) return;
+  if (heldBy_ == frames_.depth()) {
+    resolveHeld(frame->kind);
     return;
   }
   if (holding()) {
-    if (frame.kind != Kind::Inline && frame.kind != Kind::Link) held_ += U' ';
+    if (frame->kind != Kind::Inline && frame->kind != Kind::Link) held_ += U' ';
     return;
   }
-  switch (frame.kind) {
+  switch (frame->kind) {
     case Kind::Paragraph:
       // A paragraph of no-break spaces alone is how word processors write an empty line.
       if (!paragraphHasText_ && noBreakSpaceOnly_ && !inNotes_) {
@@ -225,7 +184,7 @@ void BlockWalk::close() {
 }
 
 void BlockWalk::text(std::u32string_view characters) {
-  if (skipping_ > 0) return;
+  if (frames_.skipping()) return;
   if (holding()) {
     hold(characters);
   } else if (preformatted_ > 0) {
@@ -241,7 +200,8 @@ void BlockWalk::beginNotes() {
 }
 
 void BlockWalk::hold(std::u32string_view characters) {
-  if (held_.size() + characters.size() <= kHeldLimit) {
+  // Longer, it is no marker: it is written as it comes.
+  if (held_.size() + characters.size() <= kMarkerTextLimit) {
     held_ += characters;
     return;
   }
@@ -253,7 +213,7 @@ void BlockWalk::hold(std::u32string_view characters) {
 void BlockWalk::release() {
   const std::u32string text = std::move(held_);
   held_.clear();
-  const bool title = frames_[*heldBy_].kind == Kind::NoteTitle;
+  const bool title = frames_.at(*heldBy_).kind == Kind::NoteTitle;
   heldBy_.reset();
   if (title) breakLine();
   write(text, false);

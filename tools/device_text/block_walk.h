@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tools/device_text/device_text.h"
+#include "tools/device_text/open_elements.h"
 
 namespace vexo::tools {
 
@@ -64,7 +65,7 @@ class BlockWalk {
   void beginChapter() { writer_.beginChapter(); }
   void beginNotes();
 
-  bool skipping() const { return skipping_ > 0; }
+  bool skipping() const { return frames_.skipping(); }
   bool insideNote() const { return notesOpen_ > 0; }
   std::uint64_t notes() const { return notes_; }
   // Grows with every piece of visible text written: equal counts mean nothing came between.
@@ -87,8 +88,7 @@ class BlockWalk {
     NoteTitle,
   };
   struct Frame {
-    Kind kind;
-    bool skipped = false;
+    Kind kind = Kind::Inline;
     bool ordered = false;
     std::int64_t nextNumber = 1;  // a list's next item
   };
@@ -99,8 +99,6 @@ class BlockWalk {
   };
 
   static Kind kindOf(Block block);
-  void push(Kind kind, bool skipped);
-  bool pushSkipped(Kind kind);
   bool holding() const { return heldBy_.has_value(); }
   void hold(std::u32string_view characters);
   void release();
@@ -114,8 +112,7 @@ class BlockWalk {
   void setApart();
 
   DeviceTextWriter& writer_;
-  std::vector<Frame> frames_;
-  int skipping_ = 0;  // frames with skipped set
+  OpenElements<Frame> frames_;
   int notesOpen_ = 0;
   int preformatted_ = 0;
   bool paragraphHasText_ = false;

@@ -1,5 +1,6 @@
-// What a book says of itself: an FB2 book's <title-info>, an EPUB book's package metadata. The
-// id and the four information lines are made from it (tools/device_text/book_metadata.h).
+// What a book says of itself: an FB2 book's <title-info>, an EPUB book's package metadata, an
+// HTML document's title and author. The id and the four information lines are made from it
+// (tools/device_text/book_metadata.h).
 #pragma once
 
 #include <string>
@@ -8,7 +9,9 @@
 namespace vexo::tools {
 
 struct AuthorName {
-  std::string firstName, middleName, lastName, nickname;  // UTF-8, spaces tidied
+  // UTF-8. A name that comes whole, not in its parts (HTML's author), is the nickname: it is
+  // shown as it is written.
+  std::string firstName, middleName, lastName, nickname;
 };
 
 struct BookDescription {

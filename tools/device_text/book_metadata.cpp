@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "common/ascii_case.h"
+#include "common/cp1251.h"
 #include "common/utf8.h"
+#include "screens/library_screen.h"
 #include "storage/book_container.h"
 #include "tools/device_text/device_font.h"
 #include "tools/device_text/device_text.h"
@@ -38,12 +40,28 @@ std::string_view withoutTrailingSeparators(std::string_view text) {
   return text;
 }
 
+// Part of a name that may be UTF-8 or, from an old system, code page 1251.
+std::string utf8OfName(std::string_view name) {
+  if (common::decodeUtf8(name)) return std::string(name);
+  return common::utf8FromCp1251(name);
+}
+
 // The longest start of `text` that fits once `suffix` is appended.
 std::size_t fittingLength(std::string_view text, std::string_view suffix) {
   std::size_t n = std::min(text.size(), kLineBytes - std::min(kLineBytes, suffix.size()));
-  while (n > 0 && deviceTextWidth(text.substr(0, n)) + deviceTextWidth(suffix) > kInfoLineWidth)
-    --n;
+  while (n > 0 && deviceTextWidth(text.substr(0, n)) + deviceTextWidth(suffix) > kInfoMaxWidth) --n;
   return n;
+}
+
+// "Name #3", the name cut short before the number when the two do not fit together.
+std::string seriesLine(const std::string& name, const std::string& number) {
+  if (number.empty()) return fittedLine(name);
+  const std::string suffix = " #" + number;
+  if (fitsInfoLine(name + suffix)) return name + suffix;
+  std::string cut = name;
+  while (!cut.empty() && !fitsInfoLine(cut + "..." + suffix)) cut.pop_back();
+  while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+  return cut.empty() ? fittedLine(name + suffix) : cut + "..." + suffix;
 }
 
 }  // namespace
@@ -55,7 +73,7 @@ std::int32_t deviceTextWidth(std::string_view deviceText) {
 }
 
 bool fitsInfoLine(std::string_view deviceText) {
-  return deviceText.size() <= kLineBytes && deviceTextWidth(deviceText) <= kInfoLineWidth;
+  return deviceText.size() <= kLineBytes && deviceTextWidth(deviceText) <= kInfoMaxWidth;
 }
 
 std::string infoLineOf(std::string_view name, std::string_view utf8) {
@@ -76,9 +94,9 @@ std::string infoLineOf(std::string_view name, std::string_view utf8) {
 
 std::optional<std::string> infoLineCutOff(std::string_view name, std::string_view deviceText) {
   const std::int32_t width = deviceTextWidth(deviceText);
-  if (width <= kInfoLineWidth) return std::nullopt;
+  if (width <= kInfoMaxWidth) return std::nullopt;
   return std::string(name) + " is " + std::to_string(width) + " pixels wide; the library screen " +
-         "shows " + std::to_string(kInfoLineWidth) + ", so its end will be cut off";
+         "shows " + std::to_string(kInfoMaxWidth) + ", so its end will be cut off";
 }
 
 std::string fittedLine(std::string_view deviceText) {
@@ -133,6 +151,18 @@ std::string authorLine(const std::vector<AuthorName>& authors) {
   return line;
 }
 
+BookCaption captionOf(const BookDescription& description) {
+  return {deviceTextOfUtf8(description.title), authorLine(description.authors),
+          description.series.empty() ? deviceTextOfUtf8(description.date)
+                                     : seriesLine(deviceTextOfUtf8(description.series),
+                                                  deviceTextOfUtf8(description.seriesNumber))};
+}
+
+std::array<std::string, 4> informationLines(const BookCaption& caption) {
+  auto [line1, line2] = splitOverTwoLines(caption.title);
+  return {line1, line2, fittedLine(caption.author), fittedLine(caption.note)};
+}
+
 std::string idSlugOf(std::string_view deviceText) {
   std::string slug;
   for (const char c : deviceText) {
@@ -159,10 +189,9 @@ std::string uniqueId(const std::string& slug,
   }
 }
 
-NamedBook bookNamedBy(const std::string& fileName) {
+NamedBook bookNamedBy(const std::string& fileName, std::span<const std::string_view> endings) {
   std::string name = fileName;
-  for (const std::string_view ending :
-       {".zip", ".fb2", ".txt", ".text", ".epub", ".html", ".htm", ".xhtml"}) {
+  for (const std::string_view ending : endings) {
     if (name.size() > ending.size() &&
         common::asciiLowered(name.substr(name.size() - ending.size())) == ending) {
       name.resize(name.size() - ending.size());
@@ -171,12 +200,19 @@ NamedBook bookNamedBy(const std::string& fileName) {
   std::replace(name.begin(), name.end(), '_', ' ');
   NamedBook book;
   if (const std::size_t dash = name.find(" - "); dash != std::string::npos) {
-    book.author = std::string(trimmed(name.substr(0, dash)));
-    book.title = std::string(trimmed(name.substr(dash + 3)));
+    book.author = utf8OfName(trimmed(name.substr(0, dash)));
+    book.title = utf8OfName(trimmed(name.substr(dash + 3)));
   } else {
-    book.title = std::string(trimmed(name));
+    book.title = utf8OfName(trimmed(name));
   }
   return book;
+}
+
+BookDescription descriptionOf(const NamedBook& named) {
+  BookDescription description;
+  description.title = named.title;
+  if (!named.author.empty()) description.authors.push_back({"", "", "", named.author});
+  return description;
 }
 
 }  // namespace vexo::tools

@@ -1,12 +1,14 @@
 // A book's id and four information lines, made from what is known of it (an FB2 book's title,
 // authors and series, or a text file's name) when the user gives none. Lines are device text
-// that fits the library screen: at most 19 bytes, and at most 90 pixels wide, since wider text
-// is cut off there.
+// that fits the library screen: at most 19 bytes, and at most kInfoMaxWidth (90) pixels wide,
+// since wider text is cut off there (screens/library_screen.h).
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,8 +17,6 @@
 #include "tools/device_text/book_description.h"
 
 namespace vexo::tools {
-
-inline constexpr std::int32_t kInfoLineWidth = 90;  // pixels the library screen shows of a line
 
 // Pixels of device text in the reader's font.
 std::int32_t deviceTextWidth(std::string_view deviceText);
@@ -39,18 +39,32 @@ std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceTex
 // when there are more authors and room for it. Device text.
 std::string authorLine(const std::vector<AuthorName>& authors);
 
+// What the information lines show of a book, in device text, made from its description.
+struct BookCaption {
+  std::string title;   // whole: lines 1 and 2 show it, and the id is made from it
+  std::string author;  // the author line
+  std::string note;    // the series and the book's number in it ("Name #3"), or else the date
+};
+BookCaption captionOf(const BookDescription& description);
+
+// The four lines: the title over lines 1 and 2, the author on line 3, the note on line 4.
+std::array<std::string, 4> informationLines(const BookCaption& caption);
+
 // A short ASCII id from a title in device text: letters and digits, Cyrillic transliterated,
 // at most 9 bytes; "book" when nothing is left.
 std::string idSlugOf(std::string_view deviceText);
 // The slug itself when it is free, else the slug with a number in its last places.
 std::string uniqueId(const std::string& slug, const std::function<bool(const std::string&)>& taken);
 
-// What a file name tells of a plain text book: "Author - Title.txt" or "Title.txt", with
-// underscores as spaces. UTF-8.
+// What a file name tells of a book: "Author - Title.txt" or "Title.txt", with underscores as
+// spaces, without the `endings` of book files it ends with (lowercase, each taken off in turn, in
+// their order). UTF-8; a name in code page 1251, from an old system, is made UTF-8.
 struct NamedBook {
   std::string title;
   std::string author;
 };
-NamedBook bookNamedBy(const std::string& fileName);
+NamedBook bookNamedBy(const std::string& fileName, std::span<const std::string_view> endings);
+// The same as a description: the author, when there is one, as a name that comes whole.
+BookDescription descriptionOf(const NamedBook& named);
 
 }  // namespace vexo::tools

@@ -435,22 +435,25 @@ void DeviceTextWriter::writePending() {
   composer_.flush([this](char32_t c) { writeComposed(c); });
 }
 
+std::size_t DeviceTextWriter::nextIndent() const {
+  if (lineIndent_) return *lineIndent_;
+  const bool indented =
+      size_ > 0 && breakPending_ == Break::Paragraph && style_ == ParagraphStyle::Indent;
+  return indented ? kParagraphIndent : 0;
+}
+
 void DeviceTextWriter::beginContent() {
   if (!paragraphOpen_) {
-    std::size_t indent = 0;
+    const std::size_t indent = nextIndent();
     if (size_ > 0) {
       std::size_t breaks = 1;
       if (breakPending_ == Break::EmptyLine ||
           (breakPending_ == Break::Paragraph && style_ == ParagraphStyle::Blank)) {
         breaks = 2;
       }
-      if (breakPending_ == Break::Paragraph && style_ == ParagraphStyle::Indent) {
-        indent = kParagraphIndent;
-      }
       buffer_.append(breaks, static_cast<char>(kCarriageReturn));
       size_ += breaks;
     }
-    if (lineIndent_) indent = *lineIndent_;
     lineIndent_.reset();
     breakPending_ = Break::None;
     paragraphOpen_ = true;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/unicode_composition.h"
-#include "tools/codec/lzhuf_encoder.h"
+#include "tools/files/byte_source.h"
 
 namespace vexo::tools {
 
@@ -37,6 +37,14 @@ inline bool isSpaceCharacter(char32_t c) {
   if (c < 0x1680) return c == 0x85 || c == 0xA0;
   return c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
+}
+
+// Whether the text shows anything: holds a character that is no space.
+inline bool isVisible(std::u32string_view characters) {
+  for (const char32_t c : characters) {
+    if (!isSpaceCharacter(c)) return true;
+  }
+  return false;
 }
 
 // Appends the device bytes that stand for `character` to `out`: one byte when the font has the
@@ -93,6 +101,9 @@ class DeviceTextWriter {
   void indentLine(std::size_t spaces) { lineIndent_ = spaces; }
   // Ends the current paragraph and sets what follows apart by an empty line.
   void emptyLine();
+  // Spaces the next paragraph's text begins with, if it comes before anything else: its
+  // first-line indent, or the line's own.
+  std::size_t nextIndent() const;
   // Marks the next paragraph as a chapter's first (an FB2 section, a spine document, a
   // heading): its offset goes to chapterStarts(). Marks before the same paragraph count once.
   void beginChapter();

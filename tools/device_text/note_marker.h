@@ -2,11 +2,16 @@
 // bare number, other brackets), since the font has neither superscripts nor raised text.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vexo::tools {
+
+// Text longer than this is no marker: a link's text or a note's title is held only so long to
+// tell.
+inline constexpr std::size_t kMarkerTextLimit = 64;
 
 // The marker's core when `text` (a link's text, a note's title) reads as a marker: a number of
 // up to four digits, superscript ones included, or up to four asterisks or daggers, in brackets

@@ -24,7 +24,9 @@ bool isWithin(const std::filesystem::path& file, const std::filesystem::path& fo
 // The walk of one folder named on the command line.
 class FolderWalk {
  public:
-  FolderWalk(const std::filesystem::path& root, BookFiles& found) : root_(root), found_(found) {
+  FolderWalk(const std::filesystem::path& root, std::span<const std::string_view> endings,
+             BookFiles& found)
+      : root_(root), endings_(endings), found_(found) {
     std::error_code error;
     within_ = std::filesystem::canonical(root, error);
     if (error) failToRead(root, error);
@@ -45,7 +47,7 @@ class FolderWalk {
           folders.push_back(path);
         } else if (std::filesystem::is_symlink(own)) {
           takeLink(path);
-        } else if (isBookFileName(path)) {
+        } else if (isBookFileName(path, endings_)) {
           if (std::filesystem::is_regular_file(own)) {
             books_.push_back(path);
           } else {
@@ -66,7 +68,7 @@ class FolderWalk {
     std::error_code error;
     const std::filesystem::path target = std::filesystem::canonical(path, error);
     if (error) {
-      if (!isBookFileName(path)) return;
+      if (!isBookFileName(path, endings_)) return;
       const common::PathDescription kind = common::describePath(path);
       passOver(path, kind.kind == common::PathKind::Other
                          ? "it is " + kind.what
@@ -80,13 +82,13 @@ class FolderWalk {
         passOver(path, "it is a symbolic link to the folder " + target.string() + ", outside " +
                            root_.string() +
                            "; name that folder on the command line to add its books");
-      } else if (isBookFileName(path)) {
+      } else if (isBookFileName(path, endings_)) {
         passOver(path, "it is a symbolic link to " + target.string() + ", outside " +
                            root_.string() + "; name it on the command line to add it");
       }
       return;
     }
-    if (folder || !isBookFileName(path)) return;
+    if (folder || !isBookFileName(path, endings_)) return;
     if (std::filesystem::is_regular_file(status)) {
       books_.push_back(path);
     } else {
@@ -101,6 +103,7 @@ class FolderWalk {
 
   std::filesystem::path root_;
   std::filesystem::path within_;  // the root's canonical path
+  std::span<const std::string_view> endings_;
   BookFiles& found_;
   std::vector<std::filesystem::path> books_;
   std::vector<std::string> passedOver_;
@@ -108,21 +111,18 @@ class FolderWalk {
 
 }  // namespace
 
-bool isBookFileName(const std::filesystem::path& path) {
+bool isBookFileName(const std::filesystem::path& path, std::span<const std::string_view> endings) {
   const std::string extension = common::asciiLowered(path.extension().string());
-  for (const std::string_view kind :
-       {".txt", ".text", ".fb2", ".zip", ".epub", ".html", ".htm", ".xhtml"}) {
-    if (extension == kind) return true;
-  }
-  return false;
+  return std::find(endings.begin(), endings.end(), extension) != endings.end();
 }
 
-BookFiles bookFilesOf(const std::vector<std::filesystem::path>& paths) {
+BookFiles bookFilesOf(const std::vector<std::filesystem::path>& paths,
+                      std::span<const std::string_view> endings) {
   BookFiles found;
   for (const std::filesystem::path& path : paths) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) {
-      FolderWalk(path, found).run();
+      FolderWalk(path, endings, found).run();
     } else {
       found.books.push_back(path);
     }

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexo::tools {
 
-// Whether the file's name is one of a book the tool reads: .txt, .text, .fb2, .zip, .epub, .html,
-// .htm, .xhtml.
-bool isBookFileName(const std::filesystem::path& path);
+// Whether the file's name is one of a book: its extension, lowercased, is one of `endings`.
+bool isBookFileName(const std::filesystem::path& path, std::span<const std::string_view> endings);
 
 struct BookFiles {
   std::vector<std::filesystem::path> books;
@@ -19,13 +20,15 @@ struct BookFiles {
   std::vector<std::string> passedOver;
 };
 
-// Each path that is a folder becomes the book files under it, at any depth, in sorted order; any
+// Each path that is a folder becomes the book files under it (named with one of `endings`, as
+// isBookFileName tells), at any depth, in sorted order; any
 // other path stays as it is, in its place: the user named it. In a folder a symbolic link is
 // followed only to a file within the folder, so that a link to a file of the user's elsewhere
 // does not carry it into a library; a link leading out of the folder, and a book's name on what
 // is no regular file (a FIFO, a link to nothing), are passed over. Links to folders are not
 // followed: within the folder their books are found where they are. Throws std::runtime_error
 // naming the folder and the cause when a folder cannot be read.
-BookFiles bookFilesOf(const std::vector<std::filesystem::path>& paths);
+BookFiles bookFilesOf(const std::vector<std::filesystem::path>& paths,
+                      std::span<const std::string_view> endings);
 
 }  // namespace vexo::tools

@@ -57,8 +57,7 @@ std::size_t MemorySource::read(std::span<std::uint8_t> buffer) {
   return count;
 }
 
-void readAll(ByteSource& source, std::size_t chunk,
-             const std::function<void(std::span<const std::uint8_t>)>& consume) {
+void readAll(ByteSource& source, std::size_t chunk, const ByteSink& consume) {
   std::vector<std::uint8_t> buffer(chunk);
   for (;;) {
     const std::size_t got = source.read(buffer);

@@ -1,4 +1,5 @@
-// Input read in pieces, so that books of any size pass through bounded memory.
+// Input read in pieces and output handed on in pieces, so that books of any size pass through
+// bounded memory.
 #pragma once
 
 #include <cstdint>
@@ -52,8 +53,10 @@ class MemorySource final : public ByteSource {
 // Opens a fresh source over the same bytes, for input that is read more than once.
 using SourceOpener = std::function<std::unique_ptr<ByteSource>()>;
 
-// Reads a source to its end in pieces of up to `chunk` bytes.
-void readAll(ByteSource& source, std::size_t chunk,
-             const std::function<void(std::span<const std::uint8_t>)>& consume);
+// Takes output piece after piece, in order; throws when it cannot keep it.
+using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
+
+// Reads a source to its end, handing it to `consume` in pieces of up to `chunk` bytes.
+void readAll(ByteSource& source, std::size_t chunk, const ByteSink& consume);
 
 }  // namespace vexo::tools

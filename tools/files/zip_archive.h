@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/files/byte_source.h"
@@ -16,6 +17,10 @@
 struct zip;
 
 namespace vexo::tools {
+
+// Whether a file that begins with these bytes is a zip archive: they are its first entry's
+// local header.
+inline bool isZipArchiveStart(std::string_view start) { return start.starts_with("PK\x03\x04"); }
 
 struct ZipEntry {
   std::uint64_t index;

@@ -1,16 +1,10 @@
 #include "tools/library/container_writer.h"
 
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string_view>
-#include <system_error>
 
 #include "common/little_endian.h"
 #include "storage/book_container.h"
-#include "tools/codec/lzhuf_encoder.h"
-#include "tools/files/atomic_file.h"
 
 namespace vexo::tools {
 namespace {
@@ -32,28 +26,6 @@ void checkField(std::string_view name, const std::string& text, std::int32_t fie
 void appendField(std::vector<std::uint8_t>& bytes, const std::string& text) {
   bytes.insert(bytes.end(), text.begin(), text.end());
   bytes.push_back(0);
-}
-
-std::vector<std::uint8_t> existingContainer(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) {
-    if (error) throw std::runtime_error("cannot read " + path.string() + ": " + error.message());
-    return {std::begin(kContainerMagic), std::end(kContainerMagic)};
-  }
-  if (!std::filesystem::is_regular_file(path, error)) {
-    throw ContainerError(path.string() + " is not a regular file");
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                  std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("cannot read " + path.string());
-  if (bytes.size() < kContainerMagicSize ||
-      !std::equal(std::begin(kContainerMagic), std::end(kContainerMagic), bytes.begin())) {
-    throw ContainerError(path.string() +
-                         " is not a book container: it does not begin with \"VBD1\"");
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -81,25 +53,6 @@ std::vector<std::uint8_t> bookRecordBytes(const BookEntry& entry,
       recordHeaderBytes(entry, static_cast<std::uint32_t>(stream.size()));
   bytes.insert(bytes.end(), stream.begin(), stream.end());
   return bytes;
-}
-
-AddedBook addBook(const std::filesystem::path& path, const BookEntry& entry,
-                  std::span<const std::uint8_t> text) {
-  checkBookEntry(entry);
-  if (text.size() > kLargestOffset) throw ContainerError("the book's text exceeds 4 GiB");
-  std::vector<std::uint8_t> container = existingContainer(path);
-  const std::vector<std::uint8_t> stream = compressBytes(text);
-  const std::vector<std::uint8_t> record = bookRecordBytes(entry, stream);
-  // The reader addresses its containers with 32-bit offsets.
-  if (container.size() + record.size() > kLargestOffset) {
-    throw ContainerError("adding the book would make " + path.string() + " larger than 4 GiB");
-  }
-  const auto dataOffset =
-      static_cast<std::uint32_t>(container.size() + record.size() - stream.size());
-  container.insert(container.end(), record.begin(), record.end());
-  replaceFileAtomically(path, container);
-  return {static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(stream.size()),
-          dataOffset};
 }
 
 }  // namespace vexo::tools

@@ -1,10 +1,9 @@
-// Writing book containers: one record per book, appended to the container's list, the file
-// replaced atomically so that a failure never leaves half a container or loses its books.
+// The records of book containers: a book's header fields, checked, and its stream, as the
+// library's updates write them (tools/library/library_update.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -34,18 +33,5 @@ std::vector<std::uint8_t> recordHeaderBytes(const BookEntry& entry, std::uint32_
 // One book record: the NUL-terminated fields, the stream's size and the stream.
 std::vector<std::uint8_t> bookRecordBytes(const BookEntry& entry,
                                           std::span<const std::uint8_t> stream);
-
-struct AddedBook {
-  std::uint32_t textSize;    // bytes of device text
-  std::uint32_t dataSize;    // bytes of its LZHUF stream
-  std::uint32_t dataOffset;  // where the stream begins in the container
-};
-
-// Compresses `text` (device text: code page 1251, CR line ends) and appends the book to the
-// container at `path`, creating the container when the file does not exist. Throws
-// ContainerError for bad input and std::runtime_error when the file cannot be read or written;
-// the container is unchanged then.
-AddedBook addBook(const std::filesystem::path& path, const BookEntry& entry,
-                  std::span<const std::uint8_t> text);
 
 }  // namespace vexo::tools

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/russian_prose.h"
+#include "tests/support/temp_folder.h"
 #include "tests/text/stream_fixture.h"
 #include "tools/codec/lzhuf_encoder.h"
 
@@ -128,6 +129,47 @@ TEST(LzhufEncoder, RefusesAWrongLength) {
   encoder.feed(bytes);
   EXPECT_THROW(encoder.finish(), std::logic_error);
   EXPECT_THROW(encoder.feed(bytes), std::logic_error);
+}
+
+TEST(LzhufEncoder, AFileStreamsAsItsBytesWouldAndMayNotChangeOnTheWay) {
+  test::TempFolder folder;
+  const std::vector<std::uint8_t> text = test::generateRussianProse(3 << 20, 4);
+  test::writeBytes(folder / "text", text);
+  std::vector<std::uint8_t> stream;
+  std::uint64_t lastDone = 0;
+  tools::compressFile(
+      folder / "text",
+      [&stream](std::span<const std::uint8_t> bytes) {
+        stream.insert(stream.end(), bytes.begin(), bytes.end());
+      },
+      [&](std::string_view what, std::uint64_t done, std::uint64_t total) {
+        EXPECT_EQ(what, "compressing");
+        EXPECT_EQ(total, text.size());
+        EXPECT_GT(done, lastDone);
+        lastDone = done;
+      });
+  EXPECT_EQ(stream, tools::compressBytes(text));
+  EXPECT_EQ(lastDone, text.size());
+
+  // The stream's header announced the length before the bytes came. The kernel's files tell no
+  // size, or a page's, whatever they hold: these grow or shrink while they are read.
+  const struct {
+    std::filesystem::path file;
+    std::string message;
+  } cases[] = {
+      {"/proc/self/status", "/proc/self/status grew while it was read"},
+      {"/sys/kernel/mm/transparent_hugepage/enabled",
+       "/sys/kernel/mm/transparent_hugepage/enabled shrank while it was read"},
+  };
+  for (const auto& c : cases) {
+    if (!std::filesystem::exists(c.file)) continue;  // a system without it
+    try {
+      tools::compressFile(c.file, [](std::span<const std::uint8_t>) {});
+      ADD_FAILURE() << "accepted " << c.file;
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
 }
 
 }  // namespace

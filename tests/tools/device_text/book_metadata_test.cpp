@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 
 #include "common/cp1251.h"
 #include "tests/support/cp1251_literal.h"
+#include "tools/book_import.h"
 
 namespace vexo {
 namespace {
@@ -69,6 +71,31 @@ TEST(BookMetadata, AuthorsShortenUntilTheyFit) {
   for (const auto& c : cases) EXPECT_EQ(utf8(tools::authorLine(c.authors)), c.line) << c.line;
 }
 
+TEST(BookMetadata, TheFourLinesAreMadeFromTheDescription) {
+  const struct {
+    tools::BookDescription description;
+    std::array<std::string, 4> lines;
+  } cases[] = {
+      {{"Война и мир", {{"Лев", "", "Толстой", ""}}, "Эпопея", "1", "1869"},
+       {"Война и мир", "", "Лев Толстой", "Эпопея #1"}},
+      {{"Очень длинное название книги, которое не помещается на двух строках",
+        {{"Александр", "Сергеевич", "Пушкин", ""}, {"", "", "Другой", ""}},
+        "Собрание сочинений в двадцати томах",
+        "12",
+        ""},
+       {"Очень длинное", "название книги...", "Александр Пушкин", "Собрание соч... #12"}},
+      {{"", {{"", "", "", "аноним"}}, "", "", "2001"}, {"", "", "аноним", "2001"}},
+      {{"Т", {}, "Серия", "", "1999"}, {"Т", "", "", "Серия"}},
+  };
+  for (const auto& c : cases) {
+    const std::array<std::string, 4> lines =
+        tools::informationLines(tools::captionOf(c.description));
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      EXPECT_EQ(utf8(lines[k]), c.lines[k]) << c.description.title << ", line " << k + 1;
+    }
+  }
+}
+
 TEST(BookMetadata, IdsAreShortAsciiSlugsMadeUnique) {
   EXPECT_EQ(tools::idSlugOf(test::cp1251("Война и мир")), "voynaimir");
   EXPECT_EQ(tools::idSlugOf(test::cp1251("Щука")), "schuka");
@@ -95,7 +122,7 @@ TEST(BookMetadata, FileNamesNameTheBook) {
       {"A - B - C.TXT", "B - C", "A"},
   };
   for (const auto& c : cases) {
-    const tools::NamedBook book = tools::bookNamedBy(c.name);
+    const tools::NamedBook book = tools::bookNamedBy(c.name, tools::bookFileEndings());
     EXPECT_EQ(book.title, c.title) << c.name;
     EXPECT_EQ(book.author, c.author) << c.name;
   }

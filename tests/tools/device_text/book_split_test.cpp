@@ -102,16 +102,71 @@ TEST(ChapterHeadings, KnowsHeadingLinesFromProse) {
   }
 }
 
-TEST(ChapterHeadings, TheFinderGivesTheOffsetsOfHeadingParagraphs) {
-  const std::string text = test::cp1251("Начало\r\rГлава 1\rТекст\r\rГлава 2\rЕще");
-  tools::ChapterHeadingFinder finder;
-  // In pieces that break lines, as a writer hands them out.
-  for (std::size_t at = 0; at < text.size(); at += 5) {
-    const std::string piece = text.substr(at, 5);
-    finder.feed({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+struct Marked {
+  std::string text;
+  std::vector<std::uint64_t> chapterStarts;
+};
+
+// Paragraphs through the heading marker, each in pieces of up to five characters, as a plain
+// text's lines come; each ends as `ends` says (paragraph by default, l: a line, e: an empty line).
+Marked marked(const std::vector<std::u32string>& paragraphs, tools::ParagraphStyle style,
+              const std::string& ends = "") {
+  Marked result;
+  tools::DeviceTextWriter writer(
+      [&result](std::span<const std::uint8_t> bytes) {
+        result.text.append(bytes.begin(), bytes.end());
+      },
+      style);
+  tools::ChapterHeadingMarker marker(writer);
+  for (std::size_t k = 0; k < paragraphs.size(); ++k) {
+    if (k > 0) {
+      const char end = k - 1 < ends.size() ? ends[k - 1] : 'p';
+      if (end == 'l') marker.endLine();
+      if (end == 'e') marker.emptyLine();
+      if (end == 'p') marker.endParagraph();
+    }
+    const std::u32string_view paragraph = paragraphs[k];
+    for (std::size_t at = 0; at < paragraph.size(); at += 5) marker.text(paragraph.substr(at, 5));
   }
-  finder.finish();
-  EXPECT_EQ(finder.starts(), (std::vector<std::uint64_t>{8, 23}));
+  marker.finish();
+  writer.finish();
+  result.chapterStarts = writer.chapterStarts();
+  return result;
+}
+
+TEST(ChapterHeadings, HeadingParagraphsAreMarkedWhereTheyBegin) {
+  const Marked book = marked({U"Начало", U"Глава 1", U"Текст", U"Глава 2", U"Еще"},
+                             tools::ParagraphStyle::None, "elel");
+  EXPECT_EQ(book.text, test::cp1251("Начало\r\rГлава 1\rТекст\r\rГлава 2\rЕще"));
+  EXPECT_EQ(book.chapterStarts, (std::vector<std::uint64_t>{8, 23}));
+}
+
+TEST(ChapterHeadings, AHeadingsIndentCountsAndItsLengthIsBounded) {
+  const std::u32string x69(69, U'x');
+  const std::u32string invisible(tools::ChapterHeadingMarker::kHeldCharacters, U'\u200B');
+  const struct {
+    const char* name;
+    tools::ParagraphStyle style;
+    std::vector<std::u32string> paragraphs;
+    std::vector<std::uint64_t> chapterStarts;
+  } cases[] = {
+      // 3 spaces and 77 bytes are a heading's 80 at most; 78 are one byte too many.
+      {"indented",
+       tools::ParagraphStyle::Indent,
+       {U"Пролог", U"Глава 2 " + x69, U"Глава 3 x" + x69, U"Текст"},
+       {0, 7}},
+      {"not indented",
+       tools::ParagraphStyle::None,
+       {U"Пролог", U"Глава 2 " + x69, U"Глава 3 x" + x69, U"Текст"},
+       {0, 7, 85}},
+      {"characters that do not show",
+       tools::ParagraphStyle::None,
+       {U"Текст", U"Глава 4" + invisible.substr(10), U"Глава 5" + invisible},
+       {6}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(marked(c.paragraphs, c.style).chapterStarts, c.chapterStarts) << c.name;
+  }
 }
 
 TEST(Fb2Chapters, SectionsAreReportedWhereTheirTextBegins) {

@@ -19,7 +19,7 @@ namespace {
 // The device text of a book file, as UTF-8.
 std::string imported(const std::filesystem::path& path, tools::ParagraphStyle style,
                      const test::TempFolder& folder) {
-  tools::PlainTextOptions options;
+  tools::ReaderOptions options;
   options.paragraphs = style;
   tools::importBook(path, options, folder / "text", nullptr);
   const std::vector<std::uint8_t> text = test::readBytes(folder / "text");

@@ -10,6 +10,7 @@
 #include "sim/cpus/native_applet.h"
 #include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
+#include "tests/support/container_books.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/russian_prose.h"
 #include "tests/support/temp_folder.h"
@@ -66,8 +67,8 @@ class ContainerWriterTest : public ::testing::Test {
 
 TEST_F(ContainerWriterTest, CreatesAContainerAndAppendsToIt) {
   const Bytes first = test::generateRussianProse(20000, 3);
-  const tools::AddedBook added =
-      tools::addBook(container, {"tolstoy", {"\xCB\xE5\xE2", "line two", "", "2024"}}, first);
+  const test::AddedBook added =
+      test::addBook(container, {"tolstoy", {"\xCB\xE5\xE2", "line two", "", "2024"}}, first);
   EXPECT_EQ(added.textSize, first.size());
   const Bytes afterFirst = test::readBytes(container);
   ASSERT_GE(afterFirst.size(), 4u);
@@ -75,7 +76,7 @@ TEST_F(ContainerWriterTest, CreatesAContainerAndAppendsToIt) {
   EXPECT_EQ(afterFirst.size(), added.dataOffset + added.dataSize);
 
   const Bytes second = bytesOf("Short\rtext");
-  tools::addBook(container, {"b", {}}, second);
+  test::addBook(container, {"b", {}}, second);
   const Bytes afterSecond = test::readBytes(container);
   EXPECT_TRUE(std::equal(afterFirst.begin(), afterFirst.end(), afterSecond.begin()));
 
@@ -93,7 +94,7 @@ TEST_F(ContainerWriterTest, CreatesAContainerAndAppendsToIt) {
 }
 
 TEST_F(ContainerWriterTest, FieldsAtTheirLimitsAreAccepted) {
-  tools::addBook(
+  test::addBook(
       container,
       {std::string(9, 'i'),
        {std::string(19, 'a'), std::string(19, 'b'), std::string(19, 'c'), std::string(19, 'd')}},
@@ -117,11 +118,11 @@ TEST_F(ContainerWriterTest, FieldsThatDoNotFitAreNamed) {
       {{std::string("a\0b", 3), {}}, "id holds a NUL byte"},
       {{"ok", {"", std::string("a\0", 2), "", ""}}, "line2 holds a NUL byte"},
   };
-  tools::addBook(container, {"old", {}}, bytesOf("old text"));
+  test::addBook(container, {"old", {}}, bytesOf("old text"));
   const Bytes before = test::readBytes(container);
   for (const Case& c : cases) {
     try {
-      tools::addBook(container, c.entry, bytesOf("text"));
+      test::addBook(container, c.entry, bytesOf("text"));
       ADD_FAILURE() << "accepted: " << c.message;
     } catch (const tools::ContainerError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
@@ -135,21 +136,21 @@ TEST_F(ContainerWriterTest, AFileThatIsNoContainerIsLeftAlone) {
   const Bytes cases[] = {bytesOf("VBD"), bytesOf("VBD2 and more"), bytesOf("")};
   for (const Bytes& bytes : cases) {
     test::writeBytes(container, bytes);
-    EXPECT_THROW(tools::addBook(container, {"id", {}}, bytesOf("text")), tools::ContainerError);
+    EXPECT_THROW(test::addBook(container, {"id", {}}, bytesOf("text")), tools::ContainerError);
     EXPECT_EQ(test::readBytes(container), bytes);
   }
   std::filesystem::remove(container);
   std::filesystem::create_directory(container);
-  EXPECT_THROW(tools::addBook(container, {"id", {}}, bytesOf("text")), tools::ContainerError);
+  EXPECT_THROW(test::addBook(container, {"id", {}}, bytesOf("text")), tools::ContainerError);
 }
 
 TEST_F(ContainerWriterTest, AFailedWriteLeavesTheOldContainerWhole) {
-  tools::addBook(container, {"kept", {"line"}}, test::generateRussianProse(5000, 1));
+  test::addBook(container, {"kept", {"line"}}, test::generateRussianProse(5000, 1));
   const Bytes before = test::readBytes(container);
   {
     test::FileSizeLimit limit(before.size() + 100);
     try {
-      tools::addBook(container, {"new", {}}, test::generateRussianProse(50000, 2));
+      test::addBook(container, {"new", {}}, test::generateRussianProse(50000, 2));
       ADD_FAILURE() << "the write did not fail";
     } catch (const std::runtime_error& error) {
       EXPECT_NE(std::string(error.what()).find("cannot write"), std::string::npos) << error.what();

@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view kContainerPath = "META-INF/container.xml";
 constexpr std::string_view kEncryptionPath = "META-INF/encryption.xml";
+constexpr std::string_view kMimetypeEntry = "mimetypeapplication/epub+zip";
+constexpr std::size_t kMimetypeEntryAt = 30;  // after the entry's local header
 
 std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
@@ -82,6 +84,17 @@ EpubImport importEpub(const std::filesystem::path& path, DeviceTextWriter& write
   const MarkupImport text =
       importMarkupDocuments(documents, std::nullopt, archive.name(), writer, progress);
   return {package.version, package.description, text.notes};
+}
+
+BookReading readEpub(const BookFile& book, const ReaderOptions&, DeviceTextWriter& writer,
+                     const ProgressCallback& progress) {
+  const EpubImport epub = importEpub(book.path, writer, progress);
+  return {epub.description, epub.notes, writer.chapterStarts(), "EPUB " + epub.version};
+}
+
+Recognition recogniseEpub(std::string_view start) {
+  const bool epub = isZipArchiveStart(start) && start.find(kMimetypeEntry) == kMimetypeEntryAt;
+  return epub ? Recognition::Certain : Recognition::No;
 }
 
 }  // namespace vexo::tools

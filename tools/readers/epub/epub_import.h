@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tools/device_text/book_description.h"
 #include "tools/device_text/device_text.h"
 #include "tools/files/byte_source.h"
+#include "tools/readers/book_reader.h"
 
 namespace vexo::tools {
 
@@ -25,5 +27,13 @@ struct EpubImport {
 // no readable EPUB book.
 EpubImport importEpub(const std::filesystem::path& path, DeviceTextWriter& writer,
                       const ProgressCallback& progress);
+
+// The reader of an EPUB book (tools/readers/book_reader.h). Its documents are read in the
+// encodings they declare or show, whatever is forced.
+BookReading readEpub(const BookFile& book, const ReaderOptions& options, DeviceTextWriter& writer,
+                     const ProgressCallback& progress);
+
+// A zip archive whose first entry is EPUB's stored "mimetype" is an EPUB book, whatever its name.
+Recognition recogniseEpub(std::string_view start);
 
 }  // namespace vexo::tools

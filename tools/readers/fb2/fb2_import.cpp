@@ -17,7 +17,9 @@
 #include "tools/files/input_limits.h"
 #include "tools/readers/fb2/xml_attribute_counter.h"
 #include "tools/readers/fb2/xml_binary_filter.h"
+#include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/markup/libxml_setup.h"
+#include "tools/readers/markup/markup_encoding.h"
 
 namespace vexo::tools {
 namespace {
@@ -25,10 +27,10 @@ namespace {
 // Metadata fields longer than this are cut: they end up on 19-byte lines anyway.
 constexpr std::size_t kFieldLimit = 1024;
 
+// The elements the reader does more with than lay them out.
 enum class Element {
-  Other,  // inline markup and anything unknown: its text counts
+  Other,  // laid out by its block alone; inline markup and anything unknown keep just their text
   FictionBook,
-  Description,
   TitleInfo,
   BookTitle,
   Author,
@@ -41,30 +43,19 @@ enum class Element {
   Body,
   Section,
   Title,
-  Subtitle,
-  Epigraph,
-  Annotation,
-  Poem,
-  Stanza,
-  Verse,
-  Cite,
   Paragraph,
-  TextAuthor,
-  EmptyLine,
   Link,
-  Binary,
-  TableRow,
-  TableCell,
 };
 
+// Each element by its name, and how it is laid out in a body.
 struct NamedElement {
   std::string_view name;
   Element element;
+  Block block = Block::Inline;
 };
 
 constexpr NamedElement kElements[] = {
     {"FictionBook", Element::FictionBook},
-    {"description", Element::Description},
     {"title-info", Element::TitleInfo},
     {"book-title", Element::BookTitle},
     {"author", Element::Author},
@@ -73,63 +64,34 @@ constexpr NamedElement kElements[] = {
     {"last-name", Element::LastName},
     {"nickname", Element::Nickname},
     {"sequence", Element::Sequence},
-    {"date", Element::Date},
-    {"body", Element::Body},
-    {"section", Element::Section},
-    {"title", Element::Title},
-    {"subtitle", Element::Subtitle},
-    {"epigraph", Element::Epigraph},
-    {"annotation", Element::Annotation},
-    {"poem", Element::Poem},
-    {"stanza", Element::Stanza},
-    {"v", Element::Verse},
-    {"cite", Element::Cite},
-    {"p", Element::Paragraph},
-    {"text-author", Element::TextAuthor},
-    {"empty-line", Element::EmptyLine},
+    {"date", Element::Date, Block::Paragraph},
+    {"body", Element::Body, Block::SetApart},
+    {"section", Element::Section, Block::SetApart},
+    {"title", Element::Title, Block::SetApart},
+    {"subtitle", Element::Other, Block::SetApart},
+    {"epigraph", Element::Other, Block::SetApart},
+    {"annotation", Element::Other, Block::SetApart},
+    {"poem", Element::Other, Block::SetApart},
+    {"stanza", Element::Other, Block::SetApart},
+    {"cite", Element::Other, Block::SetApart},
+    {"v", Element::Other, Block::Verse},
+    {"p", Element::Paragraph, Block::Paragraph},
+    {"text-author", Element::Other, Block::Paragraph},
+    {"tr", Element::Other, Block::Paragraph},
+    {"td", Element::Other, Block::Cell},
+    {"th", Element::Other, Block::Cell},
+    {"empty-line", Element::Other, Block::EmptyLine},
+    {"binary", Element::Other, Block::Skipped},
     {"a", Element::Link},
-    {"binary", Element::Binary},
-    {"tr", Element::TableRow},
-    {"td", Element::TableCell},
-    {"th", Element::TableCell},
 };
 
-Element elementNamed(std::string_view name) {
-  for (const NamedElement& entry : kElements) {
-    if (entry.name == name) return entry.element;
-  }
-  return Element::Other;
-}
+constexpr NamedElement kOtherElement{"", Element::Other};
 
-// How the body's elements are laid out.
-Block blockOf(Element e) {
-  switch (e) {
-    case Element::Body:
-    case Element::Section:
-    case Element::Title:
-    case Element::Subtitle:
-    case Element::Epigraph:
-    case Element::Annotation:
-    case Element::Poem:
-    case Element::Stanza:
-    case Element::Cite:
-      return Block::SetApart;
-    case Element::Verse:
-      return Block::Verse;
-    case Element::Paragraph:
-    case Element::TextAuthor:
-    case Element::TableRow:
-    case Element::Date:
-      return Block::Paragraph;
-    case Element::EmptyLine:
-      return Block::EmptyLine;
-    case Element::TableCell:
-      return Block::Cell;
-    case Element::Binary:
-      return Block::Skipped;
-    default:
-      return Block::Inline;
+const NamedElement& elementNamed(std::string_view name) {
+  for (const NamedElement& entry : kElements) {
+    if (entry.name == name) return entry;
   }
+  return kOtherElement;
 }
 
 std::string_view text(const xmlChar* value) {
@@ -194,7 +156,7 @@ class Fb2Reader {
   static void recordError(void* context, xmlErrorPtr error);
 
   void start(xmlTextReaderPtr reader, std::string_view localName, bool empty);
-  void startInBody(xmlTextReaderPtr reader, Element element);
+  void startInBody(xmlTextReaderPtr reader, const NamedElement& named);
   void startInTitleInfo(xmlTextReaderPtr reader, Element element);
   void end();
   void characters(std::string_view utf8);
@@ -278,7 +240,8 @@ AuthorName& Fb2Reader::currentAuthor() {
 }
 
 void Fb2Reader::start(xmlTextReaderPtr reader, std::string_view localName, bool empty) {
-  const Element element = elementNamed(localName);
+  const NamedElement& named = elementNamed(localName);
+  const Element element = named.element;
   if (!sawRoot_) {
     sawRoot_ = true;
     if (element != Element::FictionBook) {
@@ -290,7 +253,7 @@ void Fb2Reader::start(xmlTextReaderPtr reader, std::string_view localName, bool 
   const bool walked = element == Element::Body || inside(Element::Body);
   if (inside(Element::TitleInfo)) startInTitleInfo(reader, element);
   frames_.push_back({element, walked});
-  if (walked) startInBody(reader, element);
+  if (walked) startInBody(reader, named);
   if (empty) end();
 }
 
@@ -303,7 +266,8 @@ void Fb2Reader::startInTitleInfo(xmlTextReaderPtr reader, Element element) {
   }
 }
 
-void Fb2Reader::startInBody(xmlTextReaderPtr reader, Element element) {
+void Fb2Reader::startInBody(xmlTextReaderPtr reader, const NamedElement& named) {
+  const Element element = named.element;
   if (element == Element::Body) {
     const std::string kind = attribute(reader, "name");
     if (kind == "notes" || kind == "comments") {
@@ -347,7 +311,7 @@ void Fb2Reader::startInBody(xmlTextReaderPtr reader, Element element) {
   // as paragraphs nor set apart from each other.
   const bool titleLine = element == Element::Paragraph && frames_.size() >= 2 &&
                          frames_[frames_.size() - 2].element == Element::Title;
-  walk_.open(titleLine ? Block::Verse : blockOf(element));
+  walk_.open(titleLine ? Block::Verse : named.block);
 }
 
 void Fb2Reader::end() {
@@ -440,6 +404,41 @@ Fb2Import importFb2(ByteSource& source, const std::string& name, std::uint64_t s
                     DeviceTextWriter& writer, const ProgressCallback& progress,
                     const char* encoding) {
   return Fb2Reader(source, name, encoding, size, writer, progress).read();
+}
+
+BookReading readFb2(const BookFile& book, const ReaderOptions& options, DeviceTextWriter& writer,
+                    const ProgressCallback& progress) {
+  const std::filesystem::path& path = book.path;
+  const std::optional<EncodingCorrection> correction = xmlEncodingCorrection(
+      [&path] { return std::make_unique<FileSource>(path); }, options.encoding);
+  FileSource source(path);
+  const Fb2Import fb2 = importFb2(source, path.string(), source.size(), writer, progress,
+                                  correction ? correction->parserName.c_str() : nullptr);
+  return {fb2.description, fb2.notes, writer.chapterStarts(),
+          correction ? "FB2 in " + correction->note : "FB2"};
+}
+
+BookReading readZippedFb2(const BookFile& book, const ReaderOptions& options,
+                          DeviceTextWriter& writer, const ProgressCallback& progress) {
+  const std::filesystem::path& path = book.path;
+  const std::optional<EncodingCorrection> correction = xmlEncodingCorrection(
+      [&path] { return std::make_unique<ZipBookSource>(path); }, options.encoding);
+  ZipBookSource source(path);
+  const Fb2Import fb2 =
+      importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(),
+                writer, progress, correction ? correction->parserName.c_str() : nullptr);
+  return {fb2.description, fb2.notes, writer.chapterStarts(),
+          "FB2 in a zip archive" + (correction ? ", in " + correction->note : "")};
+}
+
+Recognition recogniseFb2(std::string_view start) {
+  const bool fb2 = start.find("<?xml") != std::string_view::npos &&
+                   start.find("<FictionBook") != std::string_view::npos;
+  return fb2 ? Recognition::Likely : Recognition::No;
+}
+
+Recognition recogniseZippedFb2(std::string_view start) {
+  return isZipArchiveStart(start) ? Recognition::Likely : Recognition::No;
 }
 
 }  // namespace vexo::tools

@@ -12,10 +12,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tools/device_text/book_description.h"
 #include "tools/device_text/device_text.h"
 #include "tools/files/byte_source.h"
+#include "tools/readers/book_reader.h"
 
 namespace vexo::tools {
 
@@ -30,5 +32,17 @@ struct Fb2Import {
 Fb2Import importFb2(ByteSource& source, const std::string& name, std::uint64_t size,
                     DeviceTextWriter& writer, const ProgressCallback& progress,
                     const char* encoding = nullptr);
+
+// The readers of an FB2 file and of the one FB2 book in a zip archive
+// (tools/readers/book_reader.h). The book is read in the encoding forced, or in the one its bytes
+// show when they contradict what it declares (tools/readers/markup/markup_encoding.h).
+BookReading readFb2(const BookFile& book, const ReaderOptions& options, DeviceTextWriter& writer,
+                    const ProgressCallback& progress);
+BookReading readZippedFb2(const BookFile& book, const ReaderOptions& options,
+                          DeviceTextWriter& writer, const ProgressCallback& progress);
+
+// XML whose root is a FictionBook is likely an FB2 book; a zip archive likely holds one.
+Recognition recogniseFb2(std::string_view start);
+Recognition recogniseZippedFb2(std::string_view start);
 
 }  // namespace vexo::tools

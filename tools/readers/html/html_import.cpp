@@ -5,9 +5,11 @@
 #include <map>
 #include <set>
 
+#include "common/ascii_case.h"
 #include "common/utf8.h"
 #include "tools/device_text/block_walk.h"
 #include "tools/device_text/note_marker.h"
+#include "tools/device_text/open_elements.h"
 #include "tools/files/import_error.h"
 #include "tools/files/input_limits.h"
 #include "tools/readers/markup/book_reference.h"
@@ -17,8 +19,6 @@
 namespace vexo::tools {
 namespace {
 
-// Link texts longer than this are no markers; what is kept of them is enough to tell.
-constexpr std::size_t kLinkTextLimit = 64;
 // A title or author longer than this is cut: it ends up on 19-byte lines anyway.
 constexpr std::size_t kFieldLimit = 1024;
 
@@ -209,13 +209,6 @@ std::u32string decoded(std::string_view utf8) {
   return characters;
 }
 
-bool isVisible(std::u32string_view characters) {
-  for (const char32_t c : characters) {
-    if (!isSpaceCharacter(c)) return true;
-  }
-  return false;
-}
-
 // Every reading stops there, so that no list of open elements grows past it.
 void refuseDeepNesting(std::size_t depth, const std::string& name) {
   if (depth < static_cast<std::size_t>(kMaxElementDepth)) return;
@@ -304,8 +297,7 @@ class SurveyReader final : public HtmlHandler {
 
  private:
   struct Frame {
-    bool skipped;
-    bool block;
+    bool block = false;
     std::string id;  // of an inline element, which a reference inside may stand for
   };
 
@@ -315,8 +307,7 @@ class SurveyReader final : public HtmlHandler {
   const MarkupDocument& document_;
   std::size_t index_;
   std::string name_;
-  std::vector<Frame> frames_;
-  int skipping_ = 0;
+  OpenElements<Frame> frames_;
   bool blockHasText_ = false;
   bool documentHasText_ = false;
   std::optional<SurveyedLink> link_;
@@ -325,15 +316,11 @@ class SurveyReader final : public HtmlHandler {
 };
 
 void SurveyReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
-  refuseDeepNesting(frames_.size(), name_);
+  refuseDeepNesting(frames_.depth(), name_);
   const Traits traits = traitsOf(name, attributes);
-  const bool skipped = skipping_ > 0 || traits.block == Block::Skipped;
-  frames_.push_back({skipped, traits.block != Block::Inline, std::string()});
-  if (skipped) {
-    ++skipping_;
-    return;
-  }
-  if (frames_.back().block) blockHasText_ = false;
+  if (!frames_.open(traits.block == Block::Skipped, {traits.block != Block::Inline, {}})) return;
+  Frame& frame = frames_.innermost();
+  if (frame.block) blockHasText_ = false;
   NotesPlan& plan = survey_.plan;
   if (!traits.id.empty()) {
     const std::string key = keyOf(document_.path, traits.id);
@@ -341,7 +328,7 @@ void SurveyReader::startElement(std::string_view name, const HtmlAttributes& att
     if ((traits.role == Role::Heading || !documentHasText_) &&
         roomFor(survey_.chapterAnchors.size()))
       survey_.chapterAnchors.insert(key);
-    if (!frames_.back().block) frames_.back().id = traits.id;
+    if (!frame.block) frame.id = traits.id;
   }
   if (traits.note) plan.documentsWithNotes.insert(document_.path);
   if (traits.notesContainer) {
@@ -357,7 +344,7 @@ void SurveyReader::startElement(std::string_view name, const HtmlAttributes& att
   const auto to = survey_.order.find(target->path);
   if (to == survey_.order.end()) return;  // not a document of the book
   std::string id(traits.id);
-  if (id.empty() && frames_.size() >= 2) id = frames_[frames_.size() - 2].id;
+  if (id.empty() && frames_.depth() >= 2) id = frames_.at(frames_.depth() - 2).id;
   link_ = SurveyedLink{static_cast<std::uint32_t>(index_),
                        static_cast<std::uint32_t>(to->second),
                        std::move(target->fragment),
@@ -366,20 +353,15 @@ void SurveyReader::startElement(std::string_view name, const HtmlAttributes& att
                        false,
                        traits.reference,
                        blockHasText_};
-  linkFrame_ = frames_.size() - 1;
+  linkFrame_ = frames_.depth() - 1;
   linkText_.clear();
 }
 
 void SurveyReader::endElement(std::string_view) {
-  if (frames_.empty()) return;
-  const Frame frame = frames_.back();
-  frames_.pop_back();
-  if (frame.skipped) {
-    --skipping_;
-    return;
-  }
-  if (frame.block) blockHasText_ = false;
-  if (link_ && linkFrame_ == frames_.size()) {
+  const std::optional<Frame> frame = frames_.close();
+  if (!frame) return;
+  if (frame->block) blockHasText_ = false;
+  if (link_ && linkFrame_ == frames_.depth()) {
     if (const std::optional<std::u32string> core = noteMarkerCore(linkText_, true)) {
       link_->core = *core;
       link_->strict = noteMarkerCore(linkText_, false).has_value();
@@ -390,12 +372,13 @@ void SurveyReader::endElement(std::string_view) {
 }
 
 void SurveyReader::characters(std::string_view utf8) {
-  if (skipping_ > 0) return;
+  if (frames_.skipping()) return;
   const std::u32string characters = decoded(utf8);
   if (!isVisible(characters)) return;
   blockHasText_ = true;
   documentHasText_ = true;
-  if (link_ && linkText_.size() < kLinkTextLimit) linkText_ += characters;
+  // What is kept of a longer text is enough to tell it is no marker.
+  if (link_ && linkText_.size() < kMarkerTextLimit) linkText_ += characters;
 }
 
 enum class Reading {
@@ -407,13 +390,13 @@ enum class Reading {
 class DocumentReader final : public HtmlHandler {
  public:
   DocumentReader(BlockWalk& walk, const NotesPlan& plan, const MarkupDocument& document,
-                 Reading reading, std::string name, MarkupImport* metadata)
+                 Reading reading, std::string name, BookDescription* description)
       : walk_(walk),
         plan_(plan),
         document_(document),
         reading_(reading),
         name_(std::move(name)),
-        metadata_(metadata),
+        description_(description),
         notesStart_(walk.textWritten()) {}
 
   void startElement(std::string_view name, const HtmlAttributes& attributes) override;
@@ -429,7 +412,7 @@ class DocumentReader final : public HtmlHandler {
   const MarkupDocument& document_;
   Reading reading_;
   std::string name_;
-  MarkupImport* metadata_;  // filled from the head, when given
+  BookDescription* description_;  // filled from the head, when given
   struct OpenElement {
     bool walked;  // opened in the walk
     bool verse;   // a poem or stanza
@@ -444,7 +427,7 @@ class DocumentReader final : public HtmlHandler {
 void DocumentReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
   refuseDeepNesting(open_.size(), name_);
   Traits traits = traitsOf(name, attributes);
-  if (metadata_) readMetadata(traits, attributes);
+  if (description_) readMetadata(traits, attributes);
   bool walked = true;
   if (reading_ == Reading::MarkedNotes) {
     walked = marked_ > 0 || traits.note || traits.notesContainer;
@@ -458,9 +441,13 @@ void DocumentReader::startElement(std::string_view name, const HtmlAttributes& a
 }
 
 void DocumentReader::readMetadata(const Traits& traits, const HtmlAttributes& attributes) {
-  if (traits.role == Role::Title) inTitle_ = metadata_->title.empty();
-  if (traits.role == Role::Meta && attributes.value("name") == "author")
-    appendField(metadata_->author, attributes.value("content").value_or(""));
+  if (traits.role == Role::Title) inTitle_ = description_->title.empty();
+  if (traits.role != Role::Meta || attributes.value("name") != "author") return;
+  // The author's name comes whole, not in its parts: it is shown as it is written.
+  const std::string_view author = attributes.value("content").value_or("");
+  if (author.empty()) return;
+  if (description_->authors.empty()) description_->authors.emplace_back();
+  appendField(description_->authors.front().nickname, author);
 }
 
 void DocumentReader::open(const Traits& traits) {
@@ -529,7 +516,7 @@ void DocumentReader::endElement(std::string_view) {
 }
 
 void DocumentReader::characters(std::string_view utf8) {
-  if (inTitle_) appendField(metadata_->title, utf8);
+  if (inTitle_) appendField(description_->title, utf8);
   if (open_.empty() || !open_.back().walked) return;
   walk_.text(decoded(utf8));
 }
@@ -597,7 +584,7 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
     if (plan.notesDocuments.contains(documents[i].path)) continue;
     walk.beginChapter();
     DocumentReader reader(walk, plan, documents[i], Reading::Text, nameOf(i),
-                          i == 0 ? &result : nullptr);
+                          i == 0 ? &result.description : nullptr);
     parse(i, reader);
   }
   stage = "collecting notes";
@@ -618,13 +605,28 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
   return result;
 }
 
-MarkupImport importHtml(const std::filesystem::path& path,
-                        const std::optional<TextEncoding>& forced, DeviceTextWriter& writer,
-                        const ProgressCallback& progress) {
-  const std::uint64_t size = FileSource(path).size();
+BookReading readHtml(const BookFile& book, const ReaderOptions& options, DeviceTextWriter& writer,
+                     const ProgressCallback& progress) {
+  const std::filesystem::path& path = book.path;
   const MarkupDocument document{path.filename().string(),
-                                [&path]() { return std::make_unique<FileSource>(path); }, size};
-  return importMarkupDocuments({document}, forced, path.string(), writer, progress);
+                                [&path]() { return std::make_unique<FileSource>(path); },
+                                FileSource(path).size()};
+  const MarkupImport html =
+      importMarkupDocuments({document}, options.encoding, path.string(), writer, progress);
+  BookReading reading{html.description, html.notes, writer.chapterStarts(),
+                      "HTML in " + html.encoding};
+  // A document seldom names its author; its file's name may.
+  if (reading.description.authors.empty()) reading.description.authors = book.named.authors;
+  return reading;
+}
+
+Recognition recogniseHtml(std::string_view start) {
+  const std::string lowered = common::asciiLowered(start);
+  const std::size_t first = lowered.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  const bool html = first != std::string::npos && lowered[first] == '<' &&
+                    (lowered.find("<html") != std::string::npos ||
+                     lowered.find("<!doctype html") != std::string::npos);
+  return html ? Recognition::Likely : Recognition::No;
 }
 
 }  // namespace vexo::tools

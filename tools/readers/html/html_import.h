@@ -23,9 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/device_text/book_description.h"
 #include "tools/device_text/device_text.h"
 #include "tools/encodings/encoding_detection.h"
 #include "tools/files/byte_source.h"
+#include "tools/readers/book_reader.h"
 
 namespace vexo::tools {
 
@@ -36,10 +38,10 @@ struct MarkupDocument {
 };
 
 struct MarkupImport {
+  // The first document's <title> and <meta name="author" content="...">.
+  BookDescription description;
   std::uint64_t notes = 0;  // notes kept
   std::string encoding;     // how the first document was decoded, for messages
-  std::string title;        // the first document's <title>, UTF-8
-  std::string author;       // its <meta name="author" content="...">
 };
 
 // Writes the documents' text in order, then their notes, and finishes the writer. `forced`
@@ -50,9 +52,12 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
                                    const std::string& name, DeviceTextWriter& writer,
                                    const ProgressCallback& progress);
 
-// One HTML or XHTML file.
-MarkupImport importHtml(const std::filesystem::path& path,
-                        const std::optional<TextEncoding>& forced, DeviceTextWriter& writer,
-                        const ProgressCallback& progress);
+// The reader of an HTML or XHTML file (tools/readers/book_reader.h). Its file's name gives the
+// author when the document names none.
+BookReading readHtml(const BookFile& book, const ReaderOptions& options, DeviceTextWriter& writer,
+                     const ProgressCallback& progress);
+
+// A document that begins with markup and holds an <html> element or its DOCTYPE is likely HTML.
+Recognition recogniseHtml(std::string_view start);
 
 }  // namespace vexo::tools

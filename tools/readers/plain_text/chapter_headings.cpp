@@ -1,5 +1,6 @@
 #include "tools/readers/plain_text/chapter_headings.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -10,7 +11,8 @@ namespace {
 
 // Headings are short: "Глава двадцать третья. В которой ..." still fits.
 constexpr std::size_t kLongestHeading = 80;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
+// Characters of a paragraph's start that show more than a heading's bytes in most paragraphs.
+constexpr std::size_t kMeasured = kLongestHeading + 16;
 
 // Small case for ASCII and Cyrillic code page 1251 letters.
 std::string lowered(std::string_view text) {
@@ -94,6 +96,21 @@ bool isBare(std::string_view rest) {
   return true;
 }
 
+// Whether a paragraph whose device text begins with `start`, a whole word at least, may be a
+// heading as far as its first word tells.
+bool mayBeginHeading(std::string_view start) {
+  const std::string text = lowered(start);
+  std::string_view line = text;
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  const std::string_view word = firstWord(line).first;
+  if (word.empty()) return false;
+  if (isRomanNumeral(word)) return true;
+  for (const std::vector<std::string>* words : {&headingWords().alone, &headingWords().openers}) {
+    if (std::find(words->begin(), words->end(), word) != words->end()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool isChapterHeading(std::string_view deviceParagraph) {
@@ -121,29 +138,58 @@ bool isChapterHeading(std::string_view deviceParagraph) {
   return false;
 }
 
-void ChapterHeadingFinder::feed(std::span<const std::uint8_t> bytes) {
-  for (const std::uint8_t byte : bytes) {
-    ++offset_;
-    if (byte == kCarriageReturn) {
-      endParagraph();
-      paragraphStart_ = offset_;
-      continue;
-    }
-    if (paragraph_.size() > kLongestHeading) {
-      tooLong_ = true;
-      continue;
-    }
-    paragraph_ += static_cast<char>(byte);
+void ChapterHeadingMarker::text(std::u32string_view characters) {
+  if (!holding_) {
+    writer_.text(characters);
+    return;
   }
+  held_ += characters;
+  if (held_.size() <= kHeldCharacters && mayBeHeading()) return;
+  writer_.text(held_);
+  held_.clear();
+  holding_ = false;
 }
 
-void ChapterHeadingFinder::finish() { endParagraph(); }
+// Nothing after a space changes the device text before it: the text up to a space is measured,
+// which tells most paragraphs from a heading by their first word or by their start's length.
+bool ChapterHeadingMarker::mayBeHeading() const {
+  const std::u32string_view held = held_;
+  std::size_t start = 0;
+  while (start < held.size() && isSpaceCharacter(held[start])) ++start;
+  if (const std::size_t space = held.find(U' ', start); space != std::u32string_view::npos) {
+    const std::string word = deviceLineOf(held.substr(0, space)).bytes;
+    if (!word.empty() && !mayBeginHeading(word)) return false;
+  }
+  const std::size_t measured = held.find(U' ', std::min(held.size(), kMeasured));
+  return writer_.nextIndent() + deviceLineOf(held.substr(0, measured)).bytes.size() <=
+         kLongestHeading;
+}
 
-void ChapterHeadingFinder::endParagraph() {
-  if (!tooLong_ && !paragraph_.empty() && isChapterHeading(paragraph_))
-    starts_.push_back(paragraphStart_);
-  paragraph_.clear();
-  tooLong_ = false;
+void ChapterHeadingMarker::endHeld() {
+  if (holding_ && !held_.empty()) {
+    // The paragraph as the writer will write it: its indent, then its text.
+    const std::string paragraph =
+        std::string(writer_.nextIndent(), ' ') + deviceLineOf(held_).bytes;
+    if (isChapterHeading(paragraph)) writer_.beginChapter();
+    writer_.text(held_);
+    held_.clear();
+  }
+  holding_ = true;
+}
+
+void ChapterHeadingMarker::endParagraph() {
+  endHeld();
+  writer_.endParagraph();
+}
+
+void ChapterHeadingMarker::endLine() {
+  endHeld();
+  writer_.endLine();
+}
+
+void ChapterHeadingMarker::emptyLine() {
+  endHeld();
+  writer_.emptyLine();
 }
 
 }  // namespace vexo::tools

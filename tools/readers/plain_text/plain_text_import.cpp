@@ -50,7 +50,7 @@ LineLayout surveyLayout(ByteSource& source, TextEncoding encoding) {
 }
 
 PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const std::string& name,
-                           const PlainTextOptions& options, DeviceTextWriter& writer,
+                           const ReaderOptions& options, DeviceTextWriter& writer,
                            const ProgressCallback& progress) {
   const auto report = [&](std::string_view what, std::uint64_t done) {
     if (progress) progress(what, done, size);
@@ -105,21 +105,30 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
   decoder.finish(characters);
   splitter.feed(characters);
   splitter.finish();
+  shaper.finish();
   writer.finish();
   return result;
 }
 
 }  // namespace
 
-PlainTextImport importPlainText(const std::filesystem::path& path, const PlainTextOptions& options,
-                                DeviceTextWriter& writer, const ProgressCallback& progress) {
-  const std::uint64_t size = FileSource(path).size();
-  return importFrom([&path]() { return std::make_unique<FileSource>(path); }, size, path.string(),
-                    options, writer, progress);
+BookReading readPlainText(const BookFile& book, const ReaderOptions& options,
+                          DeviceTextWriter& writer, const ProgressCallback& progress) {
+  const std::filesystem::path& path = book.path;
+  const PlainTextImport text =
+      importFrom([&path]() { return std::make_unique<FileSource>(path); }, FileSource(path).size(),
+                 path.string(), options, writer, progress);
+  BookReading reading;
+  reading.description = book.named;
+  reading.chapterStarts = writer.chapterStarts();
+  reading.how = std::string(encodingName(text.encoding)) + " text";
+  if (text.guessedOver) reading.how += guessNote(*text.guessedOver);
+  if (text.reflowed) reading.how += ", hard-wrapped lines joined into paragraphs";
+  return reading;
 }
 
-PlainTextImport importPlainText(std::span<const std::uint8_t> bytes,
-                                const PlainTextOptions& options, DeviceTextWriter& writer) {
+PlainTextImport importPlainText(std::span<const std::uint8_t> bytes, const ReaderOptions& options,
+                                DeviceTextWriter& writer) {
   return importFrom([bytes]() { return std::make_unique<MemorySource>(bytes); }, bytes.size(),
                     "the text", options, writer, nullptr);
 }

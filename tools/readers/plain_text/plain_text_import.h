@@ -4,22 +4,16 @@
 // size does not matter.
 #pragma once
 
-#include <filesystem>
+#include <cstdint>
 #include <optional>
+#include <span>
 
 #include "tools/device_text/device_text.h"
 #include "tools/encodings/encoding_detection.h"
-#include "tools/files/byte_source.h"
+#include "tools/readers/book_reader.h"
 #include "tools/readers/plain_text/text_reflow.h"
 
 namespace vexo::tools {
-
-struct PlainTextOptions {
-  std::optional<TextEncoding> encoding;  // detected when absent
-  ReflowMode reflow = ReflowMode::Auto;
-  // How paragraph starts are shown, in a book of any format.
-  ParagraphStyle paragraphs = ParagraphStyle::Indent;
-};
 
 struct PlainTextImport {
   TextEncoding encoding;
@@ -29,13 +23,14 @@ struct PlainTextImport {
   bool reflowed;
 };
 
-// Writes the whole text and finishes the writer. Throws ImportError when the file cannot be
+// The reader of a text file (tools/readers/book_reader.h): the book is named by its file, and
+// its chapter headings are the chapters it marks. Throws ImportError when the file cannot be
 // read or holds no text (NUL bytes outside UTF-16).
-PlainTextImport importPlainText(const std::filesystem::path& path, const PlainTextOptions& options,
-                                DeviceTextWriter& writer, const ProgressCallback& progress);
+BookReading readPlainText(const BookFile& book, const ReaderOptions& options,
+                          DeviceTextWriter& writer, const ProgressCallback& progress);
 
-// The same for text held in memory, which is small.
-PlainTextImport importPlainText(std::span<const std::uint8_t> bytes,
-                                const PlainTextOptions& options, DeviceTextWriter& writer);
+// Text held in memory, which is small: writes it whole and finishes the writer.
+PlainTextImport importPlainText(std::span<const std::uint8_t> bytes, const ReaderOptions& options,
+                                DeviceTextWriter& writer);
 
 }  // namespace vexo::tools

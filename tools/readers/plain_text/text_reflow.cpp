@@ -132,7 +132,7 @@ LineLayout LineLayoutSurvey::result() const {
 }
 
 LineShaper::LineShaper(DeviceTextWriter& writer, bool reflow, const LineLayout& layout)
-    : writer_(writer), reflow_(reflow), layout_(layout) {
+    : out_(writer), reflow_(reflow), layout_(layout) {
   if (layout_.width == 0) layout_.width = kDefaultWidth;
 }
 
@@ -162,7 +162,7 @@ void LineShaper::piece(std::u32string_view characters) {
     }
   }
   for (; i < characters.size(); ++i) measure(characters[i]);
-  if (passFrom < characters.size()) writer_.text(characters.substr(passFrom));
+  if (passFrom < characters.size()) out_.text(characters.substr(passFrom));
 }
 
 void LineShaper::measure(char32_t c) {
@@ -181,24 +181,24 @@ void LineShaper::decideJoin() {
   if (havePrevious_) {
     if (!reflow_) {
       if (emptyLines_ > 0) {
-        writer_.emptyLine();
+        out_.emptyLine();
       } else if (layout_.width < kNarrowestWrap) {
-        writer_.endLine();  // verse keeps its lines
+        out_.endLine();  // verse keeps its lines
       } else {
-        writer_.endParagraph();
+        out_.endParagraph();
       }
     } else if (emptyLines_ >= 2) {
-      writer_.emptyLine();
+      out_.emptyLine();
     } else if (emptyLines_ == 1 ||
                (layout_.indentedParagraphs
                     ? indent_ > 0
                     : previousLength_ + 1 + firstWord_.size() <= layout_.width)) {
-      writer_.endParagraph();
+      out_.endParagraph();
     } else if (!previousEndsInHyphen_) {
-      writer_.text(U" ");
+      out_.text(U" ");
     }
   }
-  writer_.text(firstWord_);
+  out_.text(firstWord_);
   firstWord_.clear();
 }
 

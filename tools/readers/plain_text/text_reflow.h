@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/device_text/device_text.h"
+#include "tools/readers/plain_text/chapter_headings.h"
 
 namespace vexo::tools {
 
@@ -67,20 +68,23 @@ class LineLayoutSurvey {
 // narrower than hard wrapping is recognised at are verse: they are not paragraphs. A paragraph ends
 // at an empty line; when paragraphs are indented, at an indented line, otherwise after a line that
 // left room for the next line's first word. Two or more empty lines set a part apart by an empty
-// line.
+// line. Paragraphs that are chapter headings are marked in the writer as chapters' starts
+// (tools/readers/plain_text/chapter_headings.h).
 class LineShaper {
  public:
   LineShaper(DeviceTextWriter& writer, bool reflow, const LineLayout& layout);
 
   void piece(std::u32string_view characters);
   void lineEnd();
+  // Hands on the last paragraph; the writer is left to finish.
+  void finish() { out_.finish(); }
 
  private:
   void decideJoin();
   // Counts a character of the current line into its columns and its last characters.
   void measure(char32_t c);
 
-  DeviceTextWriter& writer_;
+  ChapterHeadingMarker out_;  // the writer, through the marker of headings
   bool reflow_;
   LineLayout layout_;
   // The current line.

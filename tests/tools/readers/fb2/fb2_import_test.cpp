@@ -315,7 +315,7 @@ class ZippedFb2 : public ::testing::Test {
   // The device text of a book file, or the message of the ImportError it raised.
   std::string imported(const std::filesystem::path& path) {
     try {
-      tools::PlainTextOptions options;
+      tools::ReaderOptions options;
       options.paragraphs = tools::ParagraphStyle::None;
       tools::importBook(path, options, folder / "text", nullptr);
       const std::vector<std::uint8_t> text = test::readBytes(folder / "text");

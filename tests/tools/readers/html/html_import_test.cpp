@@ -186,8 +186,9 @@ TEST(HtmlImport, NotesMarkedInTheFileFollowTheText) {
             "[1] Первая сноска.\r"
             "2. Вторая, со своим номером.\rВ два абзаца.");
   EXPECT_EQ(book.html.notes, 2u);
-  EXPECT_EQ(book.html.title, "Льды");
-  EXPECT_EQ(book.html.author, "Илья Ветров");
+  EXPECT_EQ(book.html.description.title, "Льды");
+  ASSERT_EQ(book.html.description.authors.size(), 1u);
+  EXPECT_EQ(book.html.description.authors[0].nickname, "Илья Ветров");
 }
 
 TEST(HtmlImport, RefusesWhatIsNoText) {
@@ -217,8 +218,8 @@ TEST(HtmlImport, AFileIsNamedByItsTitle) {
   const tools::ImportedBook book = tools::importBook(path, {}, folder / "text", nullptr);
   EXPECT_EQ(book.format, tools::BookFormat::Html);
   EXPECT_EQ(book.how, "HTML in code page 1251, as declared");
-  EXPECT_EQ(common::utf8FromCp1251(book.title), "Зимовка на мысе");
-  EXPECT_EQ(common::utf8FromCp1251(book.author), "Анна Снегирева");  // from the file's name
+  EXPECT_EQ(common::utf8FromCp1251(book.caption.title), "Зимовка на мысе");
+  EXPECT_EQ(common::utf8FromCp1251(book.caption.author), "Анна Снегирева");  // from the file's name
   const std::vector<std::uint8_t> text = test::readBytes(folder / "text");
   EXPECT_EQ(common::utf8FromCp1251(std::string(text.begin(), text.end())), "Текст.");
 }

@@ -79,7 +79,7 @@ Shaped shaped(std::u32string_view text, tools::ReflowMode mode) {
       [&out](std::span<const std::uint8_t> bytes) { out.append(bytes.begin(), bytes.end()); },
       tools::ParagraphStyle::None);
   const std::string utf8 = test::utf8Of(text);
-  tools::PlainTextOptions options;
+  tools::ReaderOptions options;
   options.reflow = mode;
   const tools::PlainTextImport how = tools::importPlainText(test::bytesOf(utf8), options, writer);
   return {out, how};
@@ -211,6 +211,7 @@ TEST(Reflow, RulesAtTheEndsOfLines) {
     for (const char32_t ch : c.text)
       splitter.feed(std::u32string_view(&ch, 1));  // a character at a time
     splitter.finish();
+    shaper.finish();
     writer.finish();
     EXPECT_EQ(out, deviceBytes(c.device)) << c.name;
   }
