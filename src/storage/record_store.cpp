@@ -212,11 +212,16 @@ Location locate(std::int32_t fileId, std::int32_t n) {
   return location;
 }
 
-// Completes a copy of the trailer that a cut growth left short, so the file ends in the magic
-// again for every reader. A disk without room leaves it as short as it was, or shorter.
+// A copy of the trailer that a cut growth left short is completed, so the file ends in the magic
+// again for every reader, when the list ends at the trailer or a copy of it: behind a damaged
+// record, the file's growth could make that record fit.
+bool completesCutCopy(std::int32_t fileId, const Location& location) {
+  return location.fileSize > location.storeEnd && locate(fileId, -1).soundList;
+}
+
+// A disk without room leaves the copy as short as it was, or shorter.
 void completeCutCopy(HostWord handle, const Location& location) {
   const std::uint32_t size = location.fileSize;
-  if (size <= location.storeEnd) return;
   const std::uint32_t cut = size - location.storeEnd;
   for (std::uint32_t i = cut; i < kRecordStoreTrailerSize; ++i)
     fieldBytes[i - cut] = location.trailer[i];
@@ -271,30 +276,42 @@ void writeInOwnCall(std::int32_t fileId, std::uint32_t position, const void* byt
 struct RebuiltRecord {
   std::uint32_t capacity;
   std::uint32_t used;
-  std::uint32_t sourceLength;  // data bytes taken from the old record or the appended data
-  std::uint32_t oldPosition;   // of the old record's header; unused for an appended record
+  std::uint32_t length;        // data bytes written
+  std::uint32_t sourceLength;  // of them, taken from the old record or the appended data
+  std::uint32_t zeroFrom;      // and of those, the ones from zeroFrom to zeroTo are written as 0
+  std::uint32_t zeroTo;
+  std::uint32_t oldPosition;  // of the old record's header; unused for an appended record
   const std::uint8_t* appended;
 };
 
-// Copies the data of a record of the new store at `position` in pieces of scratch, or checks
-// that it landed: the copy then reads the old bytes and the new ones side by side.
+// Writes the data of a record of the new store at `position` in pieces of scratch, or checks
+// that it landed: the check then reads the bytes wanted and the new ones side by side.
 bool moveRecordData(std::int32_t fileId, const RebuiltRecord& record, std::uint32_t position,
                     std::uint8_t* scratch, std::uint32_t scratchSize, bool check) {
   const std::uint32_t piece = check ? scratchSize / 2 : scratchSize;
-  for (std::uint32_t done = 0; done < record.sourceLength; done += piece) {
-    const std::uint32_t count =
-        record.sourceLength - done < piece ? record.sourceLength - done : piece;
-    const std::uint32_t to = position + kRecordHeaderSize + done;
-    const std::uint8_t* source = record.appended ? record.appended + done : scratch;
-    if (!record.appended &&
-        !readAt(fileId, record.oldPosition + kRecordHeaderSize + done, scratch, count))
+  for (std::uint32_t done = 0; done < record.length; done += piece) {
+    const std::uint32_t count = record.length - done < piece ? record.length - done : piece;
+    const std::uint32_t fromSource = record.sourceLength <= done ? 0
+                                     : record.sourceLength - done < count
+                                         ? record.sourceLength - done
+                                         : count;
+    if (record.appended) {
+      for (std::uint32_t i = 0; i < fromSource; ++i) scratch[i] = record.appended[done + i];
+    } else if (fromSource > 0 && !readAt(fileId, record.oldPosition + kRecordHeaderSize + done,
+                                         scratch, fromSource)) {
       return false;
-    if (!check) {
-      writeInOwnCall(fileId, to, source, count);
-      continue;
     }
-    if (!readAt(fileId, to, scratch + piece, count) || !sameBytes(source, scratch + piece, count))
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t at = done + i;
+      if (i >= fromSource || (at >= record.zeroFrom && at < record.zeroTo)) scratch[i] = 0;
+    }
+    const std::uint32_t to = position + kRecordHeaderSize + done;
+    if (!check) {
+      writeInOwnCall(fileId, to, scratch, count);
+    } else if (!readAt(fileId, to, scratch + piece, count) ||
+               !sameBytes(scratch, scratch + piece, count)) {
       return false;
+    }
   }
   return true;
 }
@@ -339,15 +356,19 @@ std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, 
   if (location.result == LocateResult::Unreadable) return -1;
   const std::uint32_t trailerAt = location.storeEnd - kRecordStoreTrailerSize;
   const auto length = static_cast<std::uint32_t>(len);
+  const bool completeCopy =
+      location.result == LocateResult::Found && completesCutCopy(fileId, location);
   const HostWord handle = fileOpen(fileId, kFileModeUpdate);
   std::int32_t written = -1;
   switch (location.result) {
     case LocateResult::Found: {
-      completeCutCopy(handle, location);
+      if (completeCopy) completeCutCopy(handle, location);
+      // The data first: a used length that grows before it would show, to a cut between the
+      // two, the bytes that lay behind the old one.
       const std::uint32_t kept = length < location.capacity ? length : location.capacity;
+      writeAt(handle, location.position + kRecordHeaderSize, data, kept);
       putRecordHeader(location.capacity, kept);
       writeAt(handle, location.position, fieldBytes, kRecordHeaderSize);
-      writeAt(handle, location.position + kRecordHeaderSize, data, kept);
       written = static_cast<std::int32_t>(kept);
       break;
     }
@@ -389,16 +410,17 @@ std::int32_t recordWriteRange(std::int32_t fileId, std::int32_t n, std::int32_t 
   const std::uint32_t end =
       static_cast<std::uint32_t>(to) < kept ? static_cast<std::uint32_t>(to) : kept;
   const auto start = static_cast<std::uint32_t>(from);
+  const bool completeCopy = completesCutCopy(fileId, location);
   const HostWord handle = fileOpen(fileId, kFileModeUpdate);
-  completeCutCopy(handle, location);
-  // The header as it stands need not be written again.
-  if (location.used != kept) {
-    putRecordHeader(location.capacity, kept);
-    writeAt(handle, location.position, fieldBytes, kRecordHeaderSize);
-  }
+  if (completeCopy) completeCutCopy(handle, location);
   if (start < end) {
     writeAt(handle, location.position + kRecordHeaderSize + start,
             static_cast<const std::uint8_t*>(data) + start, end - start);
+  }
+  // After the data, as in recordWrite; the header as it stands need not be written again.
+  if (location.used != kept) {
+    putRecordHeader(location.capacity, kept);
+    writeAt(handle, location.position, fieldBytes, kRecordHeaderSize);
   }
   fileClose(handle);
   return static_cast<std::int32_t>(kept);
@@ -470,14 +492,14 @@ bool recordStoreRebuild(std::int32_t fileId, std::int32_t record0Capacity,
   const std::uint32_t phase = size - end.storeEnd;
   for (std::uint32_t i = 0; i < piece; ++i)
     pattern[i] = end.trailer[(phase + i) % kRecordStoreTrailerSize];
+  // Each piece at the end as the last one left it: past a piece the host lost, the next would
+  // leave a gap that is no copy of the trailer.
   const auto growth = static_cast<std::uint32_t>(newSize - size);
-  {
-    const HostWord handle = fileOpen(fileId, kFileModeUpdate);
-    for (std::uint32_t done = 0; done < growth; done += piece)
-      writeAt(handle, size + done, pattern, growth - done < piece ? growth - done : piece);
-    fileClose(handle);
+  for (std::uint32_t done = 0; done < growth; done += piece) {
+    const std::uint32_t length = growth - done < piece ? growth - done : piece;
+    writeInOwnCall(fileId, size + done, pattern, length);
+    if (fileSize(fileId) != size + done + length) return false;
   }
-  if (fileSize(fileId) != newSize) return false;
 
   // Written, then read back, record by record in the new store's order.
   for (std::int32_t pass = 0; pass < 2; ++pass) {
@@ -486,7 +508,7 @@ bool recordStoreRebuild(std::int32_t fileId, std::int32_t record0Capacity,
     std::uint32_t position = newOffset;
     const std::int32_t total = count + appendedCount;
     for (std::int32_t i = 0; i < total; ++i) {
-      RebuiltRecord record{0, 0, 0, oldPosition, nullptr};
+      RebuiltRecord record{0, 0, 0, 0, 0, 0, oldPosition, nullptr};
       if (i < count) {
         std::uint8_t header[kRecordHeaderSize];
         if (!readAt(fileId, oldPosition, fieldBytes, kRecordHeaderSize)) return false;
@@ -494,14 +516,27 @@ bool recordStoreRebuild(std::int32_t fileId, std::int32_t record0Capacity,
         record.sourceLength = littleEndianAt(header, 2);
         record.used = littleEndianAt(header + 2, 2);
         record.capacity = record.sourceLength;
-        if (i == 0 && record.capacity < static_cast<std::uint32_t>(record0Capacity))
-          record.capacity = static_cast<std::uint32_t>(record0Capacity);
+        record.length = record.sourceLength;
+        const auto room = static_cast<std::uint32_t>(record0Capacity);
+        if (i == 0) {
+          // The bytes record 0 did not hold read as 0, so that no later write of it, cut, shows
+          // what lay there before.
+          const std::uint32_t held =
+              record.used < record.sourceLength ? record.used : record.sourceLength;
+          if (held < room) {
+            record.zeroFrom = held;
+            record.zeroTo = room;
+          }
+          if (record.capacity < room) record.capacity = room;
+          if (record.length < room) record.length = room;
+        }
         oldPosition += kRecordHeaderSize + record.sourceLength;
       } else {
         const AppendedRecord& added = appended[i - count];
         record.sourceLength = static_cast<std::uint32_t>(added.length);
         record.used = record.sourceLength;
         record.capacity = record.sourceLength;
+        record.length = record.sourceLength;
         record.appended = static_cast<const std::uint8_t*>(added.data);
       }
       if (i == total - 1) record.capacity += static_cast<std::uint32_t>(padding);

@@ -11,14 +11,16 @@
 //   trailer points at it, which mends a damaged start of the list;
 // - a later record is appended only when the list ends exactly at the trailer; behind a damaged
 //   record it is not written (-1), since that record would take it in once the file grew.
-// A record whose used length exceeds its capacity reads as holding `capacity` bytes.
+// A record whose used length exceeds its capacity reads as holding `capacity` bytes. A record is
+// overwritten data first, header last, so that a cut never shows bytes beyond the used length.
 //
 // Stores that grow (recordStoreRebuild): no order of writes keeps the magic at the end of a file
 // while it grows, so the file grows by copies of its trailer, and two rules read past them:
 // - a record after record 0 whose first 8 bytes repeat the trailer ends the list: the copies
 //   behind the records are not taken for records;
 // - a file that ends in a trailer and the first 1 to 7 bytes of a copy of it is the store of
-//   that trailer: the copy was cut short. The next write completes it.
+//   that trailer: the copy was cut short. The next write completes it, unless the list ends
+//   before the trailer, where the growth could make a damaged record fit.
 // Readers that do not know these rules read record 0 as before, and take a file whose growth was
 // cut short for no store.
 #pragma once

@@ -4,6 +4,7 @@
 // the new one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -98,6 +99,11 @@ TEST_F(RebuildTest, WritesTheStoreAgainBehindTheOldOneWithRoomInRecord0) {
   EXPECT_EQ(after[0].data, before[0].data);
   EXPECT_EQ(after[1], before[1]);
   EXPECT_EQ(after[2].data, Bytes(appendedData, appendedData + 5));
+  // What record 0 did not hold, up to its new room, is 0: a write of it cut short shows no more.
+  std::uint32_t position = 0;
+  ASSERT_EQ(recordLocate(kStore, 0, &position, nullptr, nullptr, nullptr), LocateResult::Found);
+  const auto unheld = bytes.begin() + static_cast<long>(position) + 4 + 80;
+  EXPECT_TRUE(std::all_of(unheld, unheld + (176 - 80), [](std::uint8_t b) { return b == 0; }));
   // Only the trailer's directoryOffset changed, in one byte.
   const Bytes oldTrailer(old.end() - 8, old.end());
   std::size_t differing = 0;

@@ -392,8 +392,27 @@ TEST_F(RecordStoreTest, AFailedWriteOfAnOverwriteLeavesTheOthersInPlace) {
     EXPECT_EQ(recordRead(kStore, 1, 400, buffer), 4) << failed;
     EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes(4, 0x22)) << failed;
     EXPECT_EQ(recordRead(kStore, 0, 400, buffer), used) << failed;
-    const Bytes expected = failed == 1 ? Bytes(data, data + 5) : Bytes(5, 0x11);
-    EXPECT_EQ(Bytes(buffer, buffer + 5), expected) << failed;  // the data or the old bytes
+    // The data is written first, the header second.
+    const Bytes expected = failed == 1 ? Bytes(5, 0x11) : Bytes(data, data + 5);
+    EXPECT_EQ(Bytes(buffer, buffer + 5), expected) << failed;  // the old bytes or the data
+  }
+}
+
+// A power cut between the data of an overwrite and its header: a used length that grows shows
+// the new bytes, never those that lay behind the old used length.
+TEST_F(RecordStoreTest, ACutOverwriteShowsNoBytesBeyondTheUsedLength) {
+  const Bytes store = withRecordHeader(storeOf({}, {{10, 10, 0x5A}}), 0, 10, 4);
+  setFile(store);
+  fillData(30);
+  device.files().recordWrites(true);
+  ASSERT_EQ(recordWrite(kStore, 0, 10, data), 10);
+  device.files().recordWrites(false);
+  const std::vector<sim::WriteRecord> log = device.files().writeLog();
+  for (std::size_t cut = 0; cut <= sim::loggedBytes(log); ++cut) {
+    setFile(sim::replayWrites(store, log, cut));
+    const std::int32_t length = recordRead(kStore, 0, 400, buffer);
+    EXPECT_TRUE(length == 4 || (length == 10 && std::equal(buffer, buffer + 10, data)))
+        << "cut at byte " << cut;
   }
 }
 
