@@ -34,10 +34,8 @@ VEXO_STATE SavedStateCopy copy;
 // False from a launch that could not read the store until a save could: savedState's bookmarks
 // are then not those of the store, which is not written until its own are taken in.
 VEXO_STATE bool storeRead;
-// The mark record 0 holds in the store, as read or as last written.
+// The mark record 0 holds in the store, as read at launch and by each save.
 VEXO_STATE std::uint16_t storedMark;
-// The store's record 2 is the copy of a save that a cut kept from finishing: the copy was loaded.
-VEXO_STATE bool copyAhead;
 // The store's record 2, as `copy` holds it, is valid and holds the state that records 0 and 1
 // hold, with their mark: a save of the same state need not write it again.
 VEXO_STATE bool copyMirrorsStore;
@@ -144,10 +142,15 @@ Record2 readRecord2() {
   }
 }
 
-// The copy in the store is of a save whose mark record 0 does not hold yet.
+// The copy is of a save whose mark record 0 does not hold yet: a cut, or a write the host lost,
+// kept it from finishing.
 bool copyIsAhead(Record2 record2) {
   return record2 == Record2::Ours && copy.saveMark == static_cast<std::uint16_t>(storedMark + 1) &&
          copy.checksum == copyChecksum(copy);
+}
+
+bool isNextFree(std::int32_t n) {
+  return recordLocate(stateFileId, n, nullptr, nullptr, nullptr, nullptr) == LocateResult::NextFree;
 }
 
 void writeRecord1(const PositionRecord& slot9) {
@@ -185,7 +188,7 @@ StoreRead readStore(SavedState& state) {
   record0Capacity = capacity;
   storedRecord2 = record2;
   storedMark = state.saveMark;
-  copyAhead = copyIsAhead(record2);
+  const bool copyAhead = copyIsAhead(record2);
   copyMirrorsStore = !copyAhead && record2 == Record2::Ours && copy.saveMark == storedMark &&
                      copy.checksum == copyChecksum(copy) && sameState(copy.state, state);
   if (copyAhead) state = copy.state;
@@ -215,25 +218,30 @@ bool takeInStore() {
 
 // A new store: record 0, and behind it, while it holds no bookmark, records 1 and 2, which a
 // cut while the file grows would lose with it. Otherwise slot 9 goes into record 0, and a later
-// save rebuilds the store with records 1 and 2.
+// save rebuilds the store with records 1 and 2. Each goes only where the next record belongs: a
+// write the host lost may have left no store, where a write would make one of it.
 void createStore() {
   savedState.saveMark = storedMark;
-  copyAhead = false;
   copyMirrorsStore = false;
-  record0Capacity = kStateRecordSize;
   storedRecord2 = Record2::Missing;
+  record0Capacity = 0;
   const PositionRecord& slot9 = *bookmarkSlot(kSlot9);
-  if (record0HoldsBookmark(savedState)) {
-    putSpareSlot9(savedState, slot9);
-    recordWrite(stateFileId, kStateRecord, kStateRecordSize, &savedState);
-    return;
-  }
+  const bool bookmarkInRecord0 = record0HoldsBookmark(savedState);
+  if (bookmarkInRecord0) putSpareSlot9(savedState, slot9);
   recordWrite(stateFileId, kStateRecord, kStateRecordSize, &savedState);
+  std::uint16_t capacity = 0;
+  if (recordLocate(stateFileId, kStateRecord, nullptr, &capacity, nullptr, nullptr) !=
+      LocateResult::Found)
+    return;
+  record0Capacity = capacity;
+  if (bookmarkInRecord0 || !isNextFree(kExtensionRecord)) return;
   writeRecord1(slot9);
+  if (!isNextFree(kCopyRecord)) return;
   putCopy(savedState);
-  copyMirrorsStore =
-      recordWrite(stateFileId, kCopyRecord, kCopyRecordSize, &copy) == kCopyRecordSize;
-  if (copyMirrorsStore) storedRecord2 = Record2::Ours;
+  if (recordWrite(stateFileId, kCopyRecord, kCopyRecordSize, &copy) == kCopyRecordSize) {
+    copyMirrorsStore = true;
+    storedRecord2 = Record2::Ours;
+  }
 }
 
 // The store again, behind the file's end, with a record 0 that holds the whole state and the
@@ -275,6 +283,32 @@ void writeRecords0And1(const SavedState& state, Record1 record1) {
   storedMark = state.saveMark;
 }
 
+// Writes the copy's state into records 0 and 1, reading them back before the mark goes in, and
+// the mark too: the host does not report a write it lost, and once record 0 holds the mark the
+// copy no longer counts. False when one of them did not land; the copy then stays ahead.
+bool finishCopiedSave(Record1& record1) {
+  recordWriteRange(stateFileId, kStateRecord, kStateRecordSize, &copy.state, kStateHeadSize,
+                   kStateRecordSize);
+  const PositionRecord& slot9 = copy.state.slots[kSlot9 - 1];
+  if (record1 == Record1::Known && !samePosition(extension.slot9, slot9)) writeRecord1(slot9);
+  const auto* wanted = reinterpret_cast<const std::uint8_t*>(&copy.state);
+  const auto* stored = reinterpret_cast<const std::uint8_t*>(&storedState);
+  const auto landed = [&](std::int32_t from, std::int32_t to) {
+    return recordRead(stateFileId, kStateRecord, kStateRecordSize, &storedState) ==
+               kStateRecordSize &&
+           bytesEqual(stored + from, wanted + from, to - from);
+  };
+  if (!landed(kStateHeadSize, kStateRecordSize)) return false;
+  record1 = readRecord1();
+  if (record1 == Record1::Unreadable ||
+      (record1 == Record1::Known && !samePosition(extension.slot9, slot9)))
+    return false;
+  recordWriteRange(stateFileId, kStateRecord, kStateRecordSize, &copy.state, 0, kStateHeadSize);
+  if (!landed(0, kStateHeadSize)) return false;
+  storedMark = copy.saveMark;
+  return true;
+}
+
 }  // namespace
 
 PositionRecord* bookmarkSlot(std::int32_t n) {
@@ -298,6 +332,11 @@ void storeSavedState() {
     createStore();
     return;
   }
+  // The mark record 0 holds: a write of the last save's that the host lost may have kept it from
+  // the store, whose copy is then the only whole state. A record 0 shorter than its mark holds 0.
+  storedState.saveMark = 0;
+  if (recordRead(stateFileId, kStateRecord, kStateHeadSize, &storedState) < 0) return;
+  storedMark = storedState.saveMark;
   Record2 record2 = storedRecord2;
   const bool tooSmall = record0Capacity < kStateRecordSize;
   if ((tooSmall || record2 == Record2::Missing) && rebuildStore(record1, record2)) {
@@ -315,14 +354,18 @@ void storeSavedState() {
     if (record1 == Record1::Known && !samePosition(extension.slot9, slot9)) writeRecord1(slot9);
     return;
   }
-  // A save that a cut kept from finishing is finished first: until record 0 holds its mark, its
-  // copy is the only whole state in the store.
-  if (copyAhead && copyIsAhead(record2)) {
-    storedState = copy.state;
-    writeRecords0And1(storedState, record1);
+  // A save that a cut or a lost write kept from finishing is finished first: until record 0
+  // holds its mark, its copy is the only whole state in the store. The copy is then read again,
+  // since the host may have lost the write of the one this run last made.
+  if (copy.saveMark == static_cast<std::uint16_t>(storedMark + 1)) {
+    record2 = readRecord2();
+    if (record2 == Record2::Unreadable) return;
+    storedRecord2 = record2;
+  }
+  if (copyIsAhead(record2)) {
+    if (!finishCopiedSave(record1)) return;
     copyMirrorsStore = true;
   }
-  copyAhead = false;
   // A move that changes nothing writes records 0 and 1 again as they are, which a cut cannot
   // tear, and leaves the file as it was.
   savedState.saveMark = storedMark;

@@ -308,5 +308,20 @@ TEST_F(TornWriteTest, TheLaunchAfterACutIsCutSafeToo) {
   }
 }
 
+// The host does not report a failed write. When it drops the writes of a save into record 0, the
+// copy is the only whole state in the store, and the next save must not write over it before
+// records 0 and 1 hold it: every cut of that save leaves each slot and the position as the store
+// held them or as the save wanted them.
+TEST_F(TornWriteTest, LostWritesThenACutLoseNothing) {
+  writeLibrary();
+  device.launch();
+  keys(kNineBookmarks);
+  faults().failWrites(sim::kStateFileId, {2, 2});  // the copy lands, record 0 does not
+  keys("* 3");
+  faults().clear();
+  recordMove("5");
+  sweepCuts();
+}
+
 }  // namespace
 }  // namespace vexo::test
