@@ -1,13 +1,15 @@
 // The device image on the emulated ARM core: ARM instructions executed per key for page down,
-// for page up deep in a long book (which decodes the text again from its start) and for going to
-// the end, with the firmware service calls each key makes and those of the paint that follows
-// (the calls that draw one page). A 1 MiB book also reports what going to its end and page up at
-// its end cost per byte of text decoded and per byte of stream read, and a book of exactly the
-// part limit of `vexobook add --split auto` what page up at its end costs against its budget.
+// for saving a bookmark, for page up deep in a long book (which decodes the text again from its
+// start) and for going to the end, with the firmware service calls each key makes and those of
+// the paint that follows (the calls that draw one page). A 1 MiB book also reports what going to
+// its end and page up at its end cost per byte of text decoded and per byte of stream read, and a
+// book of exactly the part limit of `vexobook add --split auto` what page up at its end costs
+// against its budget.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -126,6 +128,24 @@ void measureFrom(benchmark::State& state, ArmReader& reader, const char* start, 
     reader.measure(key);
   }
 }
+
+// Saving a bookmark writes the state and decodes no text: the "*" that opens the prompt and a
+// line down, so that every save changes the state, are untimed; the digit is measured.
+void BM_ArmBookmarkSave(benchmark::State& state) {
+  if (!imageBuilt(state)) return;
+  ArmReader reader(kLongBookBytes, kLongBookSeed);
+  const char* const slots[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    reader.press("4");
+    reader.press("*");
+    state.ResumeTiming();
+    reader.measure(slots[next++ % std::size(slots)]);
+  }
+  reader.report(state);
+}
+BENCHMARK(BM_ArmBookmarkSave)->Iterations(18)->Unit(benchmark::kMillisecond);
 
 void BM_ArmPageUpDeep(benchmark::State& state) {
   if (!imageBuilt(state)) return;

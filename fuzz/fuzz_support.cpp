@@ -1,5 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -106,21 +108,41 @@ StoreView readStore(std::span<const std::uint8_t> file) {
   StoreView view;
   const std::size_t size = file.size();
   if (size < kRecordStoreTrailerSize || size > 0xFFFFFFFFu) return view;
-  if (!std::equal(std::begin(kRecordStoreMagic), std::end(kRecordStoreMagic), file.end() - 4))
-    return view;
+  const auto magicAt = [&](std::size_t end) {
+    return std::equal(std::begin(kRecordStoreMagic), std::end(kRecordStoreMagic),
+                      file.begin() + static_cast<std::ptrdiff_t>(end - 4));
+  };
+  // The store ends in its trailer, which a copy of it cut 1 to 7 bytes short may follow.
+  std::size_t storeEnd = magicAt(size) ? size : 0;
+  for (std::size_t cut = 1; storeEnd == 0 && cut < 8 && size >= 8 + cut; ++cut) {
+    const auto trailer = file.begin() + static_cast<std::ptrdiff_t>(size - cut - 8);
+    if (magicAt(size - cut) &&
+        std::equal(trailer, trailer + static_cast<std::ptrdiff_t>(cut), trailer + 8))
+      storeEnd = size - cut;
+  }
+  if (storeEnd == 0) return view;
   view.isStore = true;
-  view.directoryOffset = word32(file, size - 8);
-  const std::uint64_t listEnd = size - kRecordStoreTrailerSize;
+  view.storeEnd = storeEnd;
+  view.directoryOffset = word32(file, storeEnd - 8);
+  const std::uint64_t listEnd = storeEnd - kRecordStoreTrailerSize;
+  const auto trailer = file.begin() + static_cast<std::ptrdiff_t>(listEnd);
   std::uint64_t position = view.directoryOffset;
+  bool atCopy = false;
   while (position < listEnd) {
     if (listEnd - position < kRecordHeaderSize) break;
+    // Copies of the trailer behind the records, left by a growth, are no records.
+    if (!view.records.empty() && listEnd - position >= kRecordStoreTrailerSize &&
+        std::equal(trailer, trailer + 8, file.begin() + static_cast<std::ptrdiff_t>(position))) {
+      atCopy = true;
+      break;
+    }
     const std::uint16_t capacity = word16(file, position);
     const std::uint16_t used = word16(file, position + 2);
     if (capacity > listEnd - position - kRecordHeaderSize) break;
     view.records.push_back({static_cast<std::uint32_t>(position), capacity, used});
     position += kRecordHeaderSize + capacity;
   }
-  view.listEndsAtTrailer = position == listEnd;
+  view.listEndsAtTrailer = position == listEnd || atCopy;
   return view;
 }
 
@@ -147,6 +169,22 @@ LoadedState expectedLoad(std::span<const std::uint8_t> file) {
     if (record1.size() >= static_cast<std::size_t>(kExtensionVersion1Size) &&
         word16(record1, 0) == kExtensionVersion) {
       std::memcpy(&slot9, record1.data() + offsetof(SavedStateExtension, slot9), sizeof slot9);
+    }
+  }
+  // Record 2 holds the state of a save that did not finish when it is a copy of version 1 whose
+  // CRC-32 (of the mark and the state) holds and whose mark is one ahead of record 0's.
+  if (view.records.size() >= 3) {
+    const Bytes copy = recordData(file, view.records[2], kCopyRecordSize);
+    if (copy.size() == static_cast<std::size_t>(kCopyRecordSize) &&
+        word16(copy, 0) == kCopyVersion) {
+      uLong crc = crc32(0L, Z_NULL, 0);
+      crc = crc32(crc, copy.data() + 2, 2);
+      crc = crc32(crc, copy.data() + 8, sizeof(SavedState));
+      const auto ahead = static_cast<std::uint16_t>(expected.state.saveMark + 1);
+      if (static_cast<std::uint32_t>(crc) == word32(copy, 4) && word16(copy, 2) == ahead) {
+        std::memcpy(&expected.state, copy.data() + 8, sizeof(SavedState));
+        expected.fromCopy = true;
+      }
     }
   }
   return expected;

@@ -73,15 +73,18 @@ struct StoreView {
   bool isStore = false;
   std::uint32_t directoryOffset = 0;
   std::vector<StoredRecord> records;
-  bool listEndsAtTrailer = false;
+  bool listEndsAtTrailer = false;  // or at a copy of the trailer
+  std::size_t storeEnd = 0;        // of the trailer; a copy of it cut short may follow
 };
 StoreView readStore(std::span<const std::uint8_t> file);
 // What recordRead delivers of the record: min(maxLen, used, capacity) bytes.
 Bytes recordData(std::span<const std::uint8_t> file, const StoredRecord& record,
                  std::size_t maxLen);
-// The saved state a launch loads from this state file; `loaded` is false when it holds no record.
+// The saved state a launch loads from this state file; `loaded` is false when it holds no record,
+// `fromCopy` true when it came from record 2, the copy of a save that did not finish.
 struct LoadedState {
   bool loaded = false;
+  bool fromCopy = false;
   SavedState state{};
 };
 LoadedState expectedLoad(std::span<const std::uint8_t> file);

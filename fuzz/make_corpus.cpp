@@ -15,6 +15,7 @@
 #include "tests/support/epub_writer.h"
 #include "tests/support/library_builder.h"
 #include "tests/support/russian_prose.h"
+#include "tests/support/state_copy.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_encodings.h"
 #include "text/adaptive_huffman_tree.h"
@@ -299,6 +300,31 @@ void writeSavedStateSeeds(const Corpus& corpus) {
   corpus.write("saved_state", "full-disk-and-failed-writes",
                input({{kStateTag, storeOf({stateRecord(4, "first", "", 0, 176)})},
                       {kOperationsTag, faultySaves}}));
+  // A record 0 too small for the state, which the first save rebuilds; that save is cut.
+  Bytes tornSlotSave = {0x80, 1, 'n'};
+  tornSlotSave.insert(tornSlotSave.end(), zeros.begin(), zeros.end());
+  tornSlotSave.insert(tornSlotSave.end(), {9, 0, 0, 0, 5, 0x30, 0x01});
+  corpus.write("saved_state", "record0-too-small",
+               input({{kStateTag, storeOf({stateRecord(5, "first", "first", 12, 89),
+                                           extensionRecord("third", 9)})},
+                      {kOperationsTag, tornSlotSave}}));
+  // The copy of a save that a cut kept from finishing: its mark is one ahead of record 0's.
+  Bytes record0 = stateRecord(5, "first", "first", 12, 176);
+  record0[offsetof(SavedState, saveMark)] = 7;
+  SavedState ahead{};
+  std::memcpy(&ahead, record0.data(), record0.size());
+  ahead.saveMark = 8;
+  ahead.slots[1].topLine = 77;
+  Bytes copied = test::stateCopyRecord(ahead, 8);
+  corpus.write("saved_state", "copy-ahead",
+               input({{kStateTag, storeOf({record0, extensionRecord("third", 9), copied})},
+                      {kOperationsTag, {1,   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0,    0x81,
+                                        'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x40, 0x00}}}));
+  // A store whose growth a cut stopped 3 bytes into a copy of its trailer.
+  Bytes grown = storeOf({stateRecord(4, "first", "first", 3, 176), extensionRecord("third", 9)});
+  grown.insert(grown.end(), grown.end() - 8, grown.end() - 5);
+  corpus.write("saved_state", "growth-cut-short",
+               input({{kStateTag, grown}, {kOperationsTag, saves}}));
 }
 
 void writeAppletSeeds(const Corpus& corpus) {

@@ -3,7 +3,9 @@
 // may be cut short by a power cut at any byte of its writes. Loads must agree with a reader of the
 // store format written apart from the applet; no save may lose a bookmark the store holds; after
 // every save without faults the file must be a store whose record 0 holds the state, with the
-// bytes in front of the store untouched; and a cut save must lose no bookmark it did not change.
+// bytes in front of the store untouched; a cut save must lose no bookmark it did not change; and
+// in a run without faults, a cut save into a store with its copy record leaves every slot and the
+// reading position as the store held them or as the save wanted them.
 #include <cstring>
 
 #include "fuzz/fuzz_support.h"
@@ -40,11 +42,13 @@ void takeId(ByteReader& input, std::uint8_t* id) {
   for (std::int32_t i = 0; i < kBookIdSize; ++i) id[i] = input.take() % 4 == 0 ? 0 : input.take();
 }
 
-// How many leading bytes of slot n the store holds: all of slot 9 when record 1 takes it, else
-// what record 0 reaches, which a store not written by the applet may cut short.
+// How many leading bytes of slot n the store holds: all of it when the copy in record 2 is what
+// loads, all of slot 9 when record 1 takes it, else what record 0 reaches, which a store not
+// written by the applet may cut short.
 std::size_t heldSlotBytes(std::span<const std::uint8_t> file, std::int32_t n) {
   const StoreView view = readStore(file);
   if (view.records.empty()) return 0;
+  if (expectedLoad(file).fromCopy) return sizeof(PositionRecord);
   const std::size_t record0 = recordData(file, view.records[0], kStateRecordSize).size();
   if (n == kBookmarkSlotCount && view.records.size() >= 2) {
     const Bytes record1 = recordData(file, view.records[1], kExtensionRecordSize);
@@ -110,7 +114,7 @@ void checkAfterSave(const sim::Firmware& device, std::span<const std::uint8_t> b
   const StoreView old = readStore(before);
   // Whatever lay in front of the store, or the whole file that was no store, stays.
   const std::size_t kept =
-      old.isStore ? std::min<std::size_t>(old.directoryOffset, before.size() - 8) : before.size();
+      old.isStore ? std::min<std::size_t>(old.directoryOffset, old.storeEnd - 8) : before.size();
   check(after.size() >= kept &&
             std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept),
                        after.begin()),
@@ -127,10 +131,27 @@ void checkAfterSave(const sim::Firmware& device, std::span<const std::uint8_t> b
   }
 }
 
+// A store whose saves are copied first: record 0 holds the whole state and record 2 is a copy
+// record.
+bool copiesItsSaves(std::span<const std::uint8_t> file) {
+  const StoreView view = readStore(file);
+  if (view.records.size() < 3 || view.records[0].capacity < kStateRecordSize) return false;
+  const Bytes copy = recordData(file, view.records[2], kCopyRecordSize);
+  return copy.size() == static_cast<std::size_t>(kCopyRecordSize) &&
+         (copy[0] | copy[1] << 8) == kCopyVersion;
+}
+
+bool samePosition(const PositionRecord& a, const PositionRecord& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // Saves from a power cut in the middle of the last save: every bookmark the save did not change
-// loads as it was. No order of writes survives a cut while a file grows, so a store that holds
-// bookmarks never grows.
-void checkTornSave(sim::Firmware& device, std::span<const std::uint8_t> before, ByteReader& input) {
+// loads as it was. A store that holds bookmarks grows only by a rebuild behind its trailer, which
+// stays as it was until the new store is whole, never by an append over it. In a run without
+// faults, a save into a store that copies its saves, or that it rebuilt to do so, leaves each
+// slot and the position old or new.
+void checkTornSave(sim::Firmware& device, std::span<const std::uint8_t> before, ByteReader& input,
+                   bool faultsPlanned) {
   const std::vector<sim::WriteRecord> log = device.files().writeLog();
   const std::size_t total = sim::loggedBytes(log);
   const std::size_t cut =
@@ -143,16 +164,32 @@ void checkTornSave(sim::Firmware& device, std::span<const std::uint8_t> before, 
   for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) {
     heldBookmarks |= !isEmptySlot(old.state.slots[n - 1]);
   }
-  check(!heldBookmarks || stateFile(device).size() == before.size(),
-        "a save grew a store that holds bookmarks");
+  const Bytes after = stateFile(device);
+  check(!heldBookmarks || after.size() == before.size() ||
+            (after.size() > before.size() &&
+             std::equal(before.end() - kRecordStoreTrailerSize, before.end(),
+                        after.begin() +
+                            static_cast<std::ptrdiff_t>(before.size() - kRecordStoreTrailerSize))),
+        "a save grew a store that holds bookmarks over its trailer");
+  const bool oldOrNew = !faultsPlanned && copiesItsSaves(after);
 
   device.files().setContents(sim::kStateFileId, torn);
   relaunchAndLoad(device);
   for (std::int32_t n = 1; n <= kBookmarkSlotCount; ++n) {
     const PositionRecord& kept = old.state.slots[n - 1];
+    if (oldOrNew) {
+      check(samePosition(savedState.slots[n - 1], kept) ||
+                samePosition(savedState.slots[n - 1], wanted.slots[n - 1]),
+            "a power cut in a save left a slot neither old nor new");
+    }
     if (isEmptySlot(kept) || std::memcmp(&kept, &wanted.slots[n - 1], sizeof kept) != 0) continue;
     check(std::memcmp(&savedState.slots[n - 1], &kept, sizeof kept) == 0,
           "a power cut in a save lost a bookmark the save did not change");
+  }
+  if (oldOrNew) {
+    check(samePosition(savedState.position, old.state.position) ||
+              samePosition(savedState.position, wanted.position),
+          "a power cut in a save left the reading position neither old nor new");
   }
 }
 
@@ -168,11 +205,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ByteReader input(chunkBytes(chunks, kOperationsTag));
   bool faulty = false;
+  bool faultsPlanned = false;
   for (std::size_t i = 0; i < kMaxOperations && !input.empty(); ++i) {
     const std::uint8_t operation = input.take();
     if ((operation & 0xC0) == 0x40) {
       planFaults(device.files().faults(), operation, input);
       faulty = operation % 4 != 3;
+      faultsPlanned |= faulty;
       continue;
     }
     if (operation % 4 == 3) {
@@ -200,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkNoBookmarkLost(before, stateFile(device));
     if (!faulty) checkAfterSave(device, before);
     if (operation >= 0x80) {
-      checkTornSave(device, before, input);
+      checkTornSave(device, before, input, faultsPlanned);
       break;
     }
   }

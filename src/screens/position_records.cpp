@@ -21,9 +21,7 @@ bool restorePositionRecord(const PositionRecord& record) {
   if (findBookById(record.bookId) == 0) return false;
   // Taken first: opening the book rewrites the saved position, which record may be.
   const std::int32_t line = record.topLine;
-  openBookForReading(currentBook.fileId, currentBook.dataOffset);
-  gotoLine(line);
-  saveStateReading();
+  openBookAtLine(currentBook.fileId, currentBook.dataOffset, line);
   return true;
 }
 

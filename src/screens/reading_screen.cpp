@@ -47,10 +47,14 @@ constexpr KeyBinding kReadingKeys[] = {
 }  // namespace
 
 void openBookForReading(std::int32_t fileId, std::uint32_t dataOffset) {
+  openBookAtLine(fileId, dataOffset, 1);
+}
+
+void openBookAtLine(std::int32_t fileId, std::uint32_t dataOffset, std::int32_t line) {
   if (uiMode() == UiMode::Reading) closeStream();
   setUiMode(UiMode::Reading);
   openStream(fileId, dataOffset);
-  gotoLine(1);
+  gotoLine(line);
   saveStateReading();
 }
 

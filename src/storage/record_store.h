@@ -11,7 +11,18 @@
 //   trailer points at it, which mends a damaged start of the list;
 // - a later record is appended only when the list ends exactly at the trailer; behind a damaged
 //   record it is not written (-1), since that record would take it in once the file grew.
-// A record whose used length exceeds its capacity reads as holding `capacity` bytes.
+// A record whose used length exceeds its capacity reads as holding `capacity` bytes. A record is
+// overwritten data first, header last, so that a cut never shows bytes beyond the used length.
+//
+// Stores that grow (recordStoreRebuild): no order of writes keeps the magic at the end of a file
+// while it grows, so the file grows by copies of its trailer, and two rules read past them:
+// - a record after record 0 whose first 8 bytes repeat the trailer ends the list: the copies
+//   behind the records are not taken for records;
+// - a file that ends in a trailer and the first 1 to 7 bytes of a copy of it is the store of
+//   that trailer: the copy was cut short. The next write completes it, unless the list ends
+//   before the trailer, where the growth could make a damaged record fit.
+// Readers that do not know these rules read record 0 as before, and take a file whose growth was
+// cut short for no store.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +65,33 @@ std::int32_t recordRead(std::int32_t fileId, std::int32_t n, std::int32_t maxLen
 // disk had no room for. The data must be module state: the host reads from it.
 std::int32_t recordWrite(std::int32_t fileId, std::int32_t n, std::int32_t len, const void* data);
 
+// Part of recordWrite for a record that exists: bytes `from` to `to` of the len bytes of data
+// are written in place, cut to the capacity, and the used length becomes len, so that a save can
+// write the bytes that certify it last. Never appends. Reports the number of data bytes the
+// record now takes as used; -1 when record n does not exist, the file is Unreadable, or not
+// 0 <= from <= to <= len <= 65535. The data must be module state.
+std::int32_t recordWriteRange(std::int32_t fileId, std::int32_t n, std::int32_t len,
+                              const void* data, std::int32_t from, std::int32_t to);
+
 // The number of records; 0 when the file is not a store or is Unreadable.
 std::int32_t recordCount(std::int32_t fileId);
+
+// A record appended by recordStoreRebuild: `length` bytes at `data`, which must be module state.
+struct AppendedRecord {
+  std::int32_t length;
+  const void* data;
+};
+
+// Writes the store again behind the end of the file, where there is room: record 0 with a
+// capacity of at least record0Capacity and what it holds now, the other records as they are,
+// then the appended records. The old store stays whole in front of the new one until a single
+// byte, written last, points the trailer at the new one, so a power cut at any byte leaves one
+// of the two. `scratch` (module state, at least 16 bytes) carries the bytes copied, which are
+// read back before that last byte. True when the new store is in place; false, with the old one
+// as it was, when the list does not end at the trailer, a read or a write failed, the disk had
+// no room, or the store would outgrow the file's offsets.
+bool recordStoreRebuild(std::int32_t fileId, std::int32_t record0Capacity,
+                        const AppendedRecord* appended, std::int32_t appendedCount, void* scratch,
+                        std::int32_t scratchSize);
 
 }  // namespace vexo

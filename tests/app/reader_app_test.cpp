@@ -8,6 +8,7 @@
 #include "render/font.h"
 #include "sim/front_ends/png.h"
 #include "tests/support/reader_fixture.h"
+#include "tests/support/state_copy.h"
 
 namespace vexo::test {
 namespace {
@@ -22,7 +23,8 @@ TEST_F(AppTest, FirstLaunchWithoutStoreOpensBookOneAndWritesTheState) {
   device.launch();
   EXPECT_EQ(screen().uiMode, 4u);
   EXPECT_EQ(screen().bookLines[0], "First book");
-  EXPECT_EQ(stateFile().size(), 188u);
+  // Records 0, 1 and 2 back to back, then the trailer.
+  EXPECT_EQ(stateFile().size(), 180u + 68u + 204u + 8u);
   EXPECT_EQ(savedWord(0), 4u);
   EXPECT_EQ(savedId(4), "first");
 }
@@ -233,7 +235,7 @@ TEST_F(AppTest, TheStateFileHoldsExactlyTheSavedStateAfterAFewMoves) {
   writeContainer(folder.path(), 0x1209, {kFirst, kSecond});
   device.launch();
   keys("next select 5 * 2 4");
-  std::vector<std::uint8_t> expected(188 + 4 + 64, 0);
+  std::vector<std::uint8_t> expected(180 + 68 + 204 + 8, 0);
   const auto put = [&](std::size_t at, const std::string& bytes) {
     std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at));
   };
@@ -243,14 +245,21 @@ TEST_F(AppTest, TheStateFileHoldsExactlyTheSavedStateAfterAFewMoves) {
   put(0, std::string("\xB0\x00\xB0\x00", 4));  // capacity and used: 176
   putWord(4 + 0, 5);                           // reading
   put(4 + 4, "second");                        // the book selected in the library
+  put(4 + 14, std::string("\x05\x00", 2));     // the mark of the fifth save since the first
   put(4 + 16, "second");                       // the reading position: line 9
   putWord(4 + 28, 9);
   put(4 + 64, "second");  // bookmark slot 2: line 8
   putWord(4 + 76, 8);
-  // Record 1, put in place with the first bookmark: slot 9 still empty.
+  // Record 1, put in place with the store: slot 9 still empty.
   put(180, std::string("\x40\x00\x40\x00\x01\x00", 6));
-  putWord(248, 0);  // directoryOffset
-  put(252, std::string("\x7F\x41\x5A\x53", 4));
+  // Record 2: the copy of the last save, the whole state with slot 9.
+  put(248, std::string("\xC8\x00\xC8\x00", 4));
+  SavedState state{};
+  std::memcpy(&state, expected.data() + 4, 176);
+  const std::vector<std::uint8_t> copy = stateCopyRecord(state, 5);
+  std::copy(copy.begin(), copy.end(), expected.begin() + 252);
+  putWord(452, 0);  // directoryOffset
+  put(456, std::string("\x7F\x41\x5A\x53", 4));
   EXPECT_EQ(stateFile(), expected);
 }
 

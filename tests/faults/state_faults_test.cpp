@@ -107,7 +107,7 @@ TEST_F(FaultTest, AFullDiskAtTheFirstLaunchLeavesNoStoreAndSpaceMakesOneAgain) {
   keys("next relaunch");
   EXPECT_EQ(screen().uiMode, 4u);
   EXPECT_EQ(screen().bookLines[0], "Beta");
-  EXPECT_EQ(stateFile().size(), 100u + 188u);  // the new store behind what did not fit
+  EXPECT_EQ(stateFile().size(), 100u + 460u);  // the new store behind what did not fit
 }
 
 TEST_F(FaultTest, AFullDiskWhenTheFirstBookmarkIsSavedLosesNoBookmarkSavedBefore) {

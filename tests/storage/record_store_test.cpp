@@ -177,6 +177,45 @@ TEST_F(RecordStoreTest, AppendsTheNextFreeRecordAndNothingBeyondIt) {
   EXPECT_EQ(recordCount(kStore), 4);
 }
 
+// A save writes its record in pieces, the bytes that certify it last: each piece lands in place,
+// the used length is that of the whole, and nothing is ever appended.
+TEST_F(RecordStoreTest, WriteRangeWritesPartOfARecordInPlace) {
+  const Bytes store = storeOf({7}, {{10, 4, 0x11}, {3, 3, 0x22}});
+  struct Case {
+    const char* name;
+    std::int32_t n, len, from, to;
+    std::int32_t result;
+    std::uint16_t used;           // record n's afterwards
+    std::int32_t first, written;  // data bytes replaced
+  };
+  const Case cases[] = {
+      {"a middle piece", 0, 8, 2, 6, 8, 8, 2, 4},
+      {"the header alone", 0, 6, 3, 3, 6, 6, 0, 0},
+      {"cut to the capacity", 0, 14, 6, 14, 10, 10, 6, 4},
+      {"wholly beyond the capacity", 0, 14, 11, 14, 10, 10, 0, 0},
+      {"the used length stands", 0, 4, 0, 2, 4, 4, 0, 2},
+      {"the last record", 1, 3, 1, 3, 3, 3, 1, 2},
+      {"a record that does not exist", 2, 3, 0, 3, -1, 0, 0, 0},
+      {"from past to", 0, 8, 6, 2, -1, 4, 0, 0},
+      {"to past len", 0, 4, 0, 5, -1, 4, 0, 0},
+      {"a negative start", 0, 4, -1, 2, -1, 4, 0, 0},
+      {"a length the field cannot hold", 0, 65536, 0, 2, -1, 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    setFile(store);
+    fillData(60);
+    EXPECT_EQ(recordWriteRange(kStore, c.n, c.len, data, c.from, c.to), c.result) << c.name;
+    Bytes expected = store;
+    if (c.result >= 0) {
+      const std::size_t record = c.n == 0 ? 1 : 15;
+      common::storeLe16(expected.data() + record + 2, c.used);
+      std::copy(data + c.first, data + c.first + c.written,
+                expected.begin() + static_cast<long>(record + 4) + c.first);
+    }
+    EXPECT_EQ(file(), expected) << c.name;
+  }
+}
+
 TEST_F(RecordStoreTest, ReadsDeliverAtMostUsedBytes) {
   setFile(storeOf({}, {{8, 5, 0xEE}}));
   struct Case {
@@ -353,8 +392,27 @@ TEST_F(RecordStoreTest, AFailedWriteOfAnOverwriteLeavesTheOthersInPlace) {
     EXPECT_EQ(recordRead(kStore, 1, 400, buffer), 4) << failed;
     EXPECT_EQ(Bytes(buffer, buffer + 4), Bytes(4, 0x22)) << failed;
     EXPECT_EQ(recordRead(kStore, 0, 400, buffer), used) << failed;
-    const Bytes expected = failed == 1 ? Bytes(data, data + 5) : Bytes(5, 0x11);
-    EXPECT_EQ(Bytes(buffer, buffer + 5), expected) << failed;  // the data or the old bytes
+    // The data is written first, the header second.
+    const Bytes expected = failed == 1 ? Bytes(5, 0x11) : Bytes(data, data + 5);
+    EXPECT_EQ(Bytes(buffer, buffer + 5), expected) << failed;  // the old bytes or the data
+  }
+}
+
+// A power cut between the data of an overwrite and its header: a used length that grows shows
+// the new bytes, never those that lay behind the old used length.
+TEST_F(RecordStoreTest, ACutOverwriteShowsNoBytesBeyondTheUsedLength) {
+  const Bytes store = withRecordHeader(storeOf({}, {{10, 10, 0x5A}}), 0, 10, 4);
+  setFile(store);
+  fillData(30);
+  device.files().recordWrites(true);
+  ASSERT_EQ(recordWrite(kStore, 0, 10, data), 10);
+  device.files().recordWrites(false);
+  const std::vector<sim::WriteRecord> log = device.files().writeLog();
+  for (std::size_t cut = 0; cut <= sim::loggedBytes(log); ++cut) {
+    setFile(sim::replayWrites(store, log, cut));
+    const std::int32_t length = recordRead(kStore, 0, 400, buffer);
+    EXPECT_TRUE(length == 4 || (length == 10 && std::equal(buffer, buffer + 10, data)))
+        << "cut at byte " << cut;
   }
 }
 
