@@ -114,7 +114,7 @@ TEST_F(FaultTest, AFullDiskWhenTheFirstBookmarkIsSavedLosesNoBookmarkSavedBefore
   writeLibrary();
   device.launch();
   keys("select 5");
-  // Record 1 is put in place with the first bookmark; the disk takes only part of it.
+  // Room for 10 bytes: the store, with records 1 and 2 since it was made, needs none.
   faults().limitFreeSpace(10);
   keys("* 3");
   EXPECT_EQ(screen().promptMode, 0u);
@@ -137,9 +137,9 @@ void PrintTo(const FullDiskAppend& fault, std::ostream* out) { *out << fault.nam
 
 class FullDiskAppends : public FaultTest, public ::testing::WithParamInterface<FullDiskAppend> {};
 
-// The first bookmark puts record 1 in place, which grows the file; so does slot 9 in a store
-// from before record 1. A disk without room for that must not cost the store, even when the
-// reader is closed before any later move could write it again.
+// A store from before record 1 is rebuilt with records 1 and 2 behind the file's end, which grows
+// the file; a new store has them from the start. A disk without room for the growth must not
+// cost the store, even when the reader is closed before any later move could write it again.
 TEST_P(FullDiskAppends, TheStoreSurvivesWithoutALaterMove) {
   writeLibrary();
   device.launch();
