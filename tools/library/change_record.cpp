@@ -258,8 +258,8 @@ std::runtime_error refused(const std::filesystem::path& record, const std::strin
   return std::runtime_error(
       record.string() + " " + why +
       ", so nothing of it is done. It should hold the steps of a change that a run left half "
-      "made; look at the library with vexobook verify, and remove the file to use the library "
-      "as it stands");
+      "made: remove the file to use the library as it stands, then check it with vexobook "
+      "verify");
 }
 
 void makeStep(const ChangeStep& step, const std::filesystem::path& library) {
