@@ -16,11 +16,30 @@
 #include <vector>
 
 #include "storage/book_container.h"
+#include "tests/support/temp_folder.h"
 #include "tools/codec/lzhuf_encoder.h"
 #include "tools/files/atomic_file.h"
 #include "tools/library/container_writer.h"
+#include "tools/library/library_update.h"
 
 namespace vexo::test {
+
+// A book ready for a library update, its stream appended to the file `streams`, as the add
+// command prepares it.
+inline tools::PreparedBook preparedBook(const std::filesystem::path& streams, const std::string& id,
+                                        const std::string& text) {
+  const std::vector<std::uint8_t> stream =
+      tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  std::vector<std::uint8_t> bytes = readBytes(streams);
+  tools::PreparedBook prepared;
+  prepared.entry = {id, {"Line of " + id, "", "", ""}};
+  prepared.streamFile = streams;
+  prepared.streamOffset = bytes.size();
+  prepared.streamSize = static_cast<std::uint32_t>(stream.size());
+  bytes.insert(bytes.end(), stream.begin(), stream.end());
+  writeBytes(streams, bytes);
+  return prepared;
+}
 
 struct AddedBook {
   std::uint32_t textSize;    // bytes of device text

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/container_books.h"
 #include "tests/support/library_builder.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_encodings.h"
-#include "tools/codec/lzhuf_encoder.h"
 #include "tools/library/library_books.h"
 #include "tools/library/library_update.h"
 
@@ -52,17 +52,7 @@ class ChangeRecordTest : public ::testing::Test {
   }
 
   tools::PreparedBook book(const std::string& id, const std::string& text) {
-    const Bytes stream =
-        tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    Bytes streams = test::readBytes(folder / "streams");
-    tools::PreparedBook prepared;
-    prepared.entry = {id, {"Line of " + id, "", "", ""}};
-    prepared.streamFile = folder / "streams";
-    prepared.streamOffset = streams.size();
-    prepared.streamSize = static_cast<std::uint32_t>(stream.size());
-    streams.insert(streams.end(), stream.begin(), stream.end());
-    test::writeBytes(folder / "streams", streams);
-    return prepared;
+    return test::preparedBook(folder / "streams", id, text);
   }
 
   // Runs the change in a child that ends itself at the hook's word; its exit status, 3 when the

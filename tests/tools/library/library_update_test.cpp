@@ -15,6 +15,7 @@
 #include "sim/cpus/native_applet.h"
 #include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
+#include "tests/support/container_books.h"
 #include "tests/support/cp1251_literal.h"
 #include "tests/support/file_size_limit.h"
 #include "tests/support/library_builder.h"
@@ -24,7 +25,6 @@
 #include "text/book_stream.h"
 #include "text/lzhuf_decoder.h"
 #include "text/text_source.h"
-#include "tools/codec/lzhuf_encoder.h"
 #include "tools/library/container_index.h"
 
 namespace vexo {
@@ -62,17 +62,7 @@ class LibraryUpdateTest : public ::testing::Test {
 
   // A book with its stream appended to the streams file, as the add command prepares it.
   tools::PreparedBook book(const std::string& id, const std::string& text) {
-    const Bytes stream =
-        tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    Bytes streams = test::readBytes(folder / "streams");
-    tools::PreparedBook prepared;
-    prepared.entry = {id, {"Line of " + id, "", "", ""}};
-    prepared.streamFile = folder / "streams";
-    prepared.streamOffset = streams.size();
-    prepared.streamSize = static_cast<std::uint32_t>(stream.size());
-    streams.insert(streams.end(), stream.begin(), stream.end());
-    test::writeBytes(folder / "streams", streams);
-    return prepared;
+    return test::preparedBook(folder / "streams", id, text);
   }
 
   // The library as the reader's own scan finds it, each book decoded by its decoder.
