@@ -18,6 +18,7 @@
 #include "tools/readers/fb2/fb2_import.h"
 #include "tools/readers/html/html_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
+#include "tools/readers/rtf/rtf_import.h"
 
 namespace vexo::tools {
 namespace {
@@ -112,6 +113,11 @@ const std::vector<FormatRow>& formats() {
        .recognise = recogniseHtml,
        .what = "an HTML document",
        .read = readHtml},
+      {.format = BookFormat::Rtf,
+       .endings = {".rtf"},
+       .recognise = recogniseRtf,
+       .what = "an RTF document",
+       .read = readRtf},
   };
   return rows;
 }
