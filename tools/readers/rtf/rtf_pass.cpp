@@ -92,6 +92,8 @@ class RtfPass {
   std::u32string listText_;
   bool referenceMarked_ = false;  // \chftn stood before the next footnote
   std::uint64_t footnotesMet_ = 0;
+  bool titleRead_ = false;
+  bool authorRead_ = false;
 };
 
 bool RtfPass::taken() const {
@@ -220,9 +222,12 @@ void RtfPass::openDestination(RtfDestination destination) {
   const bool inText = outer == RtfDestination::Body || outer == RtfDestination::Footnote;
   switch (destination) {
     case RtfDestination::Title:
-    case RtfDestination::Author:
-      current.destination = inInfo ? destination : RtfDestination::Skipped;
+    case RtfDestination::Author: {
+      // The first of each: LibreOffice names the last editor as a second author.
+      const bool read = destination == RtfDestination::Title ? titleRead_ : authorRead_;
+      current.destination = inInfo && !read ? destination : RtfDestination::Skipped;
       return;
+    }
     case RtfDestination::Footnote:
       if (outer != RtfDestination::Body) {
         current.destination = RtfDestination::Skipped;
@@ -288,6 +293,8 @@ void RtfPass::closeGroup() {
   if (closing.destination == RtfDestination::StyleEntry &&
       state().destination == RtfDestination::StyleSheet)
     styles_.endEntry();
+  if (!closing.uprFallback && closing.destination == RtfDestination::Title) titleRead_ = true;
+  if (!closing.uprFallback && closing.destination == RtfDestination::Author) authorRead_ = true;
   if (closing.destination == RtfDestination::Footnote &&
       state().destination != RtfDestination::Footnote)
     endFootnote();
