@@ -341,8 +341,8 @@ void RtfPass::word(const RtfToken& token, RtfTokenizer& tokens) {
   }
   flush();
   if (name == "bin") {
-    // Its bytes are data whatever they look like; a stand-in for \uN is the whole of them.
-    if (!tokens.skip(static_cast<std::uint64_t>(std::max<std::int32_t>(parameter, 0)))) return;
+    // Its bytes are data whatever they look like; a source that ends within them ends the text.
+    tokens.skip(static_cast<std::uint64_t>(std::max<std::int32_t>(parameter, 0)));
   } else if (name == "par") {
     if (taken()) blocks_.endParagraph();
     listText_.clear();
@@ -460,6 +460,7 @@ bool RtfPass::read(RtfTokenizer& tokens) {
       continue;
     }
     if (standIns_ > 0) {
+      // A stand-in of binary data is the whole of it.
       --standIns_;
       if (token.kind == RtfTokenKind::ControlWord && token.word == "bin" && token.parameter &&
           !tokens.skip(static_cast<std::uint64_t>(std::max<std::int32_t>(*token.parameter, 0))))

@@ -348,6 +348,30 @@ TEST(RtfImport, ReadsTheFixturesAsTheirToolsWroteThem) {
   }
 }
 
+// Every fixture cut at any of a few places, or with a run of its bytes overwritten, is read to
+// where it goes or refused with a message, never more.
+TEST(RtfImport, AFixtureCutShortOrOverwrittenIsReadToWhereItGoesOrRefused) {
+  for (const char* file : {"ru-libreoffice.rtf", "ru-pandoc.rtf", "ru-cp1252-fcharset204.rtf"}) {
+    const std::string whole = fixture(file);
+    for (const std::size_t share : {10u, 50u, 90u}) {
+      const std::string cut = whole.substr(0, whole.size() * share / 100);
+      std::string text;
+      try {
+        const Imported book = imported(cut);
+        EXPECT_TRUE(book.rtf.cutShort) << file << " cut at " << share << "%";
+        text = book.text;
+      } catch (const tools::ImportError& error) {
+        EXPECT_NE(std::string(error.what()).find("ends before any text"), std::string::npos)
+            << file << " cut at " << share << "%: " << error.what();
+      }
+      EXPECT_LE(text.size(), imported(whole).text.size()) << file;
+      std::string overwritten = whole;
+      overwritten.replace(overwritten.size() * share / 100, 64, 64, '\xA5');
+      EXPECT_NO_THROW(imported(overwritten)) << file << " overwritten at " << share << "%";
+    }
+  }
+}
+
 TEST(RtfImport, ABookFileIsReadWithItsNameForWhatItDoesNotSay) {
   test::TempFolder folder;
   const std::filesystem::path path = folder / "Пётр Иванов - Сад.rtf";
