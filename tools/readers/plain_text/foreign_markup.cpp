@@ -78,7 +78,7 @@ std::optional<ForeignMarkup> foreignMarkupOf(std::string_view start) {
   const std::string_view tex = firstTeXLine(text);
   if (tex.starts_with("\\documentclass") || tex.starts_with("\\documentstyle")) {
     return ForeignMarkup{"a LaTeX source",
-                         "convert it to EPUB first (pandoc BOOK.tex -o BOOK.epub)"};
+                         "convert it to EPUB first (pandoc -f latex BOOK -o BOOK.epub)"};
   }
   if (text.starts_with(".TH ") || text.starts_with(".\\\"") || text.starts_with("'\\\"")) {
     return ForeignMarkup{"the troff source of a manual page",
