@@ -84,16 +84,18 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "Cyrillic code page: 1251, KOI8-R, KOI8-U, 866, 1125, ISO-8859-5, Mac Cyrillic or 855,\n"
       "told apart by themselves; Latin text in code page 1252 when its accented letters show\n"
       "it; a close guess is named, and --encoding forces another), an FB2 book (.fb2), an FB2\n"
-      "book in a zip archive (.fb2.zip), an EPUB book (.epub) or HTML (.html, .htm, .xhtml).\n"
+      "book in a zip archive (.fb2.zip), an EPUB book (.epub), HTML (.html, .htm, .xhtml) or\n"
+      "RTF (.rtf). A file is read by what it holds, whatever its name; a text that is plainly\n"
+      "the markup of another format (LaTeX, troff, PostScript, other XML) is refused.\n"
       "In a folder a symbolic link is followed only to a file within the folder; links that\n"
       "lead out of it or to nothing, and FIFOs or devices, are passed over and named.\n"
       "The text is made for the reader: line ends become CR, hard-wrapped paragraphs are\n"
       "joined, spaces tidied, and characters its font lacks are spelled with ones it has (ё as\n"
       "е, quotes as \", dashes as -, ...); any others are listed and dropped. Notes follow the\n"
       "text under \"Примечания\".\n"
-      "An FB2 or EPUB book's title and author fill the id and the four information lines; a text\n"
-      "file's name does (\"Author - Title.txt\"). The options override them; they are given in\n"
-      "UTF-8.\n"
+      "An FB2, EPUB or RTF book's title and author fill the id and the four information lines;\n"
+      "a text file's name does (\"Author - Title.txt\"). The options override them; they are\n"
+      "given in UTF-8.\n"
       "A book whose text is already in the library or earlier in the run is skipped as a\n"
       "duplicate. A book longer than the --split limit is stored as consecutive books, its parts\n"
       "(ids such as voyna.1, voyna.2; \"часть 2 из 5\" on the fourth line), each but the last\n"
@@ -110,7 +112,7 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   };
   const std::string* encoding =
       parser.value("--encoding", "E",
-                   "plain text, HTML or FB2 in " + tools::encodingOptionList() +
+                   "plain text, HTML, FB2 or RTF in " + tools::encodingOptionList() +
                        " (default: declared or detected)");
   const std::string* reflow =
       parser.value("--reflow", "auto|on|off",

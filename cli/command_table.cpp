@@ -10,7 +10,7 @@ std::span<const Command> commands() {
       {"decompress", "decode a raw LZHUF stream with the reader's decoder", runDecompress},
       {"read", "run the reader in the simulated handheld (terminal or scripted)", runRead},
       {"font", "write a specimen of the built-in font as a PNG", runFont},
-      {"add", "add books (text, FB2, EPUB, HTML) to a library folder or container", runAdd},
+      {"add", "add books (text, FB2, EPUB, HTML, RTF) to a library folder or container", runAdd},
       {"remove", "remove a book from a library folder or container", runRemove},
       {"list", "list the books of a library folder or container, with their pages", runList},
       {"verify", "decode every book and report the damaged ones", runVerify},

@@ -413,6 +413,25 @@ Bytes withFormat(std::uint8_t format, const Bytes& file) {
   return input;
 }
 
+// The RTF fixtures as their tools wrote them, and one of what they seldom write: tables, \bin
+// data, \upr, \uc and surrogate pairs, hidden text, unknown destinations.
+void writeRtfSeeds(const Corpus& corpus) {
+  const std::filesystem::path fixtures =
+      std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures/rtf";
+  for (const char* name : {"ru-pandoc", "en-pandoc", "en-libreoffice", "ru-cp1252-fcharset204"}) {
+    corpus.write("importer", std::string("rtf-") + name,
+                 withFormat(5, test::readBytes(fixtures / (std::string(name) + ".rtf"))));
+  }
+  const std::string rare =
+      "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fcharset204 A;}{\\f1\\cpg1250 B;}}"
+      "{\\stylesheet{\\s1\\outlinelevel0 heading 1;}{\\*\\cs2 C;}}{\\info{\\upr{\\title ?}"
+      "{\\*\\ud{\\title \\u1057?}}}{\\author \\'c0}}\\pard\\s1 \\'c3\\par\\pard\\f1 \\'9d"
+      "{\\pict\\bin4 ab{}}{\\uc2 \\u-10179??\\u-8704\\'3f\\'3f}{\\v hidden}{\\*\\x y}\\line"
+      "\\trowd\\pard\\intbl a{\\super\\chftn}{\\footnote\\chftn n\\par m}\\cell b\\cell\\row"
+      "{\\listtext \\bullet\\tab}x\\~y\\-z\\_w\\tab\\emdash\\par}";
+  corpus.write("importer", "rtf-rare", withFormat(5, bytesOf(rare)));
+}
+
 // EPUB books as the tests write them: EPUB 2 with an NCX and its notes in a document of their
 // own, EPUB 3 with a navigation document and marked footnotes.
 Bytes epubOf(const std::vector<test::EpubEntry>& entries) {
@@ -541,6 +560,7 @@ void writeImporterSeeds(const Corpus& corpus) {
       "x</pre><p>Text<a href=\"#fn1\" class=\"footnote-ref\">1</a></p><div "
       "class=\"footnotes\"><ol><li id=\"fn1\"><p>Note.</p></li></ol></div></body></html>";
   corpus.write("importer", "html-poem-notes", withFormat(4, bytesOf(poem)));
+  writeRtfSeeds(corpus);
 }
 
 }  // namespace

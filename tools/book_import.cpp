@@ -18,6 +18,7 @@
 #include "tools/readers/fb2/fb2_import.h"
 #include "tools/readers/html/html_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
+#include "tools/readers/rtf/rtf_import.h"
 
 namespace vexo::tools {
 namespace {
@@ -112,6 +113,11 @@ const std::vector<FormatRow>& formats() {
        .recognise = recogniseHtml,
        .what = "an HTML document",
        .read = readHtml},
+      {.format = BookFormat::Rtf,
+       .endings = {".rtf"},
+       .recognise = recogniseRtf,
+       .what = "an RTF document",
+       .read = readRtf},
   };
   return rows;
 }
@@ -167,7 +173,7 @@ void checkContentOf(const std::filesystem::path& path, const FormatRow& format) 
   if (format.zipArchive ? zip : kind->text) return;
   std::string hint =
       "add takes plain text, FB2 books (.fb2), FB2 books in zip archives (.fb2.zip), EPUB books "
-      "(.epub) and HTML (.html, .htm, .xhtml)";
+      "(.epub), HTML (.html, .htm, .xhtml) and RTF (.rtf)";
   if (zip) {
     hint = "if it holds an FB2 book, name it .fb2.zip; an EPUB book, .epub";
   } else if (kind->text) {
@@ -214,7 +220,10 @@ ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& 
   ImportedBook book;
   book.format = bookFormatOf(path);
   const FormatRow& format = rowOf(book.format);
-  checkContentOf(path, format);
+  // What the first bytes say for certain needs no second opinion, which for a text can cost
+  // libmagic megabytes of compiled patterns.
+  if (!format.recognise || format.recognise(fileStart(path)) != Recognition::Certain)
+    checkContentOf(path, format);
   OutputFile out(textFile, "wb");
   DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), options.paragraphs);
   const BookFile file{path,

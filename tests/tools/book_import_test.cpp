@@ -9,6 +9,7 @@
 #include "tests/support/epub_writer.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/text_encodings.h"
+#include "tools/files/import_error.h"
 
 namespace vexo {
 namespace {
@@ -18,6 +19,7 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
   test::writeEpub(folder / "epub", {{"META-INF/container.xml", "<container/>"}});
   test::writeEpub(folder / "book.epub", {});
   test::writeEpub(folder / "renamed.zip", {});
+  test::writeEpub(folder / "epub.txt", {});
   const std::filesystem::path zip = folder / "zip";
   {
     int error = 0;
@@ -51,6 +53,12 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
       // A text's name says nothing of what the file holds.
       {"book.txt", "<?xml version=\"1.0\"?>\n<FictionBook>", tools::BookFormat::Fb2},
       {"page.TEXT", "<!DOCTYPE html>\n<html><body>", tools::BookFormat::Html},
+      {"epub.txt", "", tools::BookFormat::Epub},
+      {"a.RTF", "", tools::BookFormat::Rtf},
+      {"rtf", "{\\rtf1\\ansi Text}", tools::BookFormat::Rtf},
+      {"letter.txt", "{\\rtf1\\ansi Text}", tools::BookFormat::Rtf},
+      {"rtf.html", "\xEF\xBB\xBF\r\n{\\rtf1 Text}", tools::BookFormat::Rtf},
+      {"mentions-rtf.txt", "A text about {\\rtf1 files", tools::BookFormat::PlainText},
   };
   for (const auto& c : cases) {
     const std::filesystem::path path = folder / c.name;
@@ -110,6 +118,52 @@ TEST(BookImport, ADeclarationTheBytesContradictGivesWayToThem) {
                   .find("Это первый абзац книги о саде, где цвели яблони."),
               std::string::npos)
         << c.name;
+  }
+}
+
+// Stored as a text, the markup of a format the tool does not read would fill the pages.
+TEST(BookImport, ATextThatIsPlainlyMarkupOfAnotherFormatIsRefusedSayingWhatItIs) {
+  const struct {
+    const char* name;
+    std::string contents;
+    std::string refusal;  // empty: read as a text
+  } cases[] = {
+      {"LaTeX", "% A novel\n\n\\documentclass[12pt]{book}\n\\begin{document}\nText.",
+       "book.txt is a LaTeX source, not a text to read; convert it to EPUB first (pandoc"},
+      {"old LaTeX", "\\documentstyle{article}\nText.", "is a LaTeX source"},
+      {"XML of another root",
+       "<?xml version=\"1.0\"?>\n<!-- A book -->\n<book xmlns=\"http://docbook.org/ns/docbook\">",
+       "book.txt is an XML document of <book> elements, not a text to read; the XML the book tool "
+       "reads is FB2 and XHTML"},
+      {"a DOCTYPE of another root", "<!DOCTYPE TEI.2 SYSTEM \"tei.dtd\">\n<TEI.2>",
+       "is an XML document of <TEI.2> elements"},
+      {"XML whose root the start does not reach", "<?xml version=\"1.0\"?>\n<!-- long",
+       "is an XML document, not a text"},
+      {"PostScript", "%!PS-Adobe-3.0\n%%Title: Book\n", "PostScript document"},
+      {"a manual page's source", ".TH LS 1\n.SH NAME\nls \\- list", "is the troff source"},
+      {"a manual page's comment", ".\\\" Copyright\n.TH LS 1", "is the troff source"},
+      {"a text about LaTeX", "Как набрать книгу: начните с \\documentclass{book}.", ""},
+      {"a text beginning with a percentage", "% of readers: 40.\nТекст книги.", ""},
+      {"a text of markup examples", "<p> is a paragraph, <b> is bold.", ""},
+      {"a PHP source is no XML", "<?php echo 'Текст'; ?>", ""},
+      {"a text beginning with a dot", ".. и тогда он ушёл.", ""},
+      {"a text beginning with an ellipsis", "...и тогда он ушёл.", ""},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    test::writeBytes(folder / "book.txt", test::bytesOf(c.contents));
+    std::string refusal;
+    try {
+      tools::importBook(folder / "book.txt", {}, folder / "text", nullptr);
+    } catch (const tools::ImportError& error) {
+      refusal = error.what();
+    }
+    if (c.refusal.empty()) {
+      EXPECT_EQ(refusal, "") << c.name;
+    } else {
+      EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.name << ": " << refusal;
+      EXPECT_EQ(refusal.rfind((folder / "book.txt").string(), 0), 0u) << c.name;
+    }
   }
 }
 

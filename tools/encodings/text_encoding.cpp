@@ -59,8 +59,10 @@ const EncodingFacts& factsOf(TextEncoding encoding) {
   return kEncodings[0];
 }
 
+}  // namespace
+
 // Each byte converted on its own: a code page of single bytes keeps no state between them.
-ByteCharacters convertedByIconv(const char* codePage) {
+ByteCharacters byteCharactersByIconv(const char* codePage) {
   const iconv_t converter = iconv_open("UTF-32LE", codePage);
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     throw std::runtime_error(std::string("iconv cannot read ") + codePage + ": " +
@@ -84,8 +86,6 @@ ByteCharacters convertedByIconv(const char* codePage) {
   iconv_close(converter);
   return characters;
 }
-
-}  // namespace
 
 std::string_view encodingName(TextEncoding encoding) { return factsOf(encoding).name; }
 
@@ -124,7 +124,7 @@ const ByteCharacters& byteCharactersOf(TextEncoding encoding) {
   // Each filled in when first asked for; the book tool reads on one thread.
   static std::array<std::optional<ByteCharacters>, std::size(kEncodings)> tables;
   std::optional<ByteCharacters>& table = tables.at(static_cast<std::size_t>(encoding));
-  if (!table) table = convertedByIconv(iconvNameOf(encoding));
+  if (!table) table = byteCharactersByIconv(iconvNameOf(encoding));
   return *table;
 }
 

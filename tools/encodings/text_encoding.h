@@ -64,5 +64,7 @@ using ByteCharacters = std::array<char32_t, 256>;
 // The character each byte stands for in a single-byte code page, U+FFFD where it assigns none.
 // Throws std::runtime_error when iconv cannot convert from the code page.
 const ByteCharacters& byteCharactersOf(TextEncoding encoding);
+// The same of any single-byte code page by the name iconv knows it by ("CP1250").
+ByteCharacters byteCharactersByIconv(const char* codePage);
 
 }  // namespace vexo::tools

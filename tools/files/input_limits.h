@@ -15,6 +15,8 @@ inline constexpr std::uint64_t kRatioCheckedFrom = std::uint64_t{1} << 20;
 // Elements nested deeper than this in a book's markup (FB2, XHTML, HTML); real books nest a few
 // dozen at most.
 inline constexpr int kMaxElementDepth = 128;
+// Groups nested deeper than this in an RTF document; word processors nest a few dozen at most.
+inline constexpr std::size_t kMaxRtfGroupDepth = 256;
 // Note references remembered to give their notes a marker; further ones give none.
 inline constexpr std::size_t kMaxNoteReferences = std::size_t{1} << 16;
 // The small files of an EPUB book (its container, package and encryption files) are read whole.

@@ -1,10 +1,12 @@
 #include "tools/readers/plain_text/plain_text_import.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 #include "tools/encodings/text_decoder.h"
 #include "tools/files/import_error.h"
+#include "tools/readers/plain_text/foreign_markup.h"
 
 namespace vexo::tools {
 namespace {
@@ -13,6 +15,8 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 // The line layout is judged from the text's beginning.
 constexpr std::uint64_t kSurveyBytes = std::uint64_t{4} << 20;
 constexpr std::size_t kSurveyLineLimit = 4096;
+// What a file is told to be by, when it is plainly no text.
+constexpr std::size_t kStartSize = 1024;
 
 // A byte order mark decides between the two UTF-16 orders, whichever was asked for.
 TextEncoding withByteOrderMark(TextEncoding encoding, const DetectedEncoding& detected) {
@@ -56,10 +60,14 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
     if (progress) progress(what, done, size);
   };
   EncodingDetector detector;
+  std::string start;
   {
     const std::unique_ptr<ByteSource> source = open();
     std::uint64_t done = 0;
     readAll(*source, kChunk, [&](std::span<const std::uint8_t> bytes) {
+      const std::span<const std::uint8_t> first =
+          bytes.first(std::min(bytes.size(), kStartSize - start.size()));
+      start.append(first.begin(), first.end());
       detector.feed(bytes);
       done += bytes.size();
       report("checking", done);
@@ -78,6 +86,10 @@ PlainTextImport importFrom(const SourceOpener& open, std::uint64_t size, const s
     }
     result.encoding = detected.encoding;
     result.guessedOver = detected.guessedOver;
+  }
+  if (!isUtf16(result.encoding)) {
+    if (const std::optional<ForeignMarkup> markup = foreignMarkupOf(start))
+      throw ImportError(name + " is " + markup->what + ", not a text to read; " + markup->next);
   }
 
   if (options.reflow != ReflowMode::Off) {
