@@ -110,7 +110,7 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   };
   const std::string* encoding =
       parser.value("--encoding", "E",
-                   "plain text, HTML or FB2 in " + tools::encodingOptionList() +
+                   "plain text, HTML or FB2 in this encoding, one of: " + tools::encodingOptionList() +
                        " (default: declared or detected)");
   const std::string* reflow =
       parser.value("--reflow", "auto|on|off",
