@@ -63,7 +63,7 @@ int runRead(Arguments arguments) {
   OptionParser options(
       report,
       "vexobook read [--library DIR] [--image FILE.bin] [--keys \"KEYS\"] [--screenshot FILE.png] "
-      "[--print-page] [--scale N] [--stats]",
+      "[--print-page] [--scale N] [--cells KIND] [--stats]",
       "Runs the reader in the simulated handheld. Without --keys, --screenshot, --print-page or\n"
       "--stats it opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back\n"
       "relaunch; each is a key press followed by a timer tick. Without --library the bundled\n"
@@ -81,6 +81,9 @@ int runRead(Arguments arguments) {
   const bool* printPage = options.flag("--print-page", "print what the screen shows, as UTF-8");
   const std::string* scaleText =
       options.value("--scale", "N", "pixels per device pixel, 1 to 8 (default 1)");
+  const std::string* cellsText = options.value(
+      "--cells", "half|quadrant|braille",
+      "draw the display in the terminal with these cells only (default: the largest that fit)");
   const bool* stats = options.flag(
       "--stats", "print what each key and its paint cost the emulated core (with --image)");
   if (int status = options.parse(arguments); status >= 0) return status;
@@ -92,6 +95,11 @@ int runRead(Arguments arguments) {
       scaleText->empty() ? std::optional<std::int32_t>(1) : tools::positiveNumberOf(*scaleText);
   if (!scale || *scale > 8) {
     return options.usageError("--scale takes a whole number from 1 to 8, not '" + *scaleText + "'");
+  }
+  const std::optional<sim::CellKind> cells =
+      cellsText->empty() ? std::nullopt : sim::cellKindNamed(*cellsText);
+  if (!cellsText->empty() && !cells) {
+    return options.usageError("--cells takes half, quadrant or braille, not '" + *cellsText + "'");
   }
   const sim::ParsedScript script = sim::parseScript(*keys);
   if (!script.error.empty()) return options.usageError(script.error);
@@ -143,7 +151,7 @@ int runRead(Arguments arguments) {
   sim::Firmware device(folder, std::move(cpu));
   device.launch();
   const bool scripted = !keys->empty() || !screenshot->empty() || *printPage || *stats;
-  if (!scripted) return sim::runTerminal(device, *scale);
+  if (!scripted) return sim::runTerminal(device, {*scale, cells});
 
   if (*stats) {
     const std::vector<sim::StepCost> costs = sim::runScriptCounting(device, *arm, script.steps);
