@@ -108,10 +108,10 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       parser.value("--line3", "T", "third information line (default: the author)"),
       parser.value("--line4", "T", "fourth information line (default: the series or the date)"),
   };
-  const std::string* encoding =
-      parser.value("--encoding", "E",
-                   "plain text, HTML or FB2 in this encoding, one of: " + tools::encodingOptionList() +
-                       " (default: declared or detected)");
+  const std::string* encoding = parser.value(
+      "--encoding", "E",
+      "plain text, HTML or FB2 in this encoding, one of: " + tools::encodingOptionList() +
+          " (default: declared or detected)");
   const std::string* reflow =
       parser.value("--reflow", "auto|on|off",
                    "join hard-wrapped lines: when detected (the default), always, never");
