@@ -63,14 +63,28 @@ int runRead(Arguments arguments) {
   OptionParser options(
       report,
       "vexobook read [--library DIR] [--image FILE.bin] [--keys \"KEYS\"] [--screenshot FILE.png] "
-      "[--print-page] [--scale N] [--cells KIND] [--stats]",
+      "[--print-page] [--scale N] [--cells half|quadrant|braille] [--stats]",
       "Runs the reader in the simulated handheld. Without --keys, --screenshot, --print-page or\n"
       "--stats it opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back\n"
       "relaunch; each is a key press followed by a timer tick. Without --library the bundled\n"
       "sample library is used (a copy in your data folder, so reading it keeps its place).\n"
       "--stats prints on stderr, for each key, the ARM instructions and firmware calls of the key\n"
       "and of the paint after it (\"key 5: 1234 instructions, 56 firmware calls; paint: ...\");\n"
-      "it needs --image.");
+      "it needs --image.\n"
+      "In the terminal the display is drawn in the largest cells that fit: half blocks from\n"
+      "96x47, quadrant blocks from 48x47, braille patterns from 48x24 (--cells chooses).\n"
+      "\n"
+      "Keys in the terminal (the handheld's): on the library screen / on the reading screen\n"
+      "  Down Right PageDown Space, Up Left PageUp (NEXT, PREV)\n"
+      "                  next, previous book / page down, page up\n"
+      "  Enter (SELECT)  open the book\n"
+      "  Backspace Esc (BACK)\n"
+      "                  back to the library, from the reading screen\n"
+      "  1 4, 2 5, 3 6 (the digits)\n"
+      "                  on the reading screen: line up/down, page up/down, start/end\n"
+      "  Home End        first, last book / start, end (as 3, 6)\n"
+      "  * # (* #)       #: restore a bookmark / *: save a bookmark, #: restore one\n"
+      "  q               quit");
   const std::string* library =
       options.value("--library", "DIR", "the library folder (containers and state.rms)");
   const std::string* image = options.value(
