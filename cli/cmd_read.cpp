@@ -56,9 +56,9 @@ std::optional<std::string> linkedStateStoreIn(const std::filesystem::path& folde
          "replace the link with a file of its own, or remove it";
 }
 
-}  // namespace
-
-int runRead(Arguments arguments) {
+// An option it does not know is the command's error, or, run as vexobook without a command,
+// vexobook's.
+int runReadAs(Arguments arguments, bool byDefault) {
   const common::CommandReport report("vexobook read");
   OptionParser options(
       report,
@@ -100,6 +100,7 @@ int runRead(Arguments arguments) {
       "draw the display in the terminal with these cells only (default: the largest that fit)");
   const bool* stats = options.flag(
       "--stats", "print what each key and its paint cost the emulated core (with --image)");
+  if (byDefault) options.onUnknownOption(unknownCommandOrOption);
   if (int status = options.parse(arguments); status >= 0) return status;
   if (!options.positionals()->empty()) {
     return options.usageError("unexpected argument '" + options.positionals()->front() + "'");
@@ -198,5 +199,11 @@ int runRead(Arguments arguments) {
   }
   return common::kExitSuccess;
 }
+
+}  // namespace
+
+int runRead(Arguments arguments) { return runReadAs(arguments, false); }
+
+int runReadByDefault(Arguments arguments) { return runReadAs(arguments, true); }
 
 }  // namespace vexo::cli
