@@ -269,6 +269,28 @@ TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 4u);
 }
 
+TEST_F(BookCommandsTest, ListingAFolderOfBooksSaysThatAddMakesALibraryOfThem) {
+  writeText(library / "b.txt", "Text");
+  writeText(library / "a.fb2", "<FictionBook/>");
+  const CommandRun books = vexobook("list " + quoted(library));
+  EXPECT_EQ(books.status, 0);
+  EXPECT_EQ(books.out, "No.  Container  Id  Compressed  Text  Pages  Lines\n0 books\n");
+  EXPECT_EQ(books.errors, "vexobook list: warning: " + library.string() +
+                              " holds no containers (1209.vbd to 121d.vbd), only book files such "
+                              "as a.fb2; 'vexobook add DIR " +
+                              library.string() + "' makes containers of them in the folder DIR\n");
+
+  // An empty library, or one with containers beside other files, is listed without a word.
+  std::filesystem::remove(library / "b.txt");
+  std::filesystem::remove(library / "a.fb2");
+  EXPECT_EQ(vexobook("list " + quoted(library)).errors, "");
+  ASSERT_EQ(add("", "Text", "").status, 0);
+  writeText(library / "notes.txt", "Mine");
+  const CommandRun beside = vexobook("list " + quoted(library));
+  EXPECT_EQ(beside.status, 0);
+  EXPECT_EQ(beside.errors, "");
+}
+
 TEST_F(BookCommandsTest, BooksAreReplacedAndRemoved) {
   ASSERT_EQ(add("", "first", "--id a").status, 0);
   ASSERT_EQ(add("", "second", "--id b").status, 0);
