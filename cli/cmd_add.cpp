@@ -79,9 +79,10 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "[--stop-on-error] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
       "after another to about 4 MiB each) or to one container file (a name ending in .vbd).\n"
-      "A BOOK is a file or a folder, searched at any depth for the kinds below, taken in sorted\n"
-      "order: plain text (UTF-8 or UTF-16, with or without a byte order mark, or a\n"
-      "Cyrillic code page: 1251, KOI8-R, KOI8-U, 866, 1125, ISO-8859-5, Mac Cyrillic or 855,\n"
+      "A BOOK is a file or a folder, searched at any depth for the kinds below, taken in natural\n"
+      "order (2 before 10, letters as the locale sorts them): plain text (UTF-8 or UTF-16,\n"
+      "with or without a byte order mark, or a Cyrillic code page: 1251, KOI8-R, KOI8-U,\n"
+      "866, 1125, ISO-8859-5, Mac Cyrillic or 855,\n"
       "told apart by themselves; Latin text in code page 1252 when its accented letters show\n"
       "it; a close guess is named, and --encoding forces another), an FB2 book (.fb2), an FB2\n"
       "book in a zip archive (.fb2.zip), an EPUB book (.epub) or HTML (.html, .htm, .xhtml).\n"

@@ -529,6 +529,19 @@ TEST_F(BookCommandsTest, FoldersAddEveryBookAndGoOnPastFailures) {
   EXPECT_EQ(books[2].id, "b");
 }
 
+TEST_F(BookCommandsTest, AFolderIsAddedInTheOrderPeopleSortItsFiles) {
+  std::filesystem::create_directories(folder / "shelf");
+  const std::vector<std::string> order = {"Книга 1", "Книга 2", "книга 3", "Книга 10", "Книга 100"};
+  for (const std::string& name : order) writeText(folder / "shelf" / (name + ".txt"), name);
+  const CommandRun run =
+      vexobook("add " + quoted(library) + " " + quoted(folder / "shelf"), "LC_ALL=ru_RU.UTF-8 ");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::vector<ListedBook> books = listedBooks(vexobook("list " + quoted(library)).out);
+  ASSERT_EQ(books.size(), order.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    EXPECT_TRUE(books[i].lines.starts_with(order[i] + " |")) << books[i].lines;
+}
+
 TEST_F(BookCommandsTest, FileNamesWrittenWithMarksNameTheBookWhole) {
   ASSERT_EQ(add("", "Текст", "-q", "Чехов - Чаи\u0306ка.txt").status, 0);
   EXPECT_NE(vexobook("list " + quoted(library))
