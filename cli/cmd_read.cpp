@@ -123,6 +123,9 @@ int runReadAs(Arguments arguments, bool byDefault) {
         "--stats counts the instructions of the emulated ARM core: give --image FILE too");
   }
 
+  if (const std::optional<std::string> refusal = pngRefusedFor(*screenshot))
+    return report.fail(*refusal);
+
   std::filesystem::path folder;
   if (!library->empty()) {
     folder = *library;
