@@ -234,6 +234,11 @@ void tellImported(const std::string& subject, const tools::ImportedBook& book,
     report.warn(subject + ": characters the reader cannot show were left out: " +
                 tools::describeUnmapped(book.unmapped));
   }
+  if (!book.respelled.empty() && !quiet) {
+    progress.clear();
+    report.warn(subject + ": letters the reader cannot show were spelled with others: " +
+                tools::describeRespelled(book.respelled));
+  }
   if (book.textSize == 0 && !quiet) report.warn(subject + ": holds no text the reader can show");
 }
 

@@ -466,6 +466,21 @@ TEST_F(BookCommandsTest, CharactersWithoutASpellingAreReportedOnceAndDropped) {
   EXPECT_EQ(quiet.out + quiet.errors, "");
 }
 
+TEST_F(BookCommandsTest, LettersSpelledWithOthersAreListedOnceEach) {
+  const CommandRun run = add("", "Її земля, її ґрунт; є й ў. Ёлка, «ёж».", "--id u");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("vexobook add: warning: book.txt: letters the reader cannot show were "
+                            "spelled with others: U+0407 'Ї' as 'I', U+0457 'ї' as 'i' (3 times), "
+                            "U+0491 'ґ' as 'г', U+0454 'є' as 'е', U+045E 'ў' as 'у'\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(extracted("--id u --utf8"), "Ii земля, ii грунт; е й у. Елка, \"еж\".\n");
+  // Russian's own ё, quotes and dashes change no word: nothing to say of them.
+  const CommandRun russian = add("", "Ёлка — «ёж».", "--id r");
+  EXPECT_EQ(russian.errors.find("spelled with others"), std::string::npos) << russian.errors;
+  EXPECT_EQ(add("", "її", "--id q -q").errors, "");
+}
+
 TEST_F(BookCommandsTest, ABookWithNoLetterTheFontShowsIsRefusedByItsKinds) {
   const struct {
     std::string text;
