@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "cli/progress.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
+#include "common/signal_cleanup.h"
 #include "sim/handheld/handheld_books.h"
 #include "tools/book_addition.h"
 #include "tools/device_text/book_metadata.h"
@@ -311,8 +314,16 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
         });
     Progress progress(report.command(), request.quiet);
     const std::size_t count = request.books.size();
+    // What Ctrl-C leaves: the books are written all at once, at the end. A progress line on the
+    // terminal is cleared first.
+    static std::string interruptedNotice;
+    const std::string lineStart = ::isatty(STDERR_FILENO) == 1 ? "\r\033[K" : "";
+    interruptedNotice =
+        lineStart + report.command() + ": interrupted: no book added, the library is as it was\n";
+    common::setInterruptionNotice(interruptedNotice.c_str());
     if (count > 1) progress.note(std::to_string(count) + " books to add");
     std::vector<tools::PlannedBook> added;
+    std::size_t plannedBooks = 0;  // a book in parts counts once
     BatchOutcome outcome;
     for (std::size_t k = 0; k < count; ++k) {
       const std::filesystem::path& bookPath = request.books[k];
@@ -347,14 +358,21 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
         outcome.duplicates.push_back(current + ": the same text as " + *original);
         continue;
       }
-      forThisBook([&] {
-        for (tools::PlannedBook& planned : addition.plan(*book, current, onProgress))
-          added.push_back(std::move(planned));
-      });
+      if (forThisBook([&] {
+            for (tools::PlannedBook& planned : addition.plan(*book, current, onProgress))
+              added.push_back(std::move(planned));
+          }))
+        ++plannedBooks;
     }
     current = request.library.string();
     std::vector<tools::BookPlace> places;
     if (!added.empty()) {
+      static std::string addedNotice;
+      addedNotice = lineStart + report.command() + ": interrupted: " +
+                    (plannedBooks == 1 ? std::string("1 book")
+                                       : "all " + std::to_string(plannedBooks) + " books") +
+                    " added, the library is whole\n";
+      addition.onGoingIn([] { common::setInterruptionNotice(addedNotice.c_str()); });
       progress.update(current, "writing", 0, 0);
       places = addition.commit();
       noteCommittedChange(describeAdded(places));

@@ -1,13 +1,16 @@
 // The reader in a terminal, as a user meets it: started by a shell with job control on a
-// pseudo-terminal, suspended with Ctrl-Z, brought back with fg, ended with Ctrl-C.
+// pseudo-terminal, suspended with Ctrl-Z, brought back with fg, ended with Ctrl-C, busy with a
+// slow key; and a batch add ended with Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/command_run.h"
 #include "tests/support/library_builder.h"
+#include "tests/support/russian_prose.h"
 #include "tests/support/terminal_session.h"
 
 namespace vexo::test {
@@ -16,6 +19,11 @@ namespace {
 constexpr char kEnterScreen[] = "\x1b[?1049h";
 constexpr char kCtrlC = 0x03;
 constexpr char kCtrlZ = 0x1A;
+constexpr char kEndKey[] = "\x1b[F";
+// What the shell finds of the terminal's modes after a command: "modes:icanon echo ".
+constexpr char kPrintModes[] =
+    "echo \"status=$? modes:$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' "
+    "| tr '\\n' ' ')\"\n";
 
 class TerminalSessionTest : public ::testing::Test {
  protected:
@@ -65,6 +73,52 @@ TEST_F(TerminalSessionTest, CtrlCEndsTheReaderWithStatus130AndGivesTheTerminalBa
   session.type(std::string(1, kCtrlC));
   EXPECT_TRUE(session.waitFor("status=130 modes:icanon echo \r\n")) << session.output();
   EXPECT_EQ(session.finish(), 0);
+}
+
+// End in a long book keeps the emulated core at work for about a second (the page window decodes
+// the book from its start), far past the moment after which the notice shows.
+TEST_F(TerminalSessionTest, ASlowKeyShowsWorkingAndCtrlCEndsTheReaderOnceItIsDone) {
+  if (!std::filesystem::exists(VEXO_DEVICE_IMAGE)) GTEST_SKIP() << "no device image";
+  const std::vector<std::uint8_t> prose = generateRussianProse(3'500'000, 7);
+  writeContainer(library.path(), 0x1209,
+                 {{"long", "A long book", "", "", "", std::string(prose.begin(), prose.end())}});
+  TerminalSession session("set -m\n" + quoted(VEXO_CLI_PATH) + " read --image " +
+                          quoted(VEXO_DEVICE_IMAGE) + " --library " + quoted(library.path()) +
+                          "\n" + kPrintModes);
+  ASSERT_TRUE(session.waitFor(kEnterScreen)) << session.output();
+  // While the reader runs, keys reach it one by one, unechoed.
+  EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO), 0u);
+  session.type("\r");
+  session.type(kEndKey);
+  ASSERT_TRUE(session.waitFor("Working...")) << session.output();
+  session.type(std::string(1, kCtrlC));
+  ASSERT_TRUE(
+      session.waitFor("Working... the reader ends after this key; Ctrl-C again ends it now"))
+      << session.output();
+  EXPECT_TRUE(session.waitFor("status=130 modes:icanon echo \r\n")) << session.output();
+  EXPECT_EQ(session.finish(), 0);
+  EXPECT_NE(session.modes().c_lflag & ICANON, 0u);
+}
+
+TEST(InterruptedAddTest, CtrlCDuringABatchSaysThatNoBookWasAddedAndLeavesTheLibraryAsItWas) {
+  const TempFolder books;
+  const TempFolder library;
+  for (int k = 1; k <= 40; ++k) {
+    writeBytes(books / ("book " + std::to_string(k) + ".txt"),
+               generateRussianProse(600'000, static_cast<std::uint64_t>(k)));
+  }
+  // The trap keeps the shell on after its command dies of the signal; the command gets it as ever.
+  TerminalSession session("trap : INT\n" + quoted(VEXO_CLI_PATH) + " add " +
+                          quoted(library.path()) + " " + quoted(books.path()) + "\n" + kPrintModes);
+  ASSERT_TRUE(session.waitFor("[2/40]")) << session.output();
+  session.type(std::string(1, kCtrlC));
+  ASSERT_TRUE(session.waitFor("status=130")) << session.output();
+  EXPECT_NE(session.output().find(
+                "\r\x1b[Kvexobook add: interrupted: no book added, the library is as it was\r\n"),
+            std::string::npos)
+      << session.output();
+  EXPECT_EQ(session.finish(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(library.path()));
 }
 
 }  // namespace
