@@ -236,8 +236,8 @@ int widthOf(std::string_view text) {
   return width;
 }
 
-// A line under the display, centred; cut to the terminal's width, since a longer line would
-// wrap and, on the last row, scroll the screen.
+// A line under the display, centred; an ASCII notice is cut to the terminal's width, since a
+// longer line would wrap and, on the last row, scroll the screen (the help is chosen to fit).
 std::string statusLine(const Layout& layout, std::string_view text) {
   if (widthOf(text) > layout.columns)
     text = text.substr(0, static_cast<std::size_t>(layout.columns));
