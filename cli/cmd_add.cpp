@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "cli/progress.h"
 #include "common/command_report.h"
 #include "common/cp1251.h"
+#include "common/signal_cleanup.h"
 #include "sim/handheld/handheld_books.h"
 #include "tools/book_addition.h"
 #include "tools/device_text/book_metadata.h"
@@ -79,9 +82,10 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "[--stop-on-error] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
       "after another to about 4 MiB each) or to one container file (a name ending in .vbd).\n"
-      "A BOOK is a file or a folder, searched at any depth for the kinds below, taken in sorted\n"
-      "order: plain text (UTF-8 or UTF-16, with or without a byte order mark, or a\n"
-      "Cyrillic code page: 1251, KOI8-R, KOI8-U, 866, 1125, ISO-8859-5, Mac Cyrillic or 855,\n"
+      "A BOOK is a file or a folder, searched at any depth for the kinds below, taken in natural\n"
+      "order (2 before 10, letters as the locale sorts them): plain text (UTF-8 or UTF-16,\n"
+      "with or without a byte order mark, or a Cyrillic code page: 1251, KOI8-R, KOI8-U,\n"
+      "866, 1125, ISO-8859-5, Mac Cyrillic or 855,\n"
       "told apart by themselves; Latin text in code page 1252 when its accented letters show\n"
       "it; a close guess is named, and --encoding forces another), an FB2 book (.fb2), an FB2\n"
       "book in a zip archive (.fb2.zip), an EPUB book (.epub), HTML (.html, .htm, .xhtml) or\n"
@@ -110,10 +114,10 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       parser.value("--line3", "T", "third information line (default: the author)"),
       parser.value("--line4", "T", "fourth information line (default: the series or the date)"),
   };
-  const std::string* encoding =
-      parser.value("--encoding", "E",
-                   "plain text, HTML, FB2 or RTF in " + tools::encodingOptionList() +
-                       " (default: declared or detected)");
+  const std::string* encoding = parser.value(
+      "--encoding", "E",
+      "plain text, HTML, FB2 or RTF in this encoding, one of: " + tools::encodingOptionList() +
+          " (default: declared or detected)");
   const std::string* reflow =
       parser.value("--reflow", "auto|on|off",
                    "join hard-wrapped lines: when detected (the default), always, never");
@@ -235,6 +239,11 @@ void tellImported(const std::string& subject, const tools::ImportedBook& book,
     report.warn(subject + ": characters the reader cannot show were left out: " +
                 tools::describeUnmapped(book.unmapped));
   }
+  if (!book.respelled.empty() && !quiet) {
+    progress.clear();
+    report.warn(subject + ": letters the reader cannot show were spelled with others: " +
+                tools::describeRespelled(book.respelled));
+  }
   if (book.textSize == 0 && !quiet) report.warn(subject + ": holds no text the reader can show");
 }
 
@@ -307,8 +316,16 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
         });
     Progress progress(report.command(), request.quiet);
     const std::size_t count = request.books.size();
+    // What Ctrl-C leaves: the books are written all at once, at the end. A progress line on the
+    // terminal is cleared first.
+    static std::string interruptedNotice;
+    const std::string lineStart = ::isatty(STDERR_FILENO) == 1 ? "\r\033[K" : "";
+    interruptedNotice =
+        lineStart + report.command() + ": interrupted: no book added, the library is as it was\n";
+    common::setInterruptionNotice(interruptedNotice.c_str());
     if (count > 1) progress.note(std::to_string(count) + " books to add");
     std::vector<tools::PlannedBook> added;
+    std::size_t plannedBooks = 0;  // a book in parts counts once
     BatchOutcome outcome;
     for (std::size_t k = 0; k < count; ++k) {
       const std::filesystem::path& bookPath = request.books[k];
@@ -343,14 +360,21 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
         outcome.duplicates.push_back(current + ": the same text as " + *original);
         continue;
       }
-      forThisBook([&] {
-        for (tools::PlannedBook& planned : addition.plan(*book, current, onProgress))
-          added.push_back(std::move(planned));
-      });
+      if (forThisBook([&] {
+            for (tools::PlannedBook& planned : addition.plan(*book, current, onProgress))
+              added.push_back(std::move(planned));
+          }))
+        ++plannedBooks;
     }
     current = request.library.string();
     std::vector<tools::BookPlace> places;
     if (!added.empty()) {
+      static std::string addedNotice;
+      addedNotice = lineStart + report.command() + ": interrupted: " +
+                    (plannedBooks == 1 ? std::string("1 book")
+                                       : "all " + std::to_string(plannedBooks) + " books") +
+                    " added, the library is whole\n";
+      addition.onGoingIn([] { common::setInterruptionNotice(addedNotice.c_str()); });
       progress.update(current, "writing", 0, 0);
       places = addition.commit();
       noteCommittedChange(describeAdded(places));

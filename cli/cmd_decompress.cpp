@@ -1,6 +1,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "cli/options.h"
 #include "common/command_report.h"
 #include "sim/handheld/handheld_books.h"
+#include "tools/codec/stream_file.h"
 #include "tools/files/command_output.h"
 
 namespace vexo::cli {
@@ -21,7 +23,9 @@ int runDecompress(Arguments arguments) {
       "Decodes the raw LZHUF stream in IN and writes its text to OUT. The reader's\n"
       "own decoder does the work, reading IN through the simulated device exactly as\n"
       "the reader reads a book. A stream that ends before its length is reported,\n"
-      "after the text decoded up to that point has been written. OUT - is standard output.");
+      "after the text decoded up to that point has been written. A file whose first 4 bytes\n"
+      "state more text than the rest could code (a text file, say) is refused. OUT - is\n"
+      "standard output.");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 2) return parser.usageError("expected IN and OUT");
@@ -36,6 +40,8 @@ int runDecompress(Arguments arguments) {
   if (!std::ifstream(input, std::ios::binary)) return report.fail("cannot read " + input.string());
 
   try {
+    if (const std::optional<std::string> problem = tools::notAStream(input))
+      return report.fail(*problem);
     tools::CommandOutput out(output);
     sim::HandheldBooks handheld;
     const sim::DecodedStream stream =

@@ -1,4 +1,5 @@
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "cli/commands.h"
@@ -18,6 +19,7 @@ int runFont(Arguments arguments) {
       parser.value("--png", "FILE.png", "the PNG file to write (- for standard output)");
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (png->empty()) return parser.usageError("expected --png FILE.png");
+  if (const std::optional<std::string> refusal = pngRefusedFor(*png)) return report.fail(*refusal);
   try {
     tools::CommandOutput output(*png);
     writePngOutput(output, sim::renderFontSpecimen());

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "common/command_report.h"
 #include "common/cp1251.h"
 #include "sim/handheld/handheld_books.h"
+#include "tools/book_import.h"
+#include "tools/files/book_files.h"
 #include "tools/library/book_parts.h"
 #include "tools/library/library_books.h"
 
@@ -29,6 +33,25 @@ std::size_t displayWidth(const std::string& utf8) {
 std::string padded(const std::string& text, std::size_t width, bool right) {
   const std::string fill(width - std::min(width, displayWidth(text)), ' ');
   return right ? fill + text : text + fill;
+}
+
+// A folder of books that has not been made a library yet: the first book file in it, sorted.
+std::optional<std::string> bookFileIn(const std::filesystem::path& folder,
+                                      const tools::LibraryBooks& library) {
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return std::nullopt;
+  for (const tools::LibraryContainer& container : library.containers())
+    if (container.index.state != tools::ContainerState::Missing) return std::nullopt;
+  std::optional<std::string> first;
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(folder, error)) {
+    if (!entry.is_regular_file(error) ||
+        !tools::isBookFileName(entry.path(), tools::bookFileEndings()))
+      continue;
+    const std::string name = entry.path().filename().string();
+    if (!first || name < *first) first = name;
+  }
+  return first;
 }
 
 }  // namespace
@@ -53,6 +76,12 @@ int runList(Arguments arguments) {
   std::size_t splitBooks = 0;
   try {
     const tools::LibraryBooks library{std::filesystem::path((*paths)[0])};
+    if (const std::optional<std::string> book = bookFileIn((*paths)[0], library)) {
+      report.warn((*paths)[0] +
+                  " holds no containers (1209.vbd to 121d.vbd), only book files such as " + *book +
+                  "; 'vexobook add DIR " + (*paths)[0] +
+                  "' makes containers of them in the folder DIR");
+    }
     for (const tools::LibraryContainer& container : library.containers()) {
       if (container.index.state == tools::ContainerState::NotAFile) {
         report.warn(container.file.path.string() + " is " + container.index.notAFile +

@@ -36,6 +36,7 @@ int runPreview(Arguments arguments) {
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
   if (number->empty()) return parser.usageError("--number is required");
   if (png->empty()) return parser.usageError("--png is required");
+  if (const std::optional<std::string> refusal = pngRefusedFor(*png)) return report.fail(*refusal);
   const std::optional<std::int32_t> bookNumber = tools::positiveNumberOf(*number);
   if (!bookNumber)
     return parser.usageError("--number takes a book number from 1, not '" + *number + "'");

@@ -56,21 +56,35 @@ std::optional<std::string> linkedStateStoreIn(const std::filesystem::path& folde
          "replace the link with a file of its own, or remove it";
 }
 
-}  // namespace
-
-int runRead(Arguments arguments) {
+// An option it does not know is the command's error, or, run as vexobook without a command,
+// vexobook's.
+int runReadAs(Arguments arguments, bool byDefault) {
   const common::CommandReport report("vexobook read");
   OptionParser options(
       report,
       "vexobook read [--library DIR] [--image FILE.bin] [--keys \"KEYS\"] [--screenshot FILE.png] "
-      "[--print-page] [--scale N] [--stats]",
+      "[--print-page] [--scale N] [--cells half|quadrant|braille] [--stats]",
       "Runs the reader in the simulated handheld. Without --keys, --screenshot, --print-page or\n"
       "--stats it opens in this terminal. KEYS are space-separated: 0-9 * # next prev select back\n"
       "relaunch; each is a key press followed by a timer tick. Without --library the bundled\n"
       "sample library is used (a copy in your data folder, so reading it keeps its place).\n"
       "--stats prints on stderr, for each key, the ARM instructions and firmware calls of the key\n"
       "and of the paint after it (\"key 5: 1234 instructions, 56 firmware calls; paint: ...\");\n"
-      "it needs --image.");
+      "it needs --image.\n"
+      "In the terminal the display is drawn in the largest cells that fit: half blocks from\n"
+      "96x47, quadrant blocks from 48x47, braille patterns from 48x24 (--cells chooses).\n"
+      "\n"
+      "Keys in the terminal (the handheld's): on the library screen / on the reading screen\n"
+      "  Down Right PageDown Space, Up Left PageUp (NEXT, PREV)\n"
+      "                  next, previous book / page down, page up\n"
+      "  Enter (SELECT)  open the book\n"
+      "  Backspace Esc (BACK)\n"
+      "                  back to the library, from the reading screen\n"
+      "  1 4, 2 5, 3 6 (the digits)\n"
+      "                  on the reading screen: line up/down, page up/down, start/end\n"
+      "  Home End        first, last book / start, end (as 3, 6)\n"
+      "  * # (* #)       #: restore a bookmark / *: save a bookmark, #: restore one\n"
+      "  q               quit");
   const std::string* library =
       options.value("--library", "DIR", "the library folder (containers and state.rms)");
   const std::string* image = options.value(
@@ -81,8 +95,12 @@ int runRead(Arguments arguments) {
   const bool* printPage = options.flag("--print-page", "print what the screen shows, as UTF-8");
   const std::string* scaleText =
       options.value("--scale", "N", "pixels per device pixel, 1 to 8 (default 1)");
+  const std::string* cellsText = options.value(
+      "--cells", "half|quadrant|braille",
+      "draw the display in the terminal with these cells only (default: the largest that fit)");
   const bool* stats = options.flag(
       "--stats", "print what each key and its paint cost the emulated core (with --image)");
+  if (byDefault) options.onUnknownOption(unknownCommandOrOption);
   if (int status = options.parse(arguments); status >= 0) return status;
   if (!options.positionals()->empty()) {
     return options.usageError("unexpected argument '" + options.positionals()->front() + "'");
@@ -93,12 +111,20 @@ int runRead(Arguments arguments) {
   if (!scale || *scale > 8) {
     return options.usageError("--scale takes a whole number from 1 to 8, not '" + *scaleText + "'");
   }
+  const std::optional<sim::CellKind> cells =
+      cellsText->empty() ? std::nullopt : sim::cellKindNamed(*cellsText);
+  if (!cellsText->empty() && !cells) {
+    return options.usageError("--cells takes half, quadrant or braille, not '" + *cellsText + "'");
+  }
   const sim::ParsedScript script = sim::parseScript(*keys);
   if (!script.error.empty()) return options.usageError(script.error);
   if (*stats && image->empty()) {
     return options.usageError(
         "--stats counts the instructions of the emulated ARM core: give --image FILE too");
   }
+
+  if (const std::optional<std::string> refusal = pngRefusedFor(*screenshot))
+    return report.fail(*refusal);
 
   std::filesystem::path folder;
   if (!library->empty()) {
@@ -143,7 +169,7 @@ int runRead(Arguments arguments) {
   sim::Firmware device(folder, std::move(cpu));
   device.launch();
   const bool scripted = !keys->empty() || !screenshot->empty() || *printPage || *stats;
-  if (!scripted) return sim::runTerminal(device, *scale);
+  if (!scripted) return sim::runTerminal(device, {*scale, cells});
 
   if (*stats) {
     const std::vector<sim::StepCost> costs = sim::runScriptCounting(device, *arm, script.steps);
@@ -176,5 +202,11 @@ int runRead(Arguments arguments) {
   }
   return common::kExitSuccess;
 }
+
+}  // namespace
+
+int runRead(Arguments arguments) { return runReadAs(arguments, false); }
+
+int runReadByDefault(Arguments arguments) { return runReadAs(arguments, true); }
 
 }  // namespace vexo::cli

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "common/command_report.h"
 
 namespace vexo::cli {
 
@@ -18,6 +19,14 @@ std::span<const Command> commands() {
       {"extract", "write the text of one book", runExtract},
   };
   return table;
+}
+
+int unknownCommandOrOption(const std::string& word) {
+  std::string names;
+  for (const Command& command : commands()) names += std::string(command.name) + ", ";
+  return common::CommandReport("vexobook")
+      .usageError("unknown command or option '" + word + "'; the commands are " + names +
+                  "help (without one, vexobook runs read)");
 }
 
 }  // namespace vexo::cli

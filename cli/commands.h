@@ -17,9 +17,14 @@ struct Command {
 };
 
 std::span<const Command> commands();
+// A word that is no command, or an option given with no command that read does not take: a usage
+// error of vexobook's, naming the commands.
+int unknownCommandOrOption(const std::string& word);
 
 // The entry points, one per subcommand (cli/cmd_NAME.cpp).
 int runRead(Arguments arguments);
+// read as vexobook runs it without a command: an option it does not know is vexobook's error.
+int runReadByDefault(Arguments arguments);
 int runFont(Arguments arguments);
 int runAdd(Arguments arguments);
 int runRemove(Arguments arguments);

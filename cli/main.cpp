@@ -71,11 +71,10 @@ int run(const std::vector<std::string>& arguments, std::string& commandName) {
   const bool readByDefault = arguments.empty() || arguments[0].starts_with("-");
   const std::string name = readByDefault ? "read" : arguments[0];
   const vexo::cli::Command* command = commandNamed(name);
-  if (command == nullptr) {
-    return vexo::common::CommandReport("vexobook").usageError("unknown command '" + name + "'");
-  }
+  if (command == nullptr) return vexo::cli::unknownCommandOrOption(name);
   commandName = "vexobook " + name;
-  return command->run(vexo::cli::Arguments(arguments).subspan(readByDefault ? 0 : 1));
+  if (readByDefault) return vexo::cli::runReadByDefault(arguments);
+  return command->run(vexo::cli::Arguments(arguments).subspan(1));
 }
 
 // What was printed must have reached standard output: a full disk or another write error fails the

@@ -65,6 +65,7 @@ int OptionParser::parse(Arguments arguments) {
       for (Option& candidate : options_) {
         if (candidate.name == name) option = &candidate;
       }
+      if (!option && unknownOption_) return unknownOption_(name);
       if (!option) return usageError("unknown option '" + name + "'");
       if (option->set) {
         if (hasInlineValue) return usageError("option " + name + " takes no value");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ class OptionParser {
   // Prints the message and the way to the help to stderr; returns 2.
   int usageError(const std::string& message) const { return report_.usageError(message); }
   void printHelp() const;
+  // Called instead of the usual usage error for an option the command does not know; returns the
+  // exit status.
+  void onUnknownOption(std::function<int(const std::string& name)> handler) {
+    unknownOption_ = std::move(handler);
+  }
 
  private:
   struct Option {
@@ -50,6 +56,7 @@ class OptionParser {
   std::deque<std::vector<std::string>> listStorage_;
   std::deque<bool> flagStorage_;
   std::vector<std::string> positionals_;
+  std::function<int(const std::string&)> unknownOption_;
 };
 
 }  // namespace vexo::cli

@@ -2,7 +2,9 @@
 # value each option and argument takes. All of it is read from the program's own --help (once per
 # shell and command), so it cannot drift from the program: a value named DIR is a folder,
 # DIR|CONTAINER a folder or a .vbd file, FILE.png a PNG file, FILE.bin a device image, FILE, IN,
-# OUT and BOOK any file, and a|b|c one of those words; other values (N, ID, ...) are typed.
+# OUT and BOOK any file, a|b|c one of those words (a|SIZE|b the words, SIZE being typed), and a
+# value whose option's help says "one of: a, b or c" one of those; other values (N, ID, ...) are
+# typed.
 
 declare -gA _vexobook_helps
 
@@ -26,6 +28,12 @@ _vexobook_commands() {
 _vexobook_options() {
   _vexobook_help "$1" "$2" | sed -n '/^Options:/,$s/^  \(-[^ ]*\)\( [^ ]*\)\{0,1\}  .*/\1\2/p' |
     sed 's/^-h, //; s/,$//'
+}
+
+# The values that the help of a command's option lists after "one of: ", up to a parenthesis.
+_vexobook_listed_values() {
+  _vexobook_help "$1" "$2" | sed -n "s/^  $3 [^ ]*  .*one of: \([^(]*\).*/\1/p" |
+    sed 's/,/ /g; s/ or / /g'
 }
 
 # The kinds of the command's arguments in order, from its usage line; the last one may end in
@@ -72,8 +80,9 @@ _vexobook_complete_kind() {
       ;;
     FILE | IN | OUT | BOOK) _vexobook_reply compgen -f -- "$cur" ;;
     *\|*)
-      [[ $kind == *[A-Z]* ]] && return
-      _vexobook_reply compgen -W "${kind//|/ }" -- "$cur"
+      local word words=()
+      for word in ${kind//|/ }; do [[ $word == *[A-Z]* ]] || words+=("$word"); done
+      _vexobook_reply compgen -W "${words[*]}" -- "$cur"
       return
       ;;
     *) return ;;
@@ -107,7 +116,13 @@ _vexobook() {
   if [[ $prev == = ]]; then prev=${COMP_WORDS[COMP_CWORD - 2]}; fi
   if [[ $cur == = ]]; then prev=${COMP_WORDS[COMP_CWORD - 1]} cur=; fi
   if [[ -n $prev && -n ${takes[$prev]-} ]]; then
-    _vexobook_complete_kind "${takes[$prev]}" "$cur"
+    local listed
+    listed=$(_vexobook_listed_values "$program" "$command" "$prev")
+    if [[ -n $listed ]]; then
+      _vexobook_reply compgen -W "$listed" -- "$cur"
+    else
+      _vexobook_complete_kind "${takes[$prev]}" "$cur"
+    fi
     return
   fi
 

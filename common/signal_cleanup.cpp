@@ -20,6 +20,8 @@ constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 std::array<std::array<char, PATH_MAX>, kSlots> registeredPaths;
 std::array<std::atomic<bool>, kSlots> slotInUse;
 std::mutex slotMutex;
+std::atomic<const char*> interruptionNotice{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
 
 void removeRegisteredPaths() {
   for (int i = kSlots - 1; i >= 0; --i) {
@@ -31,6 +33,14 @@ void removeRegisteredPaths() {
 }
 
 void removeRegisteredPathsAndDie(int signalNumber) {
+  if (const char* notice = interruptionNotice.load()) {
+    for (std::size_t left = std::strlen(notice); left > 0;) {
+      const ssize_t written = ::write(STDERR_FILENO, notice, left);
+      if (written <= 0) break;
+      notice += written;
+      left -= static_cast<std::size_t>(written);
+    }
+  }
   removeRegisteredPaths();
   std::signal(signalNumber, SIG_DFL);
   std::raise(signalNumber);
@@ -87,6 +97,11 @@ SignalHold::SignalHold() {
 
 // A signal held meanwhile is delivered here, before the destructor returns.
 SignalHold::~SignalHold() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+void setInterruptionNotice(const char* line) {
+  installHandlers();
+  interruptionNotice.store(line);
+}
 
 void exitRemovingRegisteredPaths(int status) {
   removeRegisteredPaths();

@@ -39,6 +39,11 @@ class SignalHold {
   sigset_t previous_;
 };
 
+// A line that a caught signal writes to stderr before it ends the process, saying what the
+// interrupted command leaves ("vexobook add: interrupted: no book added, ..."); nullptr for none.
+// The text must stay as it is while it is set.
+void setInterruptionNotice(const char* line);
+
 // Ends the process with `status` where no caller can be returned to (a fault of the simulated
 // handheld, inside the emulator): the registered paths are removed first, as after a signal.
 [[noreturn]] void exitRemovingRegisteredPaths(int status);

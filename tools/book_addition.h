@@ -67,6 +67,12 @@ class BookAddition {
                                 const ProgressCallback& progress);
   // Writes every planned book; returns their places, in the order they were planned.
   std::vector<BookPlace> commit() { return library_.commit(); }
+  // Called within commit() once the books are going in whole, while Ctrl-C is held back: from
+  // then on an interrupted run leaves them added.
+  void onGoingIn(const std::function<void()>& hook) {
+    library_.onRecorded(hook);
+    library_.onReplaced([hook](const std::filesystem::path&) { hook(); });
+  }
 
  private:
   // A stored stream, of which the first `keep` bytes of text belong to the book: all of them,

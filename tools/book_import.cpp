@@ -234,6 +234,7 @@ ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& 
   book.how = reading.how;
   book.chapterStarts = reading.chapterStarts;
   book.unmapped = writer.unmapped().characters();
+  book.respelled = writer.respelled().characters();
   if (!writer.wroteLetter() && !book.unmapped.empty()) {
     throw ImportError(path.string() + " holds no letter the reader's font can show, only " +
                       describeBlocks(book.unmapped));

@@ -37,8 +37,9 @@ struct ImportedBook {
   BookFormat format;
   std::uint64_t textSize = 0;  // bytes of device text written
   std::vector<UnmappedCharacter> unmapped;
-  std::uint64_t notes = 0;  // notes kept at the end of the text
-  std::string how;          // how the file was read, for add's line: "KOI8-R text"
+  std::vector<UnmappedCharacter> respelled;  // DeviceTextWriter::respelled()
+  std::uint64_t notes = 0;                   // notes kept at the end of the text
+  std::string how;                           // how the file was read, for add's line: "KOI8-R text"
   // What the information lines show of it: what it says of itself, or what its file's name
   // says when it names itself not.
   BookCaption caption;

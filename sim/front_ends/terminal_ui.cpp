@@ -13,10 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "sim/front_ends/busy_notice.h"
 #include "sim/front_ends/png.h"
+#include "sim/front_ends/terminal_cells.h"
 #include "sim/front_ends/terminal_keys.h"
 
 namespace vexo::sim {
@@ -24,10 +28,13 @@ namespace {
 
 constexpr char kEnterScreen[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 constexpr char kLeaveScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
-// Fits in 96 columns, the width of the display at scale 1.
+// Fits in 96 columns, the width of the display in half blocks, and the short one in 48, its width
+// in braille.
 constexpr char kHelp[] =
     "0-9 * #: keys  \xE2\x86\x90\xE2\x86\x91 PgUp: prev  "
     "\xE2\x86\x92\xE2\x86\x93 PgDn Space: next  Home End  Enter: select  Esc: back  q: quit";
+constexpr char kShortHelp[] =
+    "0-9*#  \xE2\x86\x90\xE2\x86\x91\xE2\x86\x92\xE2\x86\x93 Home End Enter Esc  q: quit";
 constexpr char kBusy[] = "Working...";
 constexpr char kStopping[] = "Working... the reader ends after this key; Ctrl-C again ends it now";
 // A key that has not come back from the applet after this long shows kBusy; while it lasts, a
@@ -196,23 +203,23 @@ void appendColour(std::string& out, bool foreground, std::uint8_t grey, bool tru
 
 // Where the display and the line under it go in a terminal of this size.
 struct Layout {
-  int textRows = 0;  // two display rows per text row
-  bool fits = false;
+  std::optional<CellDrawing> drawing;
   int left = 1;
   int top = 1;
   int statusRow = 1;
-  int statusColumn = 1;
+  int columns = 80;
 };
 
-Layout layoutFor(int scale, TerminalSize size) {
-  const int width = kDisplayWidth * scale;
+Layout layoutFor(const DrawingChoice& choice, TerminalSize size) {
   Layout layout;
-  layout.textRows = (kDisplayHeight * scale + 1) / 2;
-  layout.fits = size.columns >= width && size.rows >= layout.textRows + 2;
-  layout.left = (size.columns - width) / 2 + 1;
-  layout.top = (size.rows - layout.textRows - 2) / 2 + 1;
-  layout.statusRow = layout.top + layout.textRows + 1;
-  layout.statusColumn = std::max(1, (size.columns - 96) / 2 + 1);
+  layout.columns = size.columns;
+  layout.drawing = chooseCellDrawing(size.columns, size.rows, 1, choice.scale, choice.cells);
+  if (!layout.drawing) return layout;
+  // An empty row between the display and the line under it, when there is room for one.
+  const int gap = size.rows >= layout.drawing->rows + 2 ? 1 : 0;
+  layout.left = (size.columns - layout.drawing->columns) / 2 + 1;
+  layout.top = (size.rows - layout.drawing->rows - gap - 1) / 2 + 1;
+  layout.statusRow = layout.top + layout.drawing->rows + gap;
   return layout;
 }
 
@@ -222,48 +229,65 @@ std::string moveTo(int row, int column) {
   return move;
 }
 
-std::string renderFrame(const Display& display, int scale, bool trueColour) {
+// Columns a UTF-8 text takes: a column for each character.
+int widthOf(std::string_view text) {
+  int width = 0;
+  for (char byte : text) width += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return width;
+}
+
+// A line under the display, centred; an ASCII notice is cut to the terminal's width, since a
+// longer line would wrap and, on the last row, scroll the screen (the help is chosen to fit).
+std::string statusLine(const Layout& layout, std::string_view text) {
+  if (widthOf(text) > layout.columns)
+    text = text.substr(0, static_cast<std::size_t>(layout.columns));
+  return moveTo(layout.statusRow, std::max(1, (layout.columns - widthOf(text)) / 2 + 1)) +
+         std::string(text);
+}
+
+std::string renderFrame(const Display& display, const DrawingChoice& choice, bool trueColour) {
   const TerminalSize size = terminalSize();
-  const Image image = imageOf(display, scale);
-  const Layout layout = layoutFor(scale, size);
+  const Layout layout = layoutFor(choice, size);
   std::string out = "\x1b[0m\x1b[?25l\x1b[2J";
-  if (!layout.fits) {
+  if (!layout.drawing) {
+    const CellDrawing smallest = cellDrawingOf(choice.cells.value_or(CellKind::Braille), 1);
     char message[128];
     std::snprintf(message, sizeof message,
-                  "\x1b[1;1HMake the terminal at least %dx%d (it is %dx%d).", image.width,
-                  layout.textRows + 2, size.columns, size.rows);
+                  "\x1b[1;1HMake the terminal at least %dx%d (it is %dx%d).", smallest.columns,
+                  smallest.rows + 1, size.columns, size.rows);
     out += message;
     return out;
   }
-  for (int row = 0; row < layout.textRows; ++row) {
+  const std::vector<Cell> cells =
+      cellsOf(imageOf(display, layout.drawing->scale), layout.drawing->kind);
+  for (int row = 0; row < layout.drawing->rows; ++row) {
     out += moveTo(layout.top + row, layout.left);
-    int shownUpper = -1;
-    int shownLower = -1;
-    for (int x = 0; x < image.width; ++x) {
-      const std::uint8_t upper = image.grey[static_cast<std::size_t>(2 * row * image.width + x)];
-      const int lowerRow = 2 * row + 1;
-      const std::uint8_t lower =
-          lowerRow < image.height ? image.grey[static_cast<std::size_t>(lowerRow * image.width + x)]
-                                  : upper;
-      // Colours are sent only when they change along the row.
-      if (upper != shownUpper) appendColour(out, true, upper, trueColour);
-      if (lower != shownLower) appendColour(out, false, lower, trueColour);
-      shownUpper = upper;
-      shownLower = lower;
-      out += "\xE2\x96\x80";  // upper half block
+    int shownForeground = -1;
+    int shownBackground = -1;
+    for (int column = 0; column < layout.drawing->columns; ++column) {
+      const Cell& cell = cells[static_cast<std::size_t>(row * layout.drawing->columns + column)];
+      // Colours are sent only when they change along the row; a blank cell shows no foreground.
+      if (cell.glyph != " " && cell.foreground != shownForeground) {
+        appendColour(out, true, cell.foreground, trueColour);
+        shownForeground = cell.foreground;
+      }
+      if (cell.background != shownBackground) {
+        appendColour(out, false, cell.background, trueColour);
+        shownBackground = cell.background;
+      }
+      out += cell.glyph;
     }
     out += "\x1b[0m";
   }
-  out += moveTo(layout.statusRow, layout.statusColumn);
-  out += kHelp;
+  out += statusLine(layout, widthOf(kHelp) <= size.columns ? kHelp : kShortHelp);
   return out;
 }
 
 // Drawn over the help line while a key keeps the applet busy.
-std::string renderBusyLine(int scale, const char* text) {
-  const Layout layout = layoutFor(scale, terminalSize());
-  const int row = layout.fits ? layout.statusRow : 2;
-  return "\x1b[0m" + moveTo(row, layout.fits ? layout.statusColumn : 1) + "\x1b[2K" + text;
+std::string renderBusyLine(const DrawingChoice& choice, const char* text) {
+  Layout layout = layoutFor(choice, terminalSize());
+  if (!layout.drawing) layout.statusRow = 3;
+  return "\x1b[0m" + moveTo(layout.statusRow, 1) + "\x1b[2K" + statusLine(layout, text);
 }
 
 void writeAll(const std::string& text) { writeRaw(text.data(), text.size()); }
@@ -272,8 +296,8 @@ enum class Input { None, Quit };
 
 // Hands the keys of one read to the applet. A key that takes long shows kBusy under the screen
 // that `shown` holds, and draws both again when a signal has spoilt them meanwhile.
-Input handleInput(Firmware& device, const std::string& bytes, const Display& shown, int scale,
-                  bool trueColour) {
+Input handleInput(Firmware& device, const std::string& bytes, const Display& shown,
+                  const DrawingChoice& choice, bool trueColour) {
   for (const TerminalKey& key : decodeTerminalKeys(bytes)) {
     if (key.kind == TerminalKey::Kind::Quit) return Input::Quit;
     if (stopSignal || !device.running()) break;
@@ -283,8 +307,8 @@ Input handleInput(Firmware& device, const std::string& bytes, const Display& sho
           const bool spoilt = redrawDue.exchange(false);
           const char* notice = stopSignal ? kStopping : kBusy;
           if (notice == noticeShown && !spoilt) return;
-          writeAll((spoilt ? renderFrame(shown, scale, trueColour) : std::string()) +
-                   renderBusyLine(scale, notice));
+          writeAll((spoilt ? renderFrame(shown, choice, trueColour) : std::string()) +
+                   renderBusyLine(choice, notice));
           noticeShown = notice;
         },
         kBusyDelay, kBusyRedrawPeriod);
@@ -296,7 +320,7 @@ Input handleInput(Firmware& device, const std::string& bytes, const Display& sho
 
 }  // namespace
 
-int runTerminal(Firmware& device, int scale) {
+int runTerminal(Firmware& device, const DrawingChoice& choice) {
   if (!enterRawMode()) {
     std::fprintf(
         stderr, "vexobook read: standard input is not a terminal; use --keys for a scripted run\n");
@@ -312,7 +336,7 @@ int runTerminal(Firmware& device, int scale) {
 
   device.paint();
   Display shown = device.display();
-  writeAll(renderFrame(shown, scale, trueColour));
+  writeAll(renderFrame(shown, choice, trueColour));
   while (!stopSignal && device.running()) {
     int waitMs = 100;
     if (device.timerArmed()) {
@@ -326,13 +350,13 @@ int runTerminal(Firmware& device, int scale) {
       char buffer[64];
       const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
       if (n > 0 && handleInput(device, std::string(buffer, static_cast<std::size_t>(n)), shown,
-                               scale, trueColour) == Input::Quit)
+                               choice, trueColour) == Input::Quit)
         break;
     }
     while (device.timerArmed() && device.timerDue() <= elapsedMs()) device.tick();
     if (redrawDue.exchange(false) || !(device.display() == shown)) {
       shown = device.display();
-      writeAll(renderFrame(shown, scale, trueColour));
+      writeAll(renderFrame(shown, choice, trueColour));
     }
   }
   device.destroy();

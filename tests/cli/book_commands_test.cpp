@@ -269,6 +269,28 @@ TEST_F(BookCommandsTest, Fb2BooksNameThemselves) {
   EXPECT_EQ(listedBooks(vexobook("list " + quoted(library)).out).size(), 4u);
 }
 
+TEST_F(BookCommandsTest, ListingAFolderOfBooksSaysThatAddMakesALibraryOfThem) {
+  writeText(library / "b.txt", "Text");
+  writeText(library / "a.fb2", "<FictionBook/>");
+  const CommandRun books = vexobook("list " + quoted(library));
+  EXPECT_EQ(books.status, 0);
+  EXPECT_EQ(books.out, "No.  Container  Id  Compressed  Text  Pages  Lines\n0 books\n");
+  EXPECT_EQ(books.errors, "vexobook list: warning: " + library.string() +
+                              " holds no containers (1209.vbd to 121d.vbd), only book files such "
+                              "as a.fb2; 'vexobook add DIR " +
+                              library.string() + "' makes containers of them in the folder DIR\n");
+
+  // An empty library, or one with containers beside other files, is listed without a word.
+  std::filesystem::remove(library / "b.txt");
+  std::filesystem::remove(library / "a.fb2");
+  EXPECT_EQ(vexobook("list " + quoted(library)).errors, "");
+  ASSERT_EQ(add("", "Text", "").status, 0);
+  writeText(library / "notes.txt", "Mine");
+  const CommandRun beside = vexobook("list " + quoted(library));
+  EXPECT_EQ(beside.status, 0);
+  EXPECT_EQ(beside.errors, "");
+}
+
 TEST_F(BookCommandsTest, BooksAreReplacedAndRemoved) {
   ASSERT_EQ(add("", "first", "--id a").status, 0);
   ASSERT_EQ(add("", "second", "--id b").status, 0);
@@ -444,6 +466,21 @@ TEST_F(BookCommandsTest, CharactersWithoutASpellingAreReportedOnceAndDropped) {
   EXPECT_EQ(quiet.out + quiet.errors, "");
 }
 
+TEST_F(BookCommandsTest, LettersSpelledWithOthersAreListedOnceEach) {
+  const CommandRun run = add("", "Її земля, її ґрунт; є й ў. Ёлка, «ёж».", "--id u");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("vexobook add: warning: book.txt: letters the reader cannot show were "
+                            "spelled with others: U+0407 'Ї' as 'I', U+0457 'ї' as 'i' (3 times), "
+                            "U+0491 'ґ' as 'г', U+0454 'є' as 'е', U+045E 'ў' as 'у'\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(extracted("--id u --utf8"), "Ii земля, ii грунт; е й у. Елка, \"еж\".\n");
+  // Russian's own ё, quotes and dashes change no word: nothing to say of them.
+  const CommandRun russian = add("", "Ёлка — «ёж».", "--id r");
+  EXPECT_EQ(russian.errors.find("spelled with others"), std::string::npos) << russian.errors;
+  EXPECT_EQ(add("", "її", "--id q -q").errors, "");
+}
+
 TEST_F(BookCommandsTest, ABookWithNoLetterTheFontShowsIsRefusedByItsKinds) {
   const struct {
     std::string text;
@@ -505,6 +542,19 @@ TEST_F(BookCommandsTest, FoldersAddEveryBookAndGoOnPastFailures) {
   ASSERT_EQ(books.size(), 3u);
   EXPECT_EQ(books[1].id, "a");
   EXPECT_EQ(books[2].id, "b");
+}
+
+TEST_F(BookCommandsTest, AFolderIsAddedInTheOrderPeopleSortItsFiles) {
+  std::filesystem::create_directories(folder / "shelf");
+  const std::vector<std::string> order = {"Книга 1", "Книга 2", "книга 3", "Книга 10", "Книга 100"};
+  for (const std::string& name : order) writeText(folder / "shelf" / (name + ".txt"), name);
+  const CommandRun run =
+      vexobook("add " + quoted(library) + " " + quoted(folder / "shelf"), "LC_ALL=ru_RU.UTF-8 ");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const std::vector<ListedBook> books = listedBooks(vexobook("list " + quoted(library)).out);
+  ASSERT_EQ(books.size(), order.size());
+  for (std::size_t i = 0; i < order.size(); ++i)
+    EXPECT_TRUE(books[i].lines.starts_with(order[i] + " |")) << books[i].lines;
 }
 
 TEST_F(BookCommandsTest, FileNamesWrittenWithMarksNameTheBookWhole) {

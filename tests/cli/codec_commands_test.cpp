@@ -79,6 +79,42 @@ TEST(CodecCommands, CutStreamIsReportedAfterWritingWhatItHeld) {
   EXPECT_TRUE(std::equal(back.begin(), back.end(), text.begin()));
 }
 
+TEST(CodecCommands, WhatCannotBeAStreamIsRefusedAndNothingWritten) {
+  test::TempFolder folder;
+  const struct {
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"Hello, this is a text\n",
+       " is no LZHUF stream: its first 4 bytes state a text of 1819043144 bytes, and its 18 "
+       "bytes after them hold at most 840"},
+      {"ab", " holds 2 bytes, too few for the 4-byte text length a stream begins with"},
+      // Sixteen bits after the length hold one match of 60 bytes at most.
+      {std::string("\x3D\0\0\0\0\0", 6),
+       " is no LZHUF stream: its first 4 bytes state a text of 61 bytes, and its 2 bytes after "
+       "them hold at most 60"},
+  };
+  for (const auto& c : cases) {
+    test::writeBytes(folder / "in", {c.bytes.begin(), c.bytes.end()});
+    std::string errors;
+    EXPECT_EQ(runVexobook("decompress " + quoted(folder / "in") + " " + quoted(folder / "out"),
+                          folder, &errors),
+              1);
+    EXPECT_NE(errors.find("vexobook decompress: " + (folder / "in").string() + c.message),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+  }
+  // The most text its bits can hold, and an empty text, are streams.
+  for (const std::string bytes : {std::string("\x3C\0\0\0\0\0", 6), std::string(4, '\0')}) {
+    test::writeBytes(folder / "in", {bytes.begin(), bytes.end()});
+    std::string errors;
+    runVexobook("decompress " + quoted(folder / "in") + " " + quoted(folder / "out"), folder,
+                &errors);
+    EXPECT_EQ(errors.find("no LZHUF stream"), std::string::npos) << errors;
+  }
+}
+
 TEST(CodecCommands, WrongUsageExitsWithTwo) {
   test::TempFolder folder;
   EXPECT_EQ(runVexobook("compress onlyone", folder), 2);

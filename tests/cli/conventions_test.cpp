@@ -72,14 +72,20 @@ TEST_F(ConventionsTest, VersionAndHelpAnswerEverywhere) {
 }
 
 TEST_F(ConventionsTest, UsageErrorsHaveOneFormAndExitWithTwo) {
+  const std::string kCommandList =
+      "; the commands are compress, decompress, read, font, add, remove, list, verify, preview, "
+      "extract, help (without one, vexobook runs read)";
   const struct {
     std::string arguments;
     std::string command;  // as the lines name it
     std::string message;
   } cases[] = {
-      {"frobnicate", "vexobook", "unknown command 'frobnicate'"},
+      {"frobnicate", "vexobook", "unknown command or option 'frobnicate'" + kCommandList},
       {"help frobnicate", "vexobook help", "unknown command 'frobnicate'"},
-      {"--frobnicate", "vexobook read", "unknown option '--frobnicate'"},
+      {"--versoin", "vexobook", "unknown command or option '--versoin'" + kCommandList},
+      {"--library LIB --frobnicate", "vexobook",
+       "unknown command or option '--frobnicate'" + kCommandList},
+      {"read --frobnicate", "vexobook read", "unknown option '--frobnicate'"},
       {"list LIB --number", "vexobook list", "unknown option '--number'"},
       {"extract LIB --number", "vexobook extract", "option --number needs a value (N)"},
       {"list -q=1 LIB", "vexobook list", "option -q takes no value"},

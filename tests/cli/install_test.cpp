@@ -38,6 +38,8 @@ TEST(Install, PutsTheProgramAndItsFilesWhereTheSystemLooks) {
         << command;
   }
   EXPECT_NE(manPage.find("\\-\\-container\\-size"), std::string::npos);
+  EXPECT_NE(manPage.find("Keys in the terminal"), std::string::npos);
+  EXPECT_NE(manPage.find("Home End"), std::string::npos);
 
   // The installed program reads the installed sample library, not the build tree's: a library of
   // its own put there shows.

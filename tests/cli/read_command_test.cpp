@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -29,6 +30,41 @@ class ReadCommandTest : public ::testing::Test {
   TempFolder home;
   std::filesystem::path library = home / "library";
 };
+
+// Each row of the README's table of keys names its terminal keys, split at "/", "," and spaces,
+// in its second column; `read --help` names them all on one line.
+TEST_F(ReadCommandTest, TheHelpListsTheKeysAsTheReadmesTableDoes) {
+  const CommandRun help = runVexobook("read --help", scratch.path());
+  ASSERT_EQ(help.status, 0);
+  const std::size_t keys = help.out.find("Keys in the terminal");
+  ASSERT_NE(keys, std::string::npos) << help.out;
+  std::vector<std::string> helpLines;
+  std::istringstream helpText(help.out.substr(keys));
+  for (std::string line; std::getline(helpText, line) && !line.empty();) helpLines.push_back(line);
+
+  std::istringstream readme(fileText(std::filesystem::path(VEXO_SOURCE_DIR) / "README.md"));
+  int rows = 0;
+  bool inTable = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.starts_with("| key on the handheld |")) inTable = true;
+    if (!inTable || line.starts_with("|---") || line.starts_with("| key on")) continue;
+    if (!line.starts_with("|")) break;
+    std::string terminalKeys = line.substr(line.find('|', 1) + 1);
+    terminalKeys = terminalKeys.substr(0, terminalKeys.find('|'));
+    for (char& c : terminalKeys)
+      if (c == '/' || c == ',' || c == '`') c = ' ';
+    std::vector<std::string> words;
+    std::istringstream split(terminalKeys);
+    for (std::string word; split >> word;) words.push_back(word);
+    ++rows;
+    const bool named = std::any_of(helpLines.begin(), helpLines.end(), [&](const std::string& l) {
+      return std::all_of(words.begin(), words.end(),
+                         [&](const std::string& w) { return l.find(w) != std::string::npos; });
+    });
+    EXPECT_TRUE(named) << line;
+  }
+  EXPECT_EQ(rows, 7);
+}
 
 TEST_F(ReadCommandTest, PrintPageShowsTheSevenSlotsOfTheReadingScreen) {
   const CommandRun run = read("--keys 'select 4' --print-page");

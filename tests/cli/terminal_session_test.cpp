@@ -1,23 +1,17 @@
 // The reader in a terminal, as a user meets it: started by a shell with job control on a
-// pseudo-terminal, suspended with Ctrl-Z, brought back with fg, ended with Ctrl-C.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
-
+// pseudo-terminal, suspended with Ctrl-Z, brought back with fg, ended with Ctrl-C, busy with a
+// slow key; and a batch add ended with Ctrl-C.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/command_run.h"
 #include "tests/support/library_builder.h"
+#include "tests/support/russian_prose.h"
+#include "tests/support/terminal_session.h"
 
 namespace vexo::test {
 namespace {
@@ -25,85 +19,11 @@ namespace {
 constexpr char kEnterScreen[] = "\x1b[?1049h";
 constexpr char kCtrlC = 0x03;
 constexpr char kCtrlZ = 0x1A;
-// Long enough for a sanitizer build on a busy machine; a run that works takes well under a second.
-constexpr auto kPatience = std::chrono::seconds(30);
-
-// A shell script run by bash on a pseudo-terminal of 120x60, the test typing into it.
-class TerminalSession {
- public:
-  explicit TerminalSession(const std::string& script) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) std::abort();
-    const std::string slaveName = ptsname(master_);
-    const winsize size{60, 120, 0, 0};
-    ioctl(master_, TIOCSWINSZ, &size);
-    const char* argv[] = {"bash", "--norc", "--noprofile", "-c", script.c_str(), nullptr};
-    child_ = fork();
-    if (child_ == 0) {
-      // The new session's first terminal becomes its controlling terminal.
-      setsid();
-      const int slave = open(slaveName.c_str(), O_RDWR);
-      if (slave < 0) _exit(127);
-      dup2(slave, STDIN_FILENO);
-      dup2(slave, STDOUT_FILENO);
-      dup2(slave, STDERR_FILENO);
-      close(slave);
-      close(master_);
-      execv("/bin/bash", const_cast<char* const*>(argv));
-      _exit(127);
-    }
-  }
-  ~TerminalSession() {
-    if (child_ > 0 && !exited_) {
-      kill(-child_, SIGKILL);
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
-    }
-    close(master_);
-  }
-  TerminalSession(const TerminalSession&) = delete;
-  TerminalSession& operator=(const TerminalSession&) = delete;
-
-  void type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  // Reads the output until `text` has appeared `count` times in all; false after kPatience.
-  bool waitFor(const std::string& text, int count = 1) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (occurrences(text) < count) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 100) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) return occurrences(text) >= count;
-      output_.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  const std::string& output() const { return output_; }
-  // The shell's exit status.
-  int finish() {
-    int status = 0;
-    waitpid(child_, &status, 0);
-    exited_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  int occurrences(const std::string& text) const {
-    int count = 0;
-    for (std::size_t at = output_.find(text); at != std::string::npos;
-         at = output_.find(text, at + 1))
-      ++count;
-    return count;
-  }
-
-  int master_ = -1;
-  pid_t child_ = -1;
-  bool exited_ = false;
-  std::string output_;
-};
+constexpr char kEndKey[] = "\x1b[F";
+// What the shell finds of the terminal's modes after a command: "modes:icanon echo ".
+constexpr char kPrintModes[] =
+    "echo \"status=$? modes:$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' "
+    "| tr '\\n' ' ')\"\n";
 
 class TerminalSessionTest : public ::testing::Test {
  protected:
@@ -153,6 +73,52 @@ TEST_F(TerminalSessionTest, CtrlCEndsTheReaderWithStatus130AndGivesTheTerminalBa
   session.type(std::string(1, kCtrlC));
   EXPECT_TRUE(session.waitFor("status=130 modes:icanon echo \r\n")) << session.output();
   EXPECT_EQ(session.finish(), 0);
+}
+
+// End in a long book keeps the emulated core at work for about a second (the page window decodes
+// the book from its start), far past the moment after which the notice shows.
+TEST_F(TerminalSessionTest, ASlowKeyShowsWorkingAndCtrlCEndsTheReaderOnceItIsDone) {
+  if (!std::filesystem::exists(VEXO_DEVICE_IMAGE)) GTEST_SKIP() << "no device image";
+  const std::vector<std::uint8_t> prose = generateRussianProse(3'500'000, 7);
+  writeContainer(library.path(), 0x1209,
+                 {{"long", "A long book", "", "", "", std::string(prose.begin(), prose.end())}});
+  TerminalSession session("set -m\n" + quoted(VEXO_CLI_PATH) + " read --image " +
+                          quoted(VEXO_DEVICE_IMAGE) + " --library " + quoted(library.path()) +
+                          "\n" + kPrintModes);
+  ASSERT_TRUE(session.waitFor(kEnterScreen)) << session.output();
+  // While the reader runs, keys reach it one by one, unechoed.
+  EXPECT_EQ(session.modes().c_lflag & (ICANON | ECHO), 0u);
+  session.type("\r");
+  session.type(kEndKey);
+  ASSERT_TRUE(session.waitFor("Working...")) << session.output();
+  session.type(std::string(1, kCtrlC));
+  ASSERT_TRUE(
+      session.waitFor("Working... the reader ends after this key; Ctrl-C again ends it now"))
+      << session.output();
+  EXPECT_TRUE(session.waitFor("status=130 modes:icanon echo \r\n")) << session.output();
+  EXPECT_EQ(session.finish(), 0);
+  EXPECT_NE(session.modes().c_lflag & ICANON, 0u);
+}
+
+TEST(InterruptedAddTest, CtrlCDuringABatchSaysThatNoBookWasAddedAndLeavesTheLibraryAsItWas) {
+  const TempFolder books;
+  const TempFolder library;
+  for (int k = 1; k <= 40; ++k) {
+    writeBytes(books / ("book " + std::to_string(k) + ".txt"),
+               generateRussianProse(600'000, static_cast<std::uint64_t>(k)));
+  }
+  // The trap keeps the shell on after its command dies of the signal; the command gets it as ever.
+  TerminalSession session("trap : INT\n" + quoted(VEXO_CLI_PATH) + " add " +
+                          quoted(library.path()) + " " + quoted(books.path()) + "\n" + kPrintModes);
+  ASSERT_TRUE(session.waitFor("[2/40]")) << session.output();
+  session.type(std::string(1, kCtrlC));
+  ASSERT_TRUE(session.waitFor("status=130")) << session.output();
+  EXPECT_NE(session.output().find(
+                "\r\x1b[Kvexobook add: interrupted: no book added, the library is as it was\r\n"),
+            std::string::npos)
+      << session.output();
+  EXPECT_EQ(session.finish(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(library.path()));
 }
 
 }  // namespace

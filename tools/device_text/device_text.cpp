@@ -295,6 +295,9 @@ std::optional<char> boxDrawingOf(char32_t c) {
   }
 }
 
+// A Cyrillic letter the font lacks, spelled with another, that Russian does not write so.
+bool isRespelledLetter(char32_t c) { return c >= 0x400 && c < 0x500 && c != U'Ё' && c != U'ё'; }
+
 // A Latin or Cyrillic letter of code page 1251.
 bool isLetterByte(std::uint8_t b) { return ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b >= 0xC0; }
 
@@ -354,6 +357,25 @@ std::string describeUnmapped(const std::vector<UnmappedCharacter>& unmapped, std
     if (entry.count > 1) text += " (" + std::to_string(entry.count) + " times)";
   }
   if (unmapped.size() > limit) text += " and " + std::to_string(unmapped.size() - limit) + " more";
+  return text;
+}
+
+std::string describeRespelled(const std::vector<UnmappedCharacter>& respelled, std::size_t limit) {
+  std::string text;
+  for (std::size_t i = 0; i < respelled.size() && i < limit; ++i) {
+    const UnmappedCharacter& entry = respelled[i];
+    if (!text.empty()) text += ", ";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X '", static_cast<unsigned>(entry.character));
+    text += code;
+    common::appendUtf8(text, entry.character);
+    std::string spelling;
+    appendDeviceSpelling(entry.character, spelling);
+    text += "' as '" + common::utf8FromCp1251(spelling) + "'";
+    if (entry.count > 1) text += " (" + std::to_string(entry.count) + " times)";
+  }
+  if (respelled.size() > limit)
+    text += " and " + std::to_string(respelled.size() - limit) + " more";
   return text;
 }
 
@@ -420,6 +442,7 @@ void DeviceTextWriter::writeComposed(char32_t c) {
     return;
   }
   if (spelling_.empty()) return;
+  if (isRespelledLetter(c)) respelled_.count(c);
   beginContent();
   if (!wroteLetter_) {
     wroteLetter_ = std::any_of(spelling_.begin(), spelling_.end(), [](char byte) {

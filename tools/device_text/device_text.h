@@ -69,6 +69,11 @@ class UnmappedReport {
 std::string describeUnmapped(const std::vector<UnmappedCharacter>& unmapped,
                              std::size_t limit = 20);
 
+// "U+0456 'і' as 'i' (3 times), ..." of letters spelled with other letters (respelledLetter);
+// after `limit` characters, "and N more".
+std::string describeRespelled(const std::vector<UnmappedCharacter>& respelled,
+                              std::size_t limit = 20);
+
 // A short text on one line (an information line): composed and spelled for the device, runs of
 // spaces made one, no spaces at either end.
 struct DeviceLine {
@@ -114,6 +119,10 @@ class DeviceTextWriter {
   // Whether any letter was written: text of digits and punctuation alone is nothing to read.
   bool wroteLetter() const { return wroteLetter_; }
   const UnmappedReport& unmapped() const { return unmapped_; }
+  // The letters of other languages than Russian spelled with the font's (Ukrainian і as Latin
+  // i, є as е): a reader should know that the text is not quite the book's. ё as е is Russian's
+  // own, and other spellings (quotes, dashes) change no word.
+  const UnmappedReport& respelled() const { return respelled_; }
   // Where the marked chapters begin, as offsets into the device text, ascending.
   const std::vector<std::uint64_t>& chapterStarts() const { return chapterStarts_; }
 
@@ -135,6 +144,7 @@ class DeviceTextWriter {
   std::string spelling_;
   std::uint64_t size_ = 0;
   UnmappedReport unmapped_;
+  UnmappedReport respelled_;
   common::CharacterComposer composer_;
   bool wroteLetter_ = false;
   bool paragraphOpen_ = false;  // the current paragraph has text

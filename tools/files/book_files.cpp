@@ -7,6 +7,7 @@
 
 #include "common/ascii_case.h"
 #include "common/path_kinds.h"
+#include "tools/files/natural_order.h"
 
 namespace vexo::tools {
 namespace {
@@ -57,7 +58,7 @@ class FolderWalk {
       }
       if (error) failToRead(folder, error);
     }
-    std::sort(books_.begin(), books_.end());
+    sortNaturally(books_);
     found_.books.insert(found_.books.end(), books_.begin(), books_.end());
     std::sort(passedOver_.begin(), passedOver_.end());
     found_.passedOver.insert(found_.passedOver.end(), passedOver_.begin(), passedOver_.end());

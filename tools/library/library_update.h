@@ -107,9 +107,11 @@ class LibraryUpdate {
   void onStaged(std::function<void(const std::filesystem::path& staged)> hook) {
     onStaged_ = std::move(hook);
   }
-  // Called once a change of several files is recorded, before its first step; for fault tests.
+  // Called once a change of several files is recorded, before its first step: for fault tests,
+  // and for what an interrupted command says.
   void onRecorded(std::function<void()> hook) { onRecorded_ = std::move(hook); }
-  // Called after each container is renamed into place or removed; for fault tests.
+  // Called after each container is renamed into place or removed: for fault tests, and for what
+  // an interrupted command says.
   void onReplaced(std::function<void(const std::filesystem::path& container)> hook) {
     onReplaced_ = std::move(hook);
   }
