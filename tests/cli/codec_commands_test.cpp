@@ -106,7 +106,7 @@ TEST(CodecCommands, WhatCannotBeAStreamIsRefusedAndNothingWritten) {
     EXPECT_FALSE(std::filesystem::exists(folder / "out"));
   }
   // The most text its bits can hold, and an empty text, are streams.
-  for (const std::string bytes : {std::string("\x3C\0\0\0\0\0", 6), std::string(4, '\0')}) {
+  for (const std::string& bytes : {std::string("\x3C\0\0\0\0\0", 6), std::string(4, '\0')}) {
     test::writeBytes(folder / "in", {bytes.begin(), bytes.end()});
     std::string errors;
     runVexobook("decompress " + quoted(folder / "in") + " " + quoted(folder / "out"), folder,
