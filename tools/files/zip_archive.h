@@ -28,6 +28,7 @@ struct ZipEntry {
   std::uint64_t size;        // unpacked, as declared
   std::uint64_t packedSize;  // as declared
   bool encrypted;            // with a password
+  std::int64_t written = 0;  // when, in seconds since 1970; 0 when the archive does not say
 };
 
 class ZipArchive {
