@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "common/cp1251.h"
@@ -12,6 +13,12 @@
 
 namespace vexo {
 namespace {
+
+// The first of the month, as a file's time.
+std::chrono::sys_seconds dayOf(int year, unsigned month) {
+  return std::chrono::sys_days(std::chrono::year_month_day(
+      std::chrono::year(year), std::chrono::month(month), std::chrono::day(1)));
+}
 
 TEST(MadeBooks, LinesAndTextAsTheToolsWriteThem) {
   const struct {
@@ -60,15 +67,41 @@ TEST(MadeBooks, LinesAndTextAsTheToolsWriteThem) {
     test::TempFolder folder;
     tools::ReaderOptions options;
     options.paragraphs = tools::ParagraphStyle::None;
-    const tools::ImportedBook book = tools::importBook(
-        std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures/metadata" / c.file, options,
-        folder / "text", nullptr);
+    // Copied long after it was made, as books are: only what the file says of itself dates it.
+    const std::filesystem::path path = folder / c.file;
+    std::filesystem::copy_file(
+        std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures/metadata" / c.file, path);
+    std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(dayOf(2035, 1)));
+    const tools::ImportedBook book = tools::importBook(path, options, folder / "text", nullptr);
     const std::array<std::string, 4> lines = tools::informationLines(book.caption);
     for (std::size_t k = 0; k < lines.size(); ++k)
       EXPECT_EQ(common::utf8FromCp1251(lines[k]), c.lines[k]) << c.file << ", line " << k + 1;
     const std::vector<std::uint8_t> text = test::readBytes(folder / "text");
     EXPECT_EQ(common::utf8FromCp1251(std::string(text.begin(), text.end())), c.text) << c.file;
     EXPECT_EQ(book.notes, c.notes) << c.file;
+  }
+}
+
+// A date later than the file itself, whatever kind of book it is, is no year of the book's.
+TEST(MadeBooks, ADateLaterThanTheFileIsNoYear) {
+  const struct {
+    std::string date;
+    std::string note;
+  } cases[] = {{"2019", "2019"}, {"2031", ""}};
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    const std::filesystem::path path = folder / "book.fb2";
+    test::writeBytes(path, test::bytesOf("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                         "<FictionBook><description><title-info>"
+                                         "<book-title>Книга</book-title><date>" +
+                                         c.date +
+                                         "</date></title-info></description>"
+                                         "<body><section><p>Текст.</p></section></body>"
+                                         "</FictionBook>"));
+    // Made on 2030-06-01.
+    std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(dayOf(2030, 6)));
+    const tools::ImportedBook book = tools::importBook(path, {}, folder / "text", nullptr);
+    EXPECT_EQ(common::utf8FromCp1251(book.caption.note), c.note) << c.date;
   }
 }
 
