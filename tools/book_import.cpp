@@ -124,11 +124,11 @@ const FormatRow& rowOf(BookFormat format) {
   throw std::logic_error("a book format without a row");
 }
 
-// The file's last modification, in seconds since 1970; 0 when it cannot be told.
+// The file's last modification, in seconds since 1970; -1 when it cannot be told.
 std::int64_t fileTimeOf(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
-  if (error) return 0;
+  if (error) return -1;
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::file_clock::to_sys(time).time_since_epoch())
       .count();
@@ -242,11 +242,10 @@ ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& 
   }
   BookDescription description = reading.description;
   // A date later than the file's own time is no more the book's than its converter's day is.
-  if (const std::int64_t fileTime = fileTimeOf(path); fileTime > 0) {
-    const std::string fileDay = isoDayOf(fileTime);
-    if (description.modified.empty() || fileDay < description.modified.substr(0, fileDay.size()))
-      description.modified = fileDay;
-  }
+  const std::string fileDay = isoDayOf(fileTimeOf(path));
+  if (!fileDay.empty() &&
+      (description.modified.empty() || fileDay < description.modified.substr(0, fileDay.size())))
+    description.modified = fileDay;
   book.caption = captionOf(description);
   // A book that does not name itself is named by its file, as a text file is.
   if (book.caption.title.empty()) {

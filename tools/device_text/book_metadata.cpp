@@ -311,11 +311,13 @@ std::array<std::string, 4> informationLines(const BookCaption& caption) {
 }
 
 std::string isoDayOf(std::int64_t secondsSince1970) {
-  const std::chrono::sys_days day = std::chrono::floor<std::chrono::days>(
-      std::chrono::sys_seconds(std::chrono::seconds(secondsSince1970)));
-  const std::chrono::year_month_day date(day);
+  // Days of years 1970 to 9999 only, which the calendar's arithmetic takes without overflow.
+  constexpr std::int64_t kEndOf9999 = 253402300799;
+  if (secondsSince1970 < 0 || secondsSince1970 > kEndOf9999) return {};
+  const std::chrono::year_month_day date(std::chrono::floor<std::chrono::days>(
+      std::chrono::sys_seconds(std::chrono::seconds(secondsSince1970))));
   const auto twoDigits = [](unsigned n) {
-    return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+    return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
   };
   return std::to_string(static_cast<int>(date.year())) + "-" +
          twoDigits(static_cast<unsigned>(date.month())) + "-" +

@@ -52,7 +52,7 @@ BookCaption captionOf(const BookDescription& description);
 std::array<std::string, 4> informationLines(const BookCaption& caption);
 
 // The day of a time given in seconds since 1970, as an ISO date ("2027-01-02"), for
-// BookDescription::modified.
+// BookDescription::modified; empty for a time before 1970 or after 9999.
 std::string isoDayOf(std::int64_t secondsSince1970);
 
 // A short ASCII id from a title in device text: letters and digits, Cyrillic transliterated,

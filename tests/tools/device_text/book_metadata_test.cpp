@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -123,6 +124,14 @@ TEST(BookMetadata, ADateIsAYearOnlyBeforeTheFileWasMade) {
     description.modified = c.modified;
     EXPECT_EQ(utf8(tools::captionOf(description).note), c.note) << c.date << " " << c.modified;
   }
+}
+
+TEST(BookMetadata, TheDayOfATime) {
+  EXPECT_EQ(tools::isoDayOf(0), "1970-01-01");
+  EXPECT_EQ(tools::isoDayOf(1577880000), "2020-01-01");
+  EXPECT_EQ(tools::isoDayOf(1798761599), "2026-12-31");  // its last second
+  EXPECT_EQ(tools::isoDayOf(-1), "");
+  EXPECT_EQ(tools::isoDayOf(INT64_MAX), "");
 }
 
 TEST(BookMetadata, TheFourLinesAreMadeFromTheDescription) {

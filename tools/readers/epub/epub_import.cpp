@@ -65,7 +65,7 @@ EpubImport importEpub(const std::filesystem::path& path, DeviceTextWriter& write
   EpubPackage package = parsePackage(archive.read(*packageEntry, kMaxEpubPackageFileSize),
                                      packagePath, archive.name());
   // EPUB 2 has no dcterms:modified; the package's own time in the archive tells the same.
-  if (package.description.modified.empty() && packageEntry->written > 0)
+  if (package.description.modified.empty())
     package.description.modified = isoDayOf(packageEntry->written);
   refuseEncryptedText(archive, packagePath, package.spine);
 
