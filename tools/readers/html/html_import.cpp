@@ -338,18 +338,15 @@ void Survey::findStrandedHeadings() {
   for (std::size_t i = 1; i < documents.size(); ++i) {
     if (isNotes(i) && !isNotes(i - 1)) firstNotes.push_back(i);
   }
-  for (const std::size_t first : firstNotes) {
-    std::size_t before = first - 1;
-    while (shapes[before].onlyHeadings && before > 0 && !isNotes(before - 1)) {
-      plan.notesDocuments.insert(documents[before].path);
+  for (std::size_t before : firstNotes) {
+    while (before > 0 && shapes[before - 1].onlyHeadings && !isNotes(before - 1)) {
       --before;
-    }
-    if (shapes[before].onlyHeadings) {
       plan.notesDocuments.insert(documents[before].path);
-    } else if (shapes[before].endingHeading > 0 &&
-               !plan.contentsDocuments.contains(documents[before].path)) {
-      plan.strandedHeadings.emplace(documents[before].path, shapes[before].endingHeading);
     }
+    if (before == 0 || isNotes(before - 1)) continue;
+    const std::string& path = documents[before - 1].path;
+    if (shapes[before - 1].endingHeading > 0 && !plan.contentsDocuments.contains(path))
+      plan.strandedHeadings.emplace(path, shapes[before - 1].endingHeading);
   }
 }
 
