@@ -23,11 +23,8 @@ struct BookDescription {
   std::string date;  // as the book writes it: "2019", "2019-05-12T00:00:00Z", "весна 1931"
   // When the file itself was made, as an ISO date ("2027-01-02..."), or empty. Converters write
   // their own day as the date when the source has none, so a date on or after it is no year of
-  // the book's.
+  // the book's. Initialized, so that a description may be given without it.
   std::string modified{};
-  // What stands between the authors on their line, as the source joins them; empty for ", ".
-  // Both have initializers so that the description may be given without them.
-  std::string authorJoiner{};
 };
 
 }  // namespace vexo::tools

@@ -165,8 +165,8 @@ void addNickname(std::string_view utf8, std::vector<Person>& persons, std::strin
   }
 }
 
-std::vector<Person> personsOf(const std::vector<AuthorName>& authors, std::string_view joiner) {
-  const std::string between = joiner.empty() ? std::string(kCommaJoiner) : joinerOf(joiner);
+std::vector<Person> personsOf(const std::vector<AuthorName>& authors) {
+  const std::string between(kCommaJoiner);
   std::vector<Person> persons;
   for (const AuthorName& author : authors) {
     std::string first = deviceTextOfUtf8(joinedWords(nameWords(author.firstName)));
@@ -269,8 +269,8 @@ std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceTex
   return {std::string(trimmed(text.substr(0, cut))), fittedLine(text.substr(cut))};
 }
 
-std::string authorLine(const std::vector<AuthorName>& authors, std::string_view joiner) {
-  const std::vector<Person> persons = personsOf(authors, joiner);
+std::string authorLine(const std::vector<AuthorName>& authors) {
+  const std::vector<Person> persons = personsOf(authors);
   if (persons.empty()) return {};
   const auto joined = [&persons](std::size_t count, std::string Person::*form, bool commas) {
     std::string line = persons.front().*form;
@@ -297,8 +297,7 @@ std::string authorLine(const std::vector<AuthorName>& authors, std::string_view 
 }
 
 BookCaption captionOf(const BookDescription& description) {
-  return {deviceTextOfUtf8(description.title),
-          authorLine(description.authors, description.authorJoiner),
+  return {deviceTextOfUtf8(description.title), authorLine(description.authors),
           description.series.empty()
               ? deviceTextOfUtf8(dateNote(description.date, description.modified))
               : seriesLine(deviceTextOfUtf8(description.series),

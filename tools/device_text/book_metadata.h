@@ -35,10 +35,10 @@ std::string fittedLine(std::string_view deviceText);
 // A title over two lines: the first broken at a word, the rest fitted to the second.
 std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceText);
 
-// Every author, joined by `joiner` (UTF-8; empty for ", ") and as a name given whole joins its
-// people: "Лев Толстой", else shorter forms ("Л. Толстой", "Толстой", commas for the joiners)
+// Every author, joined by commas, and as a name given whole joins its people ("Ильф и Петров"):
+// "Лев Толстой", else shorter forms ("Л. Толстой", "Толстой", commas for a name's own joiners)
 // until all fit; only then are the last authors left out for " и др.". Device text.
-std::string authorLine(const std::vector<AuthorName>& authors, std::string_view joiner = {});
+std::string authorLine(const std::vector<AuthorName>& authors);
 
 // What the information lines show of a book, in device text, made from its description.
 struct BookCaption {

@@ -64,39 +64,35 @@ TEST(BookMetadata, TitlesSplitOverTwoLinesAtAWord) {
 TEST(BookMetadata, AuthorsShortenUntilTheyFit) {
   const struct {
     std::vector<tools::AuthorName> authors;
-    std::string joiner;
     std::string line;
   } cases[] = {
-      {{{"Лев", "Николаевич", "Толстой", ""}}, "", "Лев Толстой"},
-      {{{"Константин", "", "Паустовский", ""}}, "", "К. Паустовский"},
-      {{{"", "", "", "Аноним"}}, "", "Аноним"},
-      {{{"Ёжик", "", "", ""}}, "", "Ежик"},
-      {{}, "", ""},
+      {{{"Лев", "Николаевич", "Толстой", ""}}, "Лев Толстой"},
+      {{{"Константин", "", "Паустовский", ""}}, "К. Паустовский"},
+      {{{"", "", "", "Аноним"}}, "Аноним"},
+      {{{"Ёжик", "", "", ""}}, "Ежик"},
+      {{}, ""},
       // Every author is kept, by initials, then by surnames, before any is left out.
-      {{{"Лев", "", "Толстой", ""}, {"Иван", "", "Бунин", ""}}, "", "Толстой, Бунин"},
-      {{{"Raphaël", "", "Hertzog", ""}, {"Roland", "", "Mas", ""}}, "", "R. Hertzog, R. Mas"},
-      {{{"Илья", "", "Ильф", ""}, {"Евгений", "", "Петров", ""}}, "", "И. Ильф, Е. Петров"},
-      {{{"", "", "Ильф", ""}, {"", "", "Петров", ""}}, " и ", "Ильф и Петров"},
+      {{{"Лев", "", "Толстой", ""}, {"Иван", "", "Бунин", ""}}, "Толстой, Бунин"},
+      {{{"Raphaël", "", "Hertzog", ""}, {"Roland", "", "Mas", ""}}, "R. Hertzog, R. Mas"},
+      {{{"Илья", "", "Ильф", ""}, {"Евгений", "", "Петров", ""}}, "И. Ильф, Е. Петров"},
       {{{"Лев", "", "Толстой", ""},
         {"Иван", "", "Бунин", ""},
         {"Антон", "", "Чехов", ""},
         {"Максим", "", "Горький", ""}},
-       "",
        "Лев Толстой и др."},
       // A name given whole is taken apart where it joins its people.
-      {{{"", "", "", "Ильф и Петров"}}, "", "Ильф и Петров"},
-      {{{"", "", "", "Raphaël Hertzog and Roland Mas"}}, "", "R. Hertzog, R. Mas"},
-      {{{"", "", "", "Братья Стругацкие"}}, "", "Братья Стругацкие"},
-      {{{"", "", "", "Аркадий Стругацкий & Борис Стругацкий"}}, "", "А. Стругацкий и др."},
+      {{{"", "", "", "Ильф и Петров"}}, "Ильф и Петров"},
+      {{{"", "", "", "Илья Ильф и Евгений Петров"}}, "И. Ильф и Е. Петров"},
+      {{{"", "", "", "Raphaël Hertzog and Roland Mas"}}, "R. Hertzog, R. Mas"},
+      {{{"", "", "", "Братья Стругацкие"}}, "Братья Стругацкие"},
+      {{{"", "", "", "Аркадий Стругацкий & Борис Стругацкий"}}, "А. Стругацкий и др."},
       // An e-mail address is no author; the name beside it is.
-      {{{"", "", "", "Debian Developers <debian-devel@lists.debian.org>"}},
-       "",
-       "Debian Developers"},
-      {{{"", "", "", "debian-devel@lists.debian.org"}}, "", ""},
-      {{{"", "", "", "nobody@example.org"}, {"Лев", "", "Толстой", ""}}, "", "Лев Толстой"},
+      {{{"", "", "", "Debian Developers <debian-devel@lists.debian.org>"}}, "Debian Developers"},
+      {{{"", "", "", "debian-devel@lists.debian.org"}}, ""},
+      {{{"", "", "", "nobody@example.org"}, {"Лев", "", "Толстой", ""}}, "Лев Толстой"},
   };
   for (const auto& c : cases) {
-    const std::string line = tools::authorLine(c.authors, c.joiner);
+    const std::string line = tools::authorLine(c.authors);
     EXPECT_EQ(utf8(line), c.line) << c.line;
     EXPECT_TRUE(tools::fitsInfoLine(line)) << c.line;
   }
