@@ -1,7 +1,7 @@
 // The book tool's importers on any input: the first byte picks plain text, FB2, FB2 in a zip
 // archive, EPUB, HTML or RTF, the rest is the file. An importer may refuse its input only with
 // ImportError, and what it writes is device text: every byte a CR or a character the font has a
-// glyph for.
+// glyph for; the information lines made of what the book says of itself fit the library screen.
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "render/font.h"
+#include "tools/device_text/book_metadata.h"
 #include "tools/files/import_error.h"
 #include "tools/readers/epub/epub_import.h"
 #include "tools/readers/fb2/fb2_import.h"
@@ -45,6 +46,11 @@ const std::filesystem::path& archiveOf(std::span<const std::uint8_t> file) {
   return archivePath();
 }
 
+void checkLines(const tools::BookDescription& description) {
+  for (const std::string& line : tools::informationLines(tools::captionOf(description)))
+    check(tools::fitsInfoLine(line), "an information line does not fit the library screen");
+}
+
 void import(std::uint8_t format, std::span<const std::uint8_t> file,
             tools::DeviceTextWriter& writer) {
   const tools::ProgressCallback quiet = [](std::string_view, std::uint64_t, std::uint64_t) {};
@@ -57,8 +63,9 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
       const std::optional<tools::EncodingCorrection> correction = tools::xmlEncodingCorrection(
           [file]() { return std::make_unique<tools::MemorySource>(file); }, std::nullopt);
       tools::MemorySource source(file);
-      tools::importFb2(source, "book.fb2", file.size(), writer, quiet,
-                       correction ? correction->parserName.c_str() : nullptr);
+      checkLines(tools::importFb2(source, "book.fb2", file.size(), writer, quiet,
+                                  correction ? correction->parserName.c_str() : nullptr)
+                     .description);
       break;
     }
     case 2: {
@@ -67,7 +74,7 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
       break;
     }
     case 3:
-      tools::importEpub(archiveOf(file), writer, quiet);
+      checkLines(tools::importEpub(archiveOf(file), writer, quiet).description);
       break;
     case 5:
       tools::importRtf([file]() { return std::make_unique<tools::MemorySource>(file); },
@@ -77,7 +84,8 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
       const tools::MarkupDocument document{
           "book.html", [file]() { return std::make_unique<tools::MemorySource>(file); },
           file.size()};
-      tools::importMarkupDocuments({document}, std::nullopt, "book.html", writer, quiet);
+      checkLines(tools::importMarkupDocuments({document}, std::nullopt, "book.html", writer, quiet)
+                     .description);
       break;
     }
   }

@@ -491,6 +491,16 @@ void writeEpubSeeds(const Corpus& corpus) {
                             {"OEBPS/Styles/style.css", "p { margin: 0 }"}})));
 }
 
+// Books as pandoc, calibre and Sphinx make them: their dates, authors, navigation, inline table
+// of contents and notes split into documents of their own.
+void writeMadeBookSeeds(const Corpus& corpus) {
+  const std::filesystem::path fixtures =
+      std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures/metadata";
+  for (const char* book : {"pandoc-epub2-two-creators", "calibre-fb2-notes", "sphinx-navigation"})
+    corpus.write("importer", std::string("epub-") + book,
+                 withFormat(3, test::readBytes(fixtures / (std::string(book) + ".epub"))));
+}
+
 void writeImporterSeeds(const Corpus& corpus) {
   // "Привет, мир! Это «книга» — ёж." in UTF-8, then as code page 1251 prose.
   const std::string utf8 =
@@ -546,6 +556,7 @@ void writeImporterSeeds(const Corpus& corpus) {
           1, bytesOf(test::encodedIn(
                  "CP1251", common::decodeUtf8("<?xml version=\"1.0\"?>\n" + russianFb2).value()))));
   writeEpubSeeds(corpus);
+  writeMadeBookSeeds(corpus);
   const std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"windows-1251\"><title>Зима</title>"
       "<style>p{}</style></head><body><h1>Зима</h1><p>Лед&nbsp;&mdash; <b>крепок</b><a "

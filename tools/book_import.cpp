@@ -1,6 +1,7 @@
 #include "tools/book_import.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -129,6 +130,16 @@ const FormatRow& rowOf(BookFormat format) {
   throw std::logic_error("a book format without a row");
 }
 
+// The file's last modification, in seconds since 1970; -1 when it cannot be told.
+std::int64_t fileTimeOf(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+  if (error) return -1;
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::file_clock::to_sys(time).time_since_epoch())
+      .count();
+}
+
 std::string fileStart(const std::filesystem::path& path) {
   FileSource source(path);
   std::string start(kSniffSize, '\0');
@@ -239,7 +250,13 @@ ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& 
     throw ImportError(path.string() + " holds no letter the reader's font can show, only " +
                       describeBlocks(book.unmapped));
   }
-  book.caption = captionOf(reading.description);
+  BookDescription description = reading.description;
+  // A date later than the file's own time is no more the book's than its converter's day is.
+  const std::string fileDay = isoDayOf(fileTimeOf(path));
+  if (!fileDay.empty() &&
+      (description.modified.empty() || fileDay < description.modified.substr(0, fileDay.size())))
+    description.modified = fileDay;
+  book.caption = captionOf(description);
   // A book that does not name itself is named by its file, as a text file is.
   if (book.caption.title.empty()) {
     const BookCaption named = captionOf(file.named);

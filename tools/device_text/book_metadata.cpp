@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 
@@ -40,6 +41,28 @@ std::string_view withoutTrailingSeparators(std::string_view text) {
   return text;
 }
 
+// Where a line may end: before a space, or after a hyphen within a word ("developers-").
+bool breaksAt(std::string_view text, std::size_t at) {
+  if (at == 0 || at >= text.size()) return false;
+  if (text[at] == ' ') return true;
+  return text[at - 1] == '-' && at >= 2 && text[at - 2] != ' ' && text[at] != '-';
+}
+
+std::size_t nextBreak(std::string_view text, std::size_t from) {
+  for (std::size_t at = from; at < text.size(); ++at) {
+    if (breaksAt(text, at)) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The last place a line may end at or before `limit`.
+std::size_t lastBreakWithin(std::string_view text, std::size_t limit) {
+  for (std::size_t at = std::min(limit, text.size()); at > 0; --at) {
+    if (breaksAt(text, at)) return at;
+  }
+  return std::string_view::npos;
+}
+
 // Part of a name that may be UTF-8 or, from an old system, code page 1251.
 std::string utf8OfName(std::string_view name) {
   if (common::decodeUtf8(name)) return std::string(name);
@@ -64,6 +87,128 @@ std::string seriesLine(const std::string& name, const std::string& number) {
   return cut.empty() ? fittedLine(name + suffix) : cut + "..." + suffix;
 }
 
+// What may stand between the names of a name given whole that names several people.
+constexpr std::string_view kJoiners[] = {" и ", " and ", " & ", "; ", ", "};
+constexpr std::string_view kCommaJoiner = ", ";
+
+// One person on the author line, in device text, in the forms it takes, longest first.
+struct Person {
+  std::string whole;       // "Лев Толстой", or a name as it is written
+  std::string initialled;  // "Л. Толстой"
+  std::string last;        // "Толстой"
+  std::string joiner;      // what stands before it on the line
+};
+
+// The words of a name, e-mail addresses left out: "Debian Developers <debian@lists.org>" is the
+// name of an organisation followed by its address.
+std::vector<std::string> nameWords(std::string_view utf8) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const std::size_t end = std::min(utf8.find(' ', at), utf8.size());
+    const std::string_view word = utf8.substr(at, end - at);
+    if (!word.empty() && word.find('@') == std::string_view::npos) words.emplace_back(word);
+    at = end + 1;
+  }
+  return words;
+}
+
+// A joiner in device text, its spaces kept, which device text of its own would tidy away.
+std::string joinerOf(std::string_view utf8) {
+  const std::string_view core = trimmed(utf8);
+  const std::string prefix = utf8.starts_with(' ') && !core.empty() ? " " : "";
+  const std::string suffix = utf8.ends_with(' ') ? " " : "";
+  return prefix + deviceTextOfUtf8(core) + suffix;
+}
+
+std::string joinedWords(const std::vector<std::string>& words) {
+  std::string joined;
+  for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+  return joined;
+}
+
+std::optional<Person> personOf(const std::string& given, const std::string& last) {
+  if (last.empty()) return std::nullopt;
+  Person person;
+  person.last = last;
+  person.whole = given.empty() ? last : given + " " + last;
+  person.initialled = given.empty() ? last : given.substr(0, 1) + ". " + last;
+  return person;
+}
+
+// A name given whole: as it is written, each of the people it names in turn.
+void addNickname(std::string_view utf8, std::vector<Person>& persons, std::string joiner) {
+  while (true) {
+    std::size_t at = std::string_view::npos;
+    std::string_view next;
+    for (const std::string_view candidate : kJoiners) {
+      const std::size_t found = utf8.find(candidate);
+      if (found < at) {
+        at = found;
+        next = candidate;
+      }
+    }
+    const std::vector<std::string> words = nameWords(utf8.substr(0, at));
+    if (!words.empty()) {
+      std::vector<std::string> given(words.begin(), words.end() - 1);
+      std::optional<Person> person =
+          personOf(deviceTextOfUtf8(joinedWords(given)), deviceTextOfUtf8(words.back()));
+      if (person) {
+        person->whole = deviceTextOfUtf8(joinedWords(words));
+        person->joiner = persons.empty() ? "" : joiner;
+        persons.push_back(std::move(*person));
+      }
+    }
+    if (!persons.empty()) joiner = joinerOf(next);
+    if (at == std::string_view::npos) return;
+    utf8.remove_prefix(at + next.size());
+  }
+}
+
+std::vector<Person> personsOf(const std::vector<AuthorName>& authors) {
+  const std::string between(kCommaJoiner);
+  std::vector<Person> persons;
+  for (const AuthorName& author : authors) {
+    std::string first = deviceTextOfUtf8(joinedWords(nameWords(author.firstName)));
+    std::string last = deviceTextOfUtf8(joinedWords(nameWords(author.lastName)));
+    if (last.empty()) std::swap(first, last);
+    std::optional<Person> person = personOf(first, last);
+    if (!person) {
+      addNickname(author.nickname, persons, between);
+      continue;
+    }
+    person->joiner = persons.empty() ? "" : between;
+    persons.push_back(std::move(*person));
+  }
+  return persons;
+}
+
+bool isDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "2019" and "2019-05-12T..." by how much they say: a year, or a day ("2019-05-12").
+std::string_view isoPrefix(std::string_view date) {
+  if (date.size() < 4 || !isDigits(date.substr(0, 4)) || (date.size() > 4 && date[4] != '-'))
+    return {};
+  const bool day = date.size() >= 10 && isDigits(date.substr(5, 2)) && date[7] == '-' &&
+                   isDigits(date.substr(8, 2));
+  return date.substr(0, day ? 10 : 4);
+}
+
+// The date as the fourth line shows it: an ISO date as its year, unless it is the day the file
+// was made or later, which is the converter's day and not the book's.
+std::string dateNote(std::string_view date, std::string_view modified) {
+  const std::string_view written = isoPrefix(trimmed(date));
+  if (written.empty()) return std::string(trimmed(date));
+  const std::string_view made = isoPrefix(trimmed(modified));
+  if (!made.empty()) {
+    const bool days = written.size() == 10 && made.size() == 10;
+    if (days ? written >= made : written.substr(0, 4) > made.substr(0, 4)) return {};
+  }
+  return std::string(written.substr(0, 4));
+}
 }  // namespace
 
 std::int32_t deviceTextWidth(std::string_view deviceText) {
@@ -105,8 +250,8 @@ std::string fittedLine(std::string_view deviceText) {
   const std::size_t n = fittingLength(text, kEllipsis);
   std::string_view cut = text.substr(0, n);
   // A word boundary in the second half of what fits is a better place to cut.
-  const std::size_t space = cut.rfind(' ');
-  if (space != std::string_view::npos && space >= n / 2) cut = cut.substr(0, space);
+  const std::size_t boundary = lastBreakWithin(text, n);
+  if (boundary != std::string_view::npos && boundary >= n / 2) cut = cut.substr(0, boundary);
   return std::string(withoutTrailingSeparators(cut)) + std::string(kEllipsis);
 }
 
@@ -114,53 +259,68 @@ std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceTex
   const std::string_view text = trimmed(deviceText);
   if (fitsInfoLine(text)) return {std::string(text), ""};
   std::size_t cut = std::string_view::npos;
-  for (std::size_t space = text.find(' '); space != std::string_view::npos;
-       space = text.find(' ', space + 1)) {
-    if (!fitsInfoLine(trimmed(text.substr(0, space)))) break;
-    cut = space;
+  for (std::size_t at = nextBreak(text, 0); at != std::string_view::npos;
+       at = nextBreak(text, at + 1)) {
+    if (!fitsInfoLine(trimmed(text.substr(0, at)))) break;
+    cut = at;
   }
+  // Only a word longer than a line is broken inside.
   if (cut == std::string_view::npos) cut = fittingLength(text, "");
   return {std::string(trimmed(text.substr(0, cut))), fittedLine(text.substr(cut))};
 }
 
 std::string authorLine(const std::vector<AuthorName>& authors) {
-  if (authors.empty()) return {};
-  const AuthorName& author = authors.front();
-  const std::string first = deviceTextOfUtf8(author.firstName);
-  const std::string last = deviceTextOfUtf8(author.lastName);
-  std::vector<std::string> forms;
-  if (!first.empty() && !last.empty()) {
-    forms.push_back(first + " " + last);
-    forms.push_back(first.substr(0, 1) + ". " + last);
-  }
-  if (!last.empty()) forms.push_back(last);
-  if (last.empty() && !first.empty()) forms.push_back(first);
-  if (forms.empty()) forms.push_back(deviceTextOfUtf8(author.nickname));
-  std::string line;
-  for (const std::string& form : forms) {
-    if (fitsInfoLine(form)) {
-      line = form;
-      break;
+  const std::vector<Person> persons = personsOf(authors);
+  if (persons.empty()) return {};
+  const auto joined = [&persons](std::size_t count, std::string Person::*form, bool commas) {
+    std::string line = persons.front().*form;
+    for (std::size_t i = 1; i < count; ++i)
+      line += (commas ? std::string(kCommaJoiner) : persons[i].joiner) + persons[i].*form;
+    return line;
+  };
+  // Every author, initials before surnames alone, the source's joiners before shorter commas.
+  for (std::string Person::*form : {&Person::whole, &Person::initialled, &Person::last}) {
+    for (const bool commas : {false, true}) {
+      const std::string line = joined(persons.size(), form, commas);
+      if (fitsInfoLine(line)) return line;
     }
   }
-  if (line.empty()) line = fittedLine(forms.back());
-  if (authors.size() > 1) {
-    const std::string more = line + " " + deviceTextOfUtf8("и др.");
-    if (fitsInfoLine(more)) line = more;
+  // Only then are authors left out, as few as may be.
+  const std::string more = " " + deviceTextOfUtf8("и др.");
+  for (std::size_t count = persons.size() - 1; count > 0; --count) {
+    for (std::string Person::*form : {&Person::whole, &Person::initialled, &Person::last}) {
+      const std::string line = joined(count, form, false) + more;
+      if (fitsInfoLine(line)) return line;
+    }
   }
-  return line;
+  return fittedLine(persons.front().last);
 }
 
 BookCaption captionOf(const BookDescription& description) {
   return {deviceTextOfUtf8(description.title), authorLine(description.authors),
-          description.series.empty() ? deviceTextOfUtf8(description.date)
-                                     : seriesLine(deviceTextOfUtf8(description.series),
-                                                  deviceTextOfUtf8(description.seriesNumber))};
+          description.series.empty()
+              ? deviceTextOfUtf8(dateNote(description.date, description.modified))
+              : seriesLine(deviceTextOfUtf8(description.series),
+                           deviceTextOfUtf8(description.seriesNumber))};
 }
 
 std::array<std::string, 4> informationLines(const BookCaption& caption) {
   auto [line1, line2] = splitOverTwoLines(caption.title);
   return {line1, line2, fittedLine(caption.author), fittedLine(caption.note)};
+}
+
+std::string isoDayOf(std::int64_t secondsSince1970) {
+  // Days of years 1970 to 9999 only, which the calendar's arithmetic takes without overflow.
+  constexpr std::int64_t kEndOf9999 = 253402300799;
+  if (secondsSince1970 < 0 || secondsSince1970 > kEndOf9999) return {};
+  const std::chrono::year_month_day date(std::chrono::floor<std::chrono::days>(
+      std::chrono::sys_seconds(std::chrono::seconds(secondsSince1970))));
+  const auto twoDigits = [](unsigned n) {
+    return std::string{static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+  };
+  return std::to_string(static_cast<int>(date.year())) + "-" +
+         twoDigits(static_cast<unsigned>(date.month())) + "-" +
+         twoDigits(static_cast<unsigned>(date.day()));
 }
 
 std::string idSlugOf(std::string_view deviceText) {

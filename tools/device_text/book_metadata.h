@@ -35,8 +35,9 @@ std::string fittedLine(std::string_view deviceText);
 // A title over two lines: the first broken at a word, the rest fitted to the second.
 std::pair<std::string, std::string> splitOverTwoLines(std::string_view deviceText);
 
-// "Лев Толстой", or shorter forms ("Л. Толстой", "Толстой") until it fits; " и др." follows
-// when there are more authors and room for it. Device text.
+// Every author, joined by commas, and as a name given whole joins its people ("Ильф и Петров"):
+// "Лев Толстой", else shorter forms ("Л. Толстой", "Толстой", commas for a name's own joiners)
+// until all fit; only then are the last authors left out for " и др.". Device text.
 std::string authorLine(const std::vector<AuthorName>& authors);
 
 // What the information lines show of a book, in device text, made from its description.
@@ -49,6 +50,10 @@ BookCaption captionOf(const BookDescription& description);
 
 // The four lines: the title over lines 1 and 2, the author on line 3, the note on line 4.
 std::array<std::string, 4> informationLines(const BookCaption& caption);
+
+// The day of a time given in seconds since 1970, as an ISO date ("2027-01-02"), for
+// BookDescription::modified; empty for a time before 1970 or after 9999.
+std::string isoDayOf(std::int64_t secondsSince1970);
 
 // A short ASCII id from a title in device text: letters and digits, Cyrillic transliterated,
 // at most 9 bytes; "book" when nothing is left.

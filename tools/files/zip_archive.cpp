@@ -62,7 +62,8 @@ ZipArchive::ZipArchive(const std::filesystem::path& path) : name_(path.string())
     if ((stat.valid & needed) != needed) continue;
     const bool encrypted =
         (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE;
-    entries_.push_back({index, stat.name, stat.size, stat.comp_size, encrypted});
+    const std::int64_t written = (stat.valid & ZIP_STAT_MTIME) ? stat.mtime : -1;
+    entries_.push_back({index, stat.name, stat.size, stat.comp_size, encrypted, written});
   }
 }
 

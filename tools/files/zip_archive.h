@@ -25,9 +25,10 @@ inline bool isZipArchiveStart(std::string_view start) { return start.starts_with
 struct ZipEntry {
   std::uint64_t index;
   std::string name;
-  std::uint64_t size;        // unpacked, as declared
-  std::uint64_t packedSize;  // as declared
-  bool encrypted;            // with a password
+  std::uint64_t size;         // unpacked, as declared
+  std::uint64_t packedSize;   // as declared
+  bool encrypted;             // with a password
+  std::int64_t written = -1;  // when, in seconds since 1970; -1 when the archive does not say
 };
 
 class ZipArchive {

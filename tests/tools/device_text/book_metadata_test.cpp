@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -47,6 +48,10 @@ TEST(BookMetadata, TitlesSplitOverTwoLinesAtAWord) {
       {"Зимовка на мысе Тихом", "Зимовка на мысе", "Тихом"},
       {"Зимовка на мысе Тихом и другие рассказы", "Зимовка на мысе", "Тихом и другие..."},
       {"Достопримечательности", "Достопримечательн", "ости"},
+      // At a hyphen when no space will do, the hyphen kept on the first line.
+      {"developers-reference", "developers-", "reference"},
+      {"Debian New Maintainers' Guide", "Debian New", "Maintainers' Guide"},
+      {"Северо-западный ветер", "Северо-западный", "ветер"},
   };
   for (const auto& c : cases) {
     const auto [line1, line2] = tools::splitOverTwoLines(test::cp1251(c.title));
@@ -63,12 +68,66 @@ TEST(BookMetadata, AuthorsShortenUntilTheyFit) {
   } cases[] = {
       {{{"Лев", "Николаевич", "Толстой", ""}}, "Лев Толстой"},
       {{{"Константин", "", "Паустовский", ""}}, "К. Паустовский"},
-      {{{"Лев", "", "Толстой", ""}, {"Иван", "", "Бунин", ""}}, "Лев Толстой и др."},
       {{{"", "", "", "Аноним"}}, "Аноним"},
       {{{"Ёжик", "", "", ""}}, "Ежик"},
       {{}, ""},
+      // Every author is kept, by initials, then by surnames, before any is left out.
+      {{{"Лев", "", "Толстой", ""}, {"Иван", "", "Бунин", ""}}, "Толстой, Бунин"},
+      {{{"Raphaël", "", "Hertzog", ""}, {"Roland", "", "Mas", ""}}, "R. Hertzog, R. Mas"},
+      {{{"Илья", "", "Ильф", ""}, {"Евгений", "", "Петров", ""}}, "И. Ильф, Е. Петров"},
+      {{{"Лев", "", "Толстой", ""},
+        {"Иван", "", "Бунин", ""},
+        {"Антон", "", "Чехов", ""},
+        {"Максим", "", "Горький", ""}},
+       "Лев Толстой и др."},
+      // A name given whole is taken apart where it joins its people.
+      {{{"", "", "", "Ильф и Петров"}}, "Ильф и Петров"},
+      {{{"", "", "", "Илья Ильф и Евгений Петров"}}, "И. Ильф и Е. Петров"},
+      {{{"", "", "", "Raphaël Hertzog and Roland Mas"}}, "R. Hertzog, R. Mas"},
+      {{{"", "", "", "Братья Стругацкие"}}, "Братья Стругацкие"},
+      {{{"", "", "", "Аркадий Стругацкий & Борис Стругацкий"}}, "А. Стругацкий и др."},
+      // An e-mail address is no author; the name beside it is.
+      {{{"", "", "", "Debian Developers <debian-devel@lists.debian.org>"}}, "Debian Developers"},
+      {{{"", "", "", "debian-devel@lists.debian.org"}}, ""},
+      {{{"", "", "", "nobody@example.org"}, {"Лев", "", "Толстой", ""}}, "Лев Толстой"},
   };
-  for (const auto& c : cases) EXPECT_EQ(utf8(tools::authorLine(c.authors)), c.line) << c.line;
+  for (const auto& c : cases) {
+    const std::string line = tools::authorLine(c.authors);
+    EXPECT_EQ(utf8(line), c.line) << c.line;
+    EXPECT_TRUE(tools::fitsInfoLine(line)) << c.line;
+  }
+}
+
+TEST(BookMetadata, ADateIsAYearOnlyBeforeTheFileWasMade) {
+  const struct {
+    std::string date, modified;
+    std::string note;
+  } cases[] = {
+      {"2019-05-12T00:00:00+00:00", "2020-01-01T12:00:00Z", "2019"},
+      {"1869", "", "1869"},
+      {"весна 1931", "2020-01-01", "весна 1931"},
+      // pandoc's day of conversion: EPUB 3's dcterms:modified, EPUB 2's time in the archive.
+      {"2027-01-02T14:09:23Z", "2027-01-02T14:09:23Z", ""},
+      {"2027-01-02T14:09:24Z", "2027-01-02", ""},
+      // Later than the file itself.
+      {"2030-06-01", "2027-01-02", ""},
+      {"2030", "2027-01-02", ""},
+      // A year alone may be that of a file made later in the year.
+      {"2027", "2027-01-02", "2027"},
+  };
+  for (const auto& c : cases) {
+    tools::BookDescription description{"Книга", {}, "", "", c.date};
+    description.modified = c.modified;
+    EXPECT_EQ(utf8(tools::captionOf(description).note), c.note) << c.date << " " << c.modified;
+  }
+}
+
+TEST(BookMetadata, TheDayOfATime) {
+  EXPECT_EQ(tools::isoDayOf(0), "1970-01-01");
+  EXPECT_EQ(tools::isoDayOf(1577880000), "2020-01-01");
+  EXPECT_EQ(tools::isoDayOf(1798761599), "2026-12-31");  // its last second
+  EXPECT_EQ(tools::isoDayOf(-1), "");
+  EXPECT_EQ(tools::isoDayOf(INT64_MAX), "");
 }
 
 TEST(BookMetadata, TheFourLinesAreMadeFromTheDescription) {
@@ -83,7 +142,7 @@ TEST(BookMetadata, TheFourLinesAreMadeFromTheDescription) {
         "Собрание сочинений в двадцати томах",
         "12",
         ""},
-       {"Очень длинное", "название книги...", "Александр Пушкин", "Собрание соч... #12"}},
+       {"Очень длинное", "название книги...", "А. Пушкин, Другой", "Собрание соч... #12"}},
       {{"", {{"", "", "", "аноним"}}, "", "", "2001"}, {"", "", "аноним", "2001"}},
       {{"Т", {}, "Серия", "", "1999"}, {"Т", "", "", "Серия"}},
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tools/device_text/book_metadata.h"
 #include "tools/files/import_error.h"
 #include "tools/files/input_limits.h"
 #include "tools/files/zip_archive.h"
@@ -61,8 +62,11 @@ EpubImport importEpub(const std::filesystem::path& path, DeviceTextWriter& write
   if (!packageEntry) {
     archive.fail("is a damaged EPUB book: it holds no package document " + packagePath);
   }
-  const EpubPackage package = parsePackage(archive.read(*packageEntry, kMaxEpubPackageFileSize),
-                                           packagePath, archive.name());
+  EpubPackage package = parsePackage(archive.read(*packageEntry, kMaxEpubPackageFileSize),
+                                     packagePath, archive.name());
+  // EPUB 2 has no dcterms:modified; the package's own time in the archive tells the same.
+  if (package.description.modified.empty())
+    package.description.modified = isoDayOf(packageEntry->written);
   refuseEncryptedText(archive, packagePath, package.spine);
 
   std::vector<MarkupDocument> documents;

@@ -175,16 +175,29 @@ AuthorName sortedName(std::string_view name) {
   return author;
 }
 
+// Whether a creator names more than one person ("Ильф и Петров") or holds an e-mail address:
+// such a name is kept whole, for the author line to take apart.
+bool isCompoundName(std::string_view display) {
+  for (const std::string_view joiner : {" и ", " and ", " & ", ";", "@"}) {
+    if (display.find(joiner) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // A creator as the package names it ("Лев Николаевич Толстой") and sorts it ("Толстой, Лев
 // Николаевич"): the sorted form splits the name when it is the same name.
 AuthorName authorNamed(const std::string& display, const std::string& fileAs) {
+  AuthorName author;
+  if (isCompoundName(display)) {
+    author.nickname = display;
+    return author;
+  }
   const std::vector<std::string> words = wordsOf(display);
   if (fileAs.find(',') != std::string::npos) {
     const AuthorName sorted = sortedName(fileAs);
     if (std::find(words.begin(), words.end(), sorted.lastName) != words.end()) return sorted;
   }
   if (display.find(',') != std::string::npos) return sortedName(display);
-  AuthorName author;
   if (words.size() == 1) author.lastName = words.front();
   if (words.size() >= 2) {
     author.firstName = words.front();
@@ -197,15 +210,10 @@ AuthorName authorNamed(const std::string& display, const std::string& fileAs) {
   return author;
 }
 
-// "2019-05-12T21:00:00+00:00" is 2019; calibre's 0101 stands for no date.
+// The date as written, but calibre's 0101 stands for no date.
 std::string dateOf(const std::string& date) {
-  const bool iso =
-      date.size() >= 4 &&
-      std::all_of(date.begin(), date.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }) &&
-      (date.size() == 4 || date[4] == '-');
-  if (!iso) return date;
-  const std::string year = date.substr(0, 4);
-  return year == kUnknownYear ? std::string() : year;
+  return date.starts_with(kUnknownYear) && (date.size() == 4 || date[4] == '-') ? std::string()
+                                                                                : date;
 }
 
 // "2.0" is 2, "1.50" is 1.5.
@@ -245,7 +253,7 @@ void describeAuthors(const xmlNode* metadata, const Refinements& refinements,
     std::string fileAs = attribute(node, "file-as");
     if (fileAs.empty()) fileAs = refinement(refinements, id, "file-as").value_or("");
     const AuthorName author = authorNamed(textOf(node), fileAs);
-    if (author.lastName.empty() && author.firstName.empty()) return;
+    if (author.lastName.empty() && author.firstName.empty() && author.nickname.empty()) return;
     (role.empty() || common::asciiLowered(role) == "aut" ? authors : others).push_back(author);
   });
   description.authors = authors.empty() ? others : authors;
@@ -253,6 +261,8 @@ void describeAuthors(const xmlNode* metadata, const Refinements& refinements,
 
 void describeDate(const xmlNode* metadata, BookDescription& description) {
   forEachElement(metadata, [&](const xmlNode* node) {
+    if (localName(node) == "meta" && attribute(node, "property") == "dcterms:modified")
+      description.modified = textOf(node);
     if (localName(node) != "date" || !description.date.empty()) return;
     const std::string event = common::asciiLowered(attribute(node, "event"));
     if (event.empty() || event.find("publication") != std::string::npos)

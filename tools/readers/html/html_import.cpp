@@ -188,10 +188,13 @@ Traits traitsOf(std::string_view name, const HtmlAttributes& attributes) {
   traits.reference =
       traits.role == Role::Link && (hasToken(type, "noteref") || hasToken(role, "doc-noteref") ||
                                     hasToken(classes, "footnote-ref"));
+  // Ways about the book are no part of it: <nav>, blocks of role "navigation", and the bars and
+  // sidebar of Sphinx's pages, which older Sphinx marks by class alone.
+  const bool navigation = local == "nav" || hasToken(role, "navigation") ||
+                          (local == "div" && hasAnyToken(classes, {"related", "sphinxsidebar"}));
   const bool hidden = attributes.value("hidden").has_value() ||
                       hidesItself(attributes.value("style").value_or("")) ||
-                      hasToken(type, "pagebreak") || hasToken(role, "doc-pagebreak") ||
-                      (local == "nav" && hasAnyToken(type, {"landmarks", "page-list"}));
+                      hasToken(type, "pagebreak") || hasToken(role, "doc-pagebreak") || navigation;
   if (hidden) traits.block = Block::Skipped;
   return traits;
 }
@@ -231,6 +234,11 @@ struct NotesPlan {
   std::set<std::string> markedNotes;                       // "path#id" of notes marked as such
   std::map<std::string, std::u32string> referenceMarkers;  // what refers to "path#id"
   std::set<std::string> referenceIds;  // "path#id" of references, which notes link back to
+  // Tables of contents within the book, pages of links to its documents: left out.
+  std::set<std::string> contentsDocuments;
+  // A heading that ends a document, the count of headings before it included, when it is the
+  // title of notes that a converter split off into the documents after.
+  std::map<std::string, std::size_t> strandedHeadings;
 
   bool isNote(const std::string& key) const {
     return markedNotes.contains(key) || referenceMarkers.contains(key);
@@ -260,6 +268,14 @@ struct SurveyedLink {
   bool afterText;       // in its paragraph
 };
 
+// What a document holds, beside its notes and references.
+struct DocumentShape {
+  bool onlyLinks = false;     // its text, headings aside, is that of links to the book's documents
+  bool onlyHeadings = false;  // its only text is in headings
+  // The count of headings up to the one that ends it with nothing after, else 0.
+  std::size_t endingHeading = 0;
+};
+
 // Carries what the first reading finds into the plan.
 struct Survey {
   const std::vector<MarkupDocument>& documents;
@@ -267,8 +283,21 @@ struct Survey {
   NotesPlan plan;
   std::deque<SurveyedLink> links;
   std::set<std::string> chapterAnchors;  // ids on headings or before a document's first text
+  // The marker a heading's text makes, by "path#id": converters give each note a document whose
+  // heading is its marker.
+  std::map<std::string, std::u32string> headingMarkers;
+  std::vector<DocumentShape> shapes;  // in the documents' order
 
   void decide();
+
+ private:
+  bool leadsToChapter(const std::string& key, std::u32string_view marker) const {
+    if (!chapterAnchors.contains(key)) return false;
+    const auto heading = headingMarkers.find(key);
+    return heading == headingMarkers.end() || heading->second != marker;
+  }
+  void findContents();
+  void findStrandedHeadings();
 };
 
 void Survey::decide() {
@@ -278,11 +307,46 @@ void Survey::decide() {
     const bool certain = link.marked || plan.markedNotes.contains(key);
     // A number at the start of a paragraph is a note's own marker, leading back.
     if (!certain && (!link.afterText || !link.strict)) continue;
-    // A link to a heading or a document's start leads to a chapter, not a note.
-    if (!certain && chapterAnchors.contains(key)) continue;
+    // A link to a heading or a document's start leads to a chapter, not a note, unless the
+    // heading is the link's marker again.
+    if (!certain && leadsToChapter(key, link.core)) continue;
     plan.referenceMarkers.emplace(key, link.core);
     if (!link.id.empty()) plan.referenceIds.insert(keyOf(documents[link.from].path, link.id));
     if (link.to > link.from && !link.fragment.empty()) plan.notesDocuments.insert(target);
+  }
+  findContents();
+  findStrandedHeadings();
+}
+
+// A page of nothing but links into other documents of the book is a table of contents, such as
+// the one calibre puts first in the books it converts.
+void Survey::findContents() {
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const std::string& path = documents[i].path;
+    if (shapes[i].onlyLinks && !plan.notesDocuments.contains(path))
+      plan.contentsDocuments.insert(path);
+  }
+}
+
+// calibre splits a book's notes into documents of their own, leaving their heading behind at the
+// end of the document before, or in a document of its own: that heading goes with the notes.
+void Survey::findStrandedHeadings() {
+  const auto isNotes = [this](std::size_t i) {
+    return plan.notesDocuments.contains(documents[i].path);
+  };
+  std::vector<std::size_t> firstNotes;
+  for (std::size_t i = 1; i < documents.size(); ++i) {
+    if (isNotes(i) && !isNotes(i - 1)) firstNotes.push_back(i);
+  }
+  for (std::size_t before : firstNotes) {
+    while (before > 0 && shapes[before - 1].onlyHeadings && !isNotes(before - 1)) {
+      --before;
+      plan.notesDocuments.insert(documents[before].path);
+    }
+    if (before == 0 || isNotes(before - 1)) continue;
+    const std::string& path = documents[before - 1].path;
+    if (shapes[before - 1].endingHeading > 0 && !plan.contentsDocuments.contains(path))
+      plan.strandedHeadings.emplace(path, shapes[before - 1].endingHeading);
   }
 }
 
@@ -294,11 +358,15 @@ class SurveyReader final : public HtmlHandler {
   void startElement(std::string_view name, const HtmlAttributes& attributes) override;
   void endElement(std::string_view name) override;
   void characters(std::string_view utf8) override;
+  // What the document holds, once it is read.
+  DocumentShape shape() const;
 
  private:
   struct Frame {
     bool block = false;
     std::string id;  // of an inline element, which a reference inside may stand for
+    bool heading = false;
+    bool bookLink = false;  // a link to a document of the book
   };
 
   bool roomFor(std::size_t entries) const { return entries < kMaxNoteReferences; }
@@ -313,14 +381,45 @@ class SurveyReader final : public HtmlHandler {
   std::optional<SurveyedLink> link_;
   std::size_t linkFrame_ = 0;
   std::u32string linkText_;
+  int openHeadings_ = 0;
+  int openBookLinks_ = 0;
+  bool textOutsideLinks_ = false;  // headings aside
+  bool textOutsideHeadings_ = false;
+  bool linksElsewhere_ = false;    // to other documents of the book
+  std::size_t headings_ = 0;       // met so far, skipped ones too
+  std::size_t lastHeading_ = 0;    // the count at the last one shown
+  bool textSinceHeading_ = false;  // outside it
+  bool lastHeadingHasText_ = false;
+  std::string headingKey_;  // "path#id" of the open heading, while its text is kept
+  std::u32string headingText_;
 };
+
+DocumentShape SurveyReader::shape() const {
+  DocumentShape shape;
+  shape.onlyLinks = linksElsewhere_ && !textOutsideLinks_;
+  shape.onlyHeadings = documentHasText_ && !textOutsideHeadings_;
+  if (lastHeading_ > 0 && lastHeadingHasText_ && !textSinceHeading_)
+    shape.endingHeading = lastHeading_;
+  return shape;
+}
 
 void SurveyReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
   refuseDeepNesting(frames_.depth(), name_);
   const Traits traits = traitsOf(name, attributes);
-  if (!frames_.open(traits.block == Block::Skipped, {traits.block != Block::Inline, {}})) return;
+  const bool heading = traits.role == Role::Heading;
+  if (heading) ++headings_;
+  if (!frames_.open(traits.block == Block::Skipped, {traits.block != Block::Inline, {}, heading}))
+    return;
   Frame& frame = frames_.innermost();
   if (frame.block) blockHasText_ = false;
+  if (heading) {
+    ++openHeadings_;
+    lastHeading_ = headings_;
+    lastHeadingHasText_ = false;
+    textSinceHeading_ = false;
+    headingKey_ = traits.id.empty() ? std::string() : keyOf(document_.path, traits.id);
+    headingText_.clear();
+  }
   NotesPlan& plan = survey_.plan;
   if (!traits.id.empty()) {
     const std::string key = keyOf(document_.path, traits.id);
@@ -338,11 +437,15 @@ void SurveyReader::startElement(std::string_view name, const HtmlAttributes& att
       plan.documentsWithNotes.insert(document_.path);
     }
   }
-  if (traits.role != Role::Link || link_ || !roomFor(survey_.links.size())) return;
+  if (traits.role != Role::Link) return;
   std::optional<BookReference> target = resolveBookReference(document_.path, traits.href);
   if (!target) return;
   const auto to = survey_.order.find(target->path);
   if (to == survey_.order.end()) return;  // not a document of the book
+  frame.bookLink = true;
+  ++openBookLinks_;
+  if (to->second != index_) linksElsewhere_ = true;
+  if (link_ || !roomFor(survey_.links.size())) return;
   std::string id(traits.id);
   if (id.empty() && frames_.depth() >= 2) id = frames_.at(frames_.depth() - 2).id;
   link_ = SurveyedLink{static_cast<std::uint32_t>(index_),
@@ -361,6 +464,13 @@ void SurveyReader::endElement(std::string_view) {
   const std::optional<Frame> frame = frames_.close();
   if (!frame) return;
   if (frame->block) blockHasText_ = false;
+  if (frame->bookLink) --openBookLinks_;
+  if (frame->heading && --openHeadings_ == 0 && !headingKey_.empty()) {
+    const std::optional<std::u32string> core = noteMarkerCore(headingText_, false);
+    if (core && roomFor(survey_.headingMarkers.size()))
+      survey_.headingMarkers.emplace(headingKey_, *core);
+    headingKey_.clear();
+  }
   if (link_ && linkFrame_ == frames_.depth()) {
     if (const std::optional<std::u32string> core = noteMarkerCore(linkText_, true)) {
       link_->core = *core;
@@ -377,6 +487,14 @@ void SurveyReader::characters(std::string_view utf8) {
   if (!isVisible(characters)) return;
   blockHasText_ = true;
   documentHasText_ = true;
+  if (openHeadings_ > 0) {
+    lastHeadingHasText_ = true;
+    if (!headingKey_.empty() && headingText_.size() < kMarkerTextLimit) headingText_ += characters;
+  } else {
+    textSinceHeading_ = true;
+    textOutsideHeadings_ = true;
+    if (openBookLinks_ == 0) textOutsideLinks_ = true;
+  }
   // What is kept of a longer text is enough to tell it is no marker.
   if (link_ && linkText_.size() < kMarkerTextLimit) linkText_ += characters;
 }
@@ -397,7 +515,10 @@ class DocumentReader final : public HtmlHandler {
         reading_(reading),
         name_(std::move(name)),
         description_(description),
-        notesStart_(walk.textWritten()) {}
+        notesStart_(walk.textWritten()) {
+    const auto stranded = plan.strandedHeadings.find(document.path);
+    if (stranded != plan.strandedHeadings.end()) strandedHeading_ = stranded->second;
+  }
 
   void startElement(std::string_view name, const HtmlAttributes& attributes) override;
   void endElement(std::string_view name) override;
@@ -405,6 +526,8 @@ class DocumentReader final : public HtmlHandler {
 
  private:
   void open(const Traits& traits);
+  // A note whose heading, its marker, opens it: calibre gives each note a document so.
+  void openHeadedNote(std::u32string_view marker);
   void readMetadata(const Traits& traits, const HtmlAttributes& attributes);
 
   BlockWalk& walk_;
@@ -421,13 +544,24 @@ class DocumentReader final : public HtmlHandler {
   int marked_ = 0;            // open elements of a marked note, when only those are read
   std::uint64_t notesStart_;  // walk_.textWritten() where the current notes began
   bool inTitle_ = false;
-  int verse_ = 0;  // open poems and stanzas
+  int verse_ = 0;                    // open poems and stanzas
+  std::size_t headings_ = 0;         // met so far
+  std::size_t strandedHeading_ = 0;  // the count at the notes' heading left here, if any
+  // A note that begins at its heading runs on to the next such heading or the end of the
+  // element around it, whose depth in open_ this is.
+  std::optional<std::size_t> headedNoteAround_;
 };
 
 void DocumentReader::startElement(std::string_view name, const HtmlAttributes& attributes) {
   refuseDeepNesting(open_.size(), name_);
   Traits traits = traitsOf(name, attributes);
   if (description_) readMetadata(traits, attributes);
+  // The notes' heading goes with the notes, under the one heading of all notes.
+  if (traits.role == Role::Heading && ++headings_ == strandedHeading_ && reading_ == Reading::Text)
+    traits.block = Block::Skipped;
+  if (traits.role == Role::Heading && reading_ == Reading::WholeNotes && !traits.id.empty() &&
+      plan_.isNote(keyOf(document_.path, traits.id)))
+    openHeadedNote(plan_.markerOf(keyOf(document_.path, traits.id)));
   bool walked = true;
   if (reading_ == Reading::MarkedNotes) {
     walked = marked_ > 0 || traits.note || traits.notesContainer;
@@ -438,6 +572,16 @@ void DocumentReader::startElement(std::string_view name, const HtmlAttributes& a
   open_.push_back({walked, traits.verse});
   if (traits.verse) ++verse_;
   if (walked) open(traits);
+}
+
+void DocumentReader::openHeadedNote(std::u32string_view marker) {
+  if (headedNoteAround_ == open_.size()) {
+    walk_.close();
+    headedNoteAround_.reset();
+  }
+  if (walk_.insideNote()) return;
+  walk_.openNote(marker);
+  headedNoteAround_ = open_.size();
 }
 
 void DocumentReader::readMetadata(const Traits& traits, const HtmlAttributes& attributes) {
@@ -510,6 +654,10 @@ void DocumentReader::endElement(std::string_view) {
   open_.pop_back();
   inTitle_ = false;
   if (element.verse) --verse_;
+  if (headedNoteAround_ && open_.size() < *headedNoteAround_) {
+    walk_.close();
+    headedNoteAround_.reset();
+  }
   if (!element.walked) return;
   walk_.close();
   if (reading_ == Reading::MarkedNotes) --marked_;
@@ -568,11 +716,12 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
     parseHtml(source, encodings[i].parserName, encodings[i].byteOrderMark, handler);
   };
 
-  Survey survey{documents, order, {}, {}, {}};
+  Survey survey{documents, order, {}, {}, {}, {}, {}};
   stage = "checking";
   for (std::size_t i = 0; i < documents.size(); ++i) {
     SurveyReader reader(survey, documents[i], i, nameOf(i));
     parse(i, reader);
+    survey.shapes.push_back(reader.shape());
   }
   survey.decide();
   const NotesPlan& plan = survey.plan;
@@ -581,7 +730,8 @@ MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,
   stage = "converting";
   done = 0;
   for (std::size_t i = 0; i < documents.size(); ++i) {
-    if (plan.notesDocuments.contains(documents[i].path)) continue;
+    const std::string& path = documents[i].path;
+    if (plan.notesDocuments.contains(path) || plan.contentsDocuments.contains(path)) continue;
     walk.beginChapter();
     DocumentReader reader(walk, plan, documents[i], Reading::Text, nameOf(i),
                           i == 0 ? &result.description : nullptr);

@@ -277,7 +277,7 @@ TEST_F(EpubImportTest, Epub2AsCalibreWritesItReadsInTheSpinesOrderWithItsNotes) 
   EXPECT_EQ(description.authors[0].lastName, "Снегирёва");
   EXPECT_EQ(description.series, "Северные истории");
   EXPECT_EQ(description.seriesNumber, "2");
-  EXPECT_EQ(description.date, "2019");
+  EXPECT_EQ(description.date, "2019-05-12T00:00:00+00:00");  // the fourth line shows the year
 }
 
 TEST_F(EpubImportTest, Epub3AsSigilWritesItKeepsFootnotesAndEndnotes) {

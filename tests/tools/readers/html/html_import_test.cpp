@@ -148,6 +148,32 @@ TEST(HtmlImport, BlocksAreLaidOutAsInFb2) {
             "Страница дальше.");
 }
 
+// Sphinx's pages between their bars, and pages with menus of their own.
+TEST(HtmlImport, NavigationIsNoPartOfTheBook) {
+  const struct {
+    const char* name;
+    std::string around;
+  } cases[] = {
+      {"a nav element", "<nav><ul><li><a href=\"a.html\">Назад</a></li></ul></nav>"},
+      {"a block of role navigation",
+       "<div role=\"navigation\" aria-label=\"related navigation\"><h3>Навигация</h3>"
+       "<ul><li class=\"right\"><a href=\"b.html\">вперёд</a> |</li></ul></div>"},
+      {"Sphinx's bar marked by class alone",
+       "<div class=\"related\"><h3>Навигация</h3><ul><li><a href=\"b.html\">вперёд</a></li>"
+       "</ul></div>"},
+      {"Sphinx's sidebar marked by class alone",
+       "<div class=\"sphinxsidebar\"><div class=\"sphinxsidebarwrapper\"><h3>Содержание</h3>"
+       "<form class=\"search\"><input type=\"text\" name=\"q\"/></form></div></div>"},
+  };
+  for (const auto& c : cases) {
+    const std::string document = "<!DOCTYPE html><html><body>" + c.around +
+                                 "<div class=\"body\" role=\"main\"><h1>Введение</h1>"
+                                 "<p>Сначала прочтите правила.</p></div>" +
+                                 c.around + "</body></html>";
+    EXPECT_EQ(imported(document).text, "Введение\r\rСначала прочтите правила.") << c.name;
+  }
+}
+
 // As Word saves a page ("Web Page, Filtered"): empty lines are paragraphs of a no-break space.
 TEST(HtmlImport, AParagraphOfNoBreakSpacesIsAnEmptyLine) {
   const std::string document =
