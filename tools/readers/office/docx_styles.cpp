@@ -119,16 +119,18 @@ std::optional<DocxNumbering> DocxStyles::numberingOf(const std::string& styleId)
 
 DocxListLevel DocxStyles::levelOf(const DocxNumbering& numbering) const {
   const auto num = nums_.find(numbering.numId);
-  if (num == nums_.end()) return {};
   DocxListLevel level;
+  level.list = numbering.numId;
+  if (num == nums_.end()) return level;
   if (const auto abstract = abstractNums_.find(num->second.abstractId);
       abstract != abstractNums_.end()) {
     if (const auto found = abstract->second.find(numbering.level); found != abstract->second.end())
       level = found->second;
   }
+  level.list = num->second.abstractId;
   if (const auto start = num->second.startOverrides.find(numbering.level);
       start != num->second.startOverrides.end())
-    level.start = start->second;
+    level.restart = start->second;
   return level;
 }
 

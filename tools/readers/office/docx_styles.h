@@ -25,8 +25,12 @@ struct DocxNumbering {
 };
 
 struct DocxListLevel {
+  // The list definition (w:abstractNum) whose numbering the paragraph continues: lists of one
+  // definition count on from each other.
+  std::string list;
   bool ordered = false;  // numbered, not bulleted
   std::int64_t start = 1;
+  std::optional<std::int64_t> restart;  // the w:num's own start, where it begins anew
 };
 
 class DocxStyles {

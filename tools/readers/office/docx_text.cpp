@@ -284,23 +284,28 @@ void DocxText::openParagraph() {
 
 void DocxText::openListItemFor(const DocxNumbering& numbering) {
   const int level = numbering.level;
+  const DocxListLevel format = styles_.levelOf(numbering);
+  const bool restart =
+      format.restart && restarted_.size() < kMaxOfficeStyles &&
+      restarted_.insert({numbering.numId, level}).second;
   while (!lists_.empty() &&
          (lists_.back().level > level ||
-          (lists_.back().level == level && lists_.back().numId != numbering.numId))) {
+          (lists_.back().level == level && (lists_.back().list != format.list || restart)))) {
     walk_.close();
     lists_.pop_back();
   }
   // An item restarts the numbering of the levels below it.
-  for (auto counter = listCounters_.lower_bound({numbering.numId, level + 1});
-       counter != listCounters_.end() && counter->first.first == numbering.numId;)
+  for (auto counter = listCounters_.lower_bound({format.list, level + 1});
+       counter != listCounters_.end() && counter->first.first == format.list;)
     counter = listCounters_.erase(counter);
-  const std::pair<std::string, int> key{numbering.numId, level};
+  const std::pair<std::string, int> key{format.list, level};
   const auto counter = listCounters_.find(key);
-  const DocxListLevel format = styles_.levelOf(numbering);
-  const std::int64_t number = counter == listCounters_.end() ? format.start : counter->second + 1;
+  const std::int64_t number = restart                         ? *format.restart
+                              : counter == listCounters_.end() ? format.start
+                                                               : counter->second + 1;
   if (lists_.empty() || lists_.back().level < level) {
     walk_.openList(format.ordered, number);
-    lists_.push_back({numbering.numId, level});
+    lists_.push_back({format.list, level});
   }
   if (counter != listCounters_.end()) {
     counter->second = number;

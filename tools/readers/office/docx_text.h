@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ class DocxText {
     bool opened = false;   // laid out in the walk
   };
   struct OpenList {
-    std::string numId;
+    std::string list;  // its definition
     int level;
   };
   enum class Field : std::uint8_t { Instructions, Result };
@@ -72,7 +73,10 @@ class DocxText {
   int textElements_ = 0;  // open w:t
   std::vector<Field> fields_;
   std::vector<OpenList> lists_;
-  std::map<std::pair<std::string, int>, std::int64_t> listCounters_;  // last number given
+  // The last number given at each level of each list definition, and the lists (w:num) whose
+  // own start has begun them anew.
+  std::map<std::pair<std::string, int>, std::int64_t> listCounters_;
+  std::set<std::pair<std::string, int>> restarted_;
   // Markers of the notes referred to, by kind and w:id.
   std::map<std::pair<DocxNoteKind, std::string>, std::u32string> markers_;
   std::uint64_t footnotes_ = 0;
