@@ -149,14 +149,7 @@ Recognition recogniseDocx(std::string_view start) {
   if (first != "[Content_Types].xml" && first != kPackageRelationships &&
       !first.starts_with("word/"))
     return Recognition::No;
-  // A local header naming a part in word/: the first KiB shows one in every common tool's files.
-  constexpr std::string_view kLocalHeader("PK\x03\x04", 4);
-  for (std::size_t at = start.find("word/"); at != std::string_view::npos;
-       at = start.find("word/", at + 1)) {
-    if (at >= kLocalHeaderSize && start.substr(at - kLocalHeaderSize, 4) == kLocalHeader)
-      return Recognition::Certain;
-  }
-  return Recognition::Likely;
+  return Recognition::Certain;
 }
 
 }  // namespace vexo::tools

@@ -15,9 +15,9 @@ namespace vexo::tools {
 BookReading readDocx(const BookFile& book, const ReaderOptions& options, DeviceTextWriter& writer,
                      const ProgressCallback& progress);
 
-// A zip archive whose first entries are an Office package's ([Content_Types].xml, _rels/.rels)
-// and that holds parts in word/ is a DOCX document, whatever its name; one that begins as an
-// Office package likely is.
+// A zip archive whose first entry is an Office package's ([Content_Types].xml, _rels/.rels, or a
+// part in word/) is a DOCX document, whatever its name: which one of the Office packages it is,
+// the reader tells, refusing workbooks and presentations by name.
 Recognition recogniseDocx(std::string_view start);
 
 }  // namespace vexo::tools

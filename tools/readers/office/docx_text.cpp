@@ -285,9 +285,8 @@ void DocxText::openParagraph() {
 void DocxText::openListItemFor(const DocxNumbering& numbering) {
   const int level = numbering.level;
   const DocxListLevel format = styles_.levelOf(numbering);
-  const bool restart =
-      format.restart && restarted_.size() < kMaxOfficeStyles &&
-      restarted_.insert({numbering.numId, level}).second;
+  const bool restart = format.restart && restarted_.size() < kMaxOfficeStyles &&
+                       restarted_.insert({numbering.numId, level}).second;
   while (!lists_.empty() &&
          (lists_.back().level > level ||
           (lists_.back().level == level && (lists_.back().list != format.list || restart)))) {
@@ -300,7 +299,7 @@ void DocxText::openListItemFor(const DocxNumbering& numbering) {
     counter = listCounters_.erase(counter);
   const std::pair<std::string, int> key{format.list, level};
   const auto counter = listCounters_.find(key);
-  const std::int64_t number = restart                         ? *format.restart
+  const std::int64_t number = restart                          ? *format.restart
                               : counter == listCounters_.end() ? format.start
                                                                : counter->second + 1;
   if (lists_.empty() || lists_.back().level < level) {

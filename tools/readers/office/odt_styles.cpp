@@ -8,6 +8,12 @@ namespace {
 constexpr std::string_view text = kOdfTextNamespace;
 constexpr std::string_view style = kOdfStyleNamespace;
 constexpr int kParentChainLimit = 32;
+constexpr std::string_view kTitleStyle = "Title";
+
+// "Heading 1" to "Heading 9", as LibreOffice names its heading styles in every language.
+bool isHeadingName(std::string_view name) {
+  return name.size() == 9 && name.starts_with("Heading ") && name[8] >= '1' && name[8] <= '9';
+}
 
 }  // namespace
 
@@ -23,7 +29,9 @@ void OdtStyles::read(OfficeXml& xml) {
           decimalOf(xml.attribute(style, "default-outline-level"));
       Style& entry = paragraphs_[name];
       entry.parent = xml.attribute(style, "parent-style-name").value_or("");
-      entry.heading = (outline && *outline > 0) || name == "Title";
+      // LibreOffice's HTML import keeps the heading styles but drops their outline levels.
+      entry.heading = (outline && *outline > 0) ||
+                      isHeadingName(xml.attribute(style, "display-name").value_or(name));
     } else if (xml.is(text, "list-style") && lists_.size() < kMaxOfficeStyles) {
       list = xml.attribute(style, "name").value_or("");
       lists_[*list];
@@ -42,6 +50,8 @@ void OdtStyles::read(OfficeXml& xml) {
 bool OdtStyles::isHeading(const std::string& paragraphStyle) const {
   std::string name = paragraphStyle;
   for (int hop = 0; hop < kParentChainLimit && !name.empty(); ++hop) {
+    // Pandoc names the title's style without defining it.
+    if (name == kTitleStyle) return true;
     const auto found = paragraphs_.find(name);
     if (found == paragraphs_.end()) return false;
     if (found->second.heading) return true;

@@ -1,5 +1,6 @@
 // What an ODT document's styles say of its paragraphs and lists: which paragraph styles are
-// headings (given an outline level, themselves or through their parents, or the Title style),
+// headings (given an outline level, named "Heading N" or Title, themselves or through their
+// parents),
 // and which list levels are numbered, from where. Read from styles.xml and from content.xml's
 // automatic styles, at most kMaxOfficeStyles of each.
 #pragma once
