@@ -21,6 +21,10 @@ void recordError(void* context, xmlErrorPtr error) {
   if (!error || error->level < XML_ERR_ERROR || first) return;
   std::string message = error->message ? error->message : "unknown error";
   while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  // A message of several lines ("... indicate encoding !\nBytes: ...") goes on one.
+  for (char& c : message) {
+    if (c == '\n') c = ' ';
+  }
   first = "line " + std::to_string(error->line) + ": " + message;
 }
 
