@@ -161,6 +161,210 @@ TEST(OfficeImport, DocumentsAsTheToolsWriteThem) {
   }
 }
 
+constexpr const char* kWordNamespaces =
+    "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\"";
+
+// A DOCX document of a body, and of styles and numbering when given, as Word lays them out.
+void writeDocx(const std::filesystem::path& path, const std::string& body,
+               const std::string& styles = "", const std::string& numbering = "") {
+  std::vector<std::pair<std::string, std::string>> entries = {
+      {"word/document.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><w:document ") +
+                                kWordNamespaces + "><w:body>" + body + "</w:body></w:document>"}};
+  if (!styles.empty()) {
+    entries.emplace_back("word/styles.xml", std::string("<w:styles ") + kWordNamespaces + ">" +
+                                                styles + "</w:styles>");
+  }
+  if (!numbering.empty()) {
+    entries.emplace_back("word/numbering.xml", std::string("<w:numbering ") + kWordNamespaces +
+                                                   ">" + numbering + "</w:numbering>");
+  }
+  writeZip(path, entries);
+}
+
+std::string run(const std::string& text) { return "<w:r><w:t>" + text + "</w:t></w:r>"; }
+std::string paragraph(const std::string& content, const std::string& properties = "") {
+  return "<w:p>" + (properties.empty() ? "" : "<w:pPr>" + properties + "</w:pPr>") + content +
+         "</w:p>";
+}
+std::string numbered(const std::string& numId, int level, const std::string& text) {
+  return paragraph(run(text), "<w:numPr><w:ilvl w:val=\"" + std::to_string(level) +
+                                  "\"/><w:numId w:val=\"" + numId + "\"/></w:numPr>");
+}
+
+TEST(OfficeImport, WordMarkupAsWordWritesIt) {
+  const std::string decimalAndBullets =
+      "<w:abstractNum w:abstractNumId=\"7\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/>"
+      "<w:numFmt w:val=\"decimal\"/></w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"bullet\"/>"
+      "</w:lvl></w:abstractNum>"
+      "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"7\"/></w:num>"
+      "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"7\"/></w:num>"
+      "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"7\"/><w:lvlOverride w:ilvl=\"0\">"
+      "<w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>";
+  const std::string headingStyles =
+      "<w:style w:type=\"paragraph\" w:styleId=\"1\"><w:name w:val=\"heading 1\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Chapter\"><w:name w:val=\"Chapter\"/>"
+      "<w:basedOn w:val=\"1\"/></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Part\"><w:name w:val=\"Part\"/><w:pPr>"
+      "<w:outlineLvl w:val=\"0\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"Body\"><w:name w:val=\"Body Text\"/><w:pPr>"
+      "<w:outlineLvl w:val=\"9\"/></w:pPr></w:style>"
+      "<w:style w:type=\"paragraph\" w:styleId=\"ListBullet\"><w:name w:val=\"List Bullet\"/>"
+      "<w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr></w:style>"
+      "<w:style w:type=\"character\" w:styleId=\"Emphasis\"><w:name w:val=\"heading "
+      "2\"/></w:style>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"a heading by its style's name, localised id, or the style it is based on",
+       paragraph(run("Один"), "<w:pStyle w:val=\"1\"/>") + paragraph(run("Текст")) +
+           paragraph(run("Два"), "<w:pStyle w:val=\"Chapter\"/>") +
+           paragraph(run("Три"), "<w:pStyle w:val=\"Part\"/>") +
+           paragraph(run("Четыре"), "<w:outlineLvl w:val=\"1\"/>") +
+           paragraph(run("Тело"), "<w:pStyle w:val=\"Body\"/>") +
+           paragraph(run("Знак"), "<w:pStyle w:val=\"Emphasis\"/>"),
+       "Один\r\rТекст\r\rДва\r\rТри\r\rЧетыре\r\rТело\rЗнак"},
+      {"lists of one definition count on, a start override begins anew, a style numbers",
+       numbered("1", 0, "а") + numbered("1", 1, "б") + paragraph(run("между")) +
+           numbered("2", 0, "в") + numbered("3", 0, "г") +
+           paragraph(run("д"), "<w:pStyle w:val=\"ListBullet\"/>") + numbered("0", 0, "е"),
+       "1. а\r- б\rмежду\r2. в\r1. г\r- д\rе"},
+      {"tabs, breaks, symbols and hyphens",
+       paragraph("<w:r><w:t>а</w:t><w:tab/><w:t>б</w:t><w:br/><w:t>в</w:t><w:br "
+                 "w:type=\"page\"/><w:t>г</w:t><w:cr/><w:t>д</w:t><w:noBreakHyphen/><w:t>е"
+                 "</w:t><w:softHyphen/><w:t>ж</w:t><w:sym w:font=\"Symbol\" w:char=\"F0B7\"/>"
+                 "<w:sym w:font=\"Arial\" w:char=\"2116\"/></w:r>"),
+       "а б\rв г\rд-ежNo"},
+      {"fields keep their result, nested ones in instructions too are left out",
+       paragraph(run("Стр. ") +
+                 "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>IF "
+                 "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r>"
+                 "<w:instrText>MERGEFIELD x</w:instrText></w:r><w:r><w:fldChar "
+                 "w:fldCharType=\"separate\"/></w:r>" +
+                 run("скрыто") +
+                 "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r><w:r><w:fldChar "
+                 "w:fldCharType=\"separate\"/></w:r>" +
+                 run("7") + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r>" +
+                 "<w:fldSimple w:instr=\"NUMPAGES\">" + run(" из 9") + "</w:fldSimple>"),
+       "Стр. 7 из 9"},
+      {"tracked changes: insertions and moves kept where they go, deletions left out",
+       paragraph(run("Был ") +
+                 "<w:del w:id=\"1\" w:author=\"A\"><w:r><w:delText>Петр"
+                 "</w:delText></w:r></w:del><w:ins w:id=\"2\" w:author=\"A\">" +
+                 run("Степан") + "</w:ins><w:moveFrom w:id=\"3\">" + run(" там") + "</w:moveFrom>" +
+                 run(" и") + "<w:moveTo w:id=\"4\">" + run(" там") + "</w:moveTo>"),
+       "Был Степан и там"},
+      {"comments' anchors, drawings and the fallback of alternate content are left out",
+       paragraph(run("Лед") +
+                 "<w:commentRangeStart w:id=\"0\"/><w:r><w:commentReference "
+                 "w:id=\"0\"/></w:r><w:commentRangeEnd w:id=\"0\"/>"
+                 "<w:r><w:drawing><wp:inline xmlns:wp=\"urn:x\"><wp:docPr name=\"Рисунок\"/>"
+                 "</wp:inline></w:drawing></w:r>"
+                 "<mc:AlternateContent><mc:Choice Requires=\"wps\">" +
+                 run(" тронулся") + "</mc:Choice><mc:Fallback>" + run(" тронулся") +
+                 "</mc:Fallback></mc:AlternateContent>" +
+                 "<w:hyperlink r:id=\"rId5\" xmlns:r=\"urn:r\">" + run(", ура") +
+                 "</w:hyperlink><w:sdt><w:sdtPr><w:alias w:val=\"Имя\"/></w:sdtPr><w:sdtContent>" +
+                 run("!") + "</w:sdtContent></w:sdt>"),
+       "Лед тронулся, ура!"},
+      {"a table row is a paragraph of its cells",
+       numbered("1", 0, "до") + "<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc><w:tcPr/>" +
+           paragraph(run("а")) + paragraph(run("б")) + "</w:tc><w:tc>" + paragraph(run("в")) +
+           "</w:tc></w:tr><w:tr><w:tc>" + paragraph(run("г")) + "</w:tc></w:tr></w:tbl>" +
+           paragraph(run("после")),
+       "1. до\r\rа б в\rг\r\rпосле"},
+  };
+  test::TempFolder folder;
+  for (const auto& c : cases) {
+    writeDocx(folder / "case.docx", c.body, headingStyles, decimalAndBullets);
+    EXPECT_EQ(readBook(folder / "case.docx", tools::readDocx).text, c.text) << c.name;
+  }
+}
+
+// An ODT document of a body (office:text's content) and of styles.xml's styles, as Writer lays
+// them out.
+void writeOdt(const std::filesystem::path& path, const std::string& body,
+              const std::string& styles) {
+  const std::string namespaces =
+      "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+      "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+      "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+      "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+      "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+      "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"";
+  writeZip(path,
+           {{"mimetype", "application/vnd.oasis.opendocument.text"},
+            {"content.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content " +
+                                namespaces +
+                                "><office:automatic-styles><style:style style:name=\"P1\" "
+                                "style:family=\"paragraph\" style:parent-style-name=\"Part\"/>"
+                                "</office:automatic-styles><office:body><office:text>" +
+                                body + "</office:text></office:body></office:document-content>"},
+            {"styles.xml", "<office:document-styles " + namespaces + "><office:styles>" + styles +
+                               "</office:styles></office:document-styles>"}});
+}
+
+TEST(OfficeImport, OpenDocumentMarkupAsWriterWritesIt) {
+  const std::string styles =
+      "<style:style style:name=\"Part\" style:family=\"paragraph\" "
+      "style:default-outline-level=\"1\"/>"
+      "<style:style style:name=\"Heading_20_2\" style:display-name=\"Heading 2\" "
+      "style:family=\"paragraph\"/>"
+      "<text:list-style style:name=\"Numbers\"><text:list-level-style-number text:level=\"1\" "
+      "style:num-format=\"1\" text:start-value=\"3\"/><text:list-level-style-bullet "
+      "text:level=\"2\"/></text:list-style>";
+  const struct {
+    const char* name;
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"headings by text:h, by an outline-levelled style through an automatic one, by name",
+       "<text:h text:outline-level=\"1\">Один</text:h><text:p>Текст</text:p>"
+       "<text:p text:style-name=\"P1\">Два</text:p><text:p "
+       "text:style-name=\"Heading_20_2\">Три</text:p><text:p>Конец</text:p>",
+       "Один\r\rТекст\r\rДва\r\rТри\r\rКонец"},
+      {"lists numbered by their style, nested ones bulleted, headers unmarked",
+       "<text:list text:style-name=\"Numbers\"><text:list-header><text:p>Шаги:</text:p>"
+       "</text:list-header><text:list-item><text:p>а</text:p><text:list><text:list-item>"
+       "<text:p>б</text:p></text:list-item></text:list></text:list-item><text:list-item>"
+       "<text:p>в</text:p></text:list-item></text:list>",
+       "Шаги:\r3. а\r- б\r4. в"},
+      {"spaces, tabs and line breaks",
+       "<text:p>а<text:s text:c=\"3\"/>б<text:tab/>в<text:line-break/>г</text:p>", "а б в\rг"},
+      {"comments, the tracked deletions' record and images left out; insertions kept",
+       "<text:tracked-changes><text:changed-region text:id=\"c1\"><text:deletion>"
+       "<office:change-info><dc:creator>A</dc:creator></office:change-info><text:p>Петр</text:p>"
+       "</text:deletion></text:changed-region></text:tracked-changes>"
+       "<text:p>Был <text:change text:change-id=\"c1\"/><text:change-start "
+       "text:change-id=\"c2\"/>Степан<text:change-end text:change-id=\"c2\"/><office:annotation>"
+       "<dc:creator>A</dc:creator><text:p>Проверить</text:p></office:annotation>.<draw:frame>"
+       "<draw:image/><svg:title>Рисунок</svg:title></draw:frame></text:p>",
+       "Был Степан."},
+      {"notes stand inline: their citations are markers, their bodies follow the text",
+       "<text:p>Лед<text:note text:note-class=\"footnote\"><text:note-citation>1"
+       "</text:note-citation><text:note-body><text:p>Сноска.</text:p></text:note-body>"
+       "</text:note> тронулся<text:note text:note-class=\"endnote\"><text:note-citation "
+       "text:label=\"*\">*</text:note-citation><text:note-body><text:p>Концевая.</text:p>"
+       "<text:p>Вторая строка.</text:p></text:note-body></text:note>.</text:p>",
+       "Лед[1] тронулся[*].\r\rПримечания\r\r[1] Сноска.\r[*] Концевая.\rВторая строка."},
+      {"a table row is a paragraph of its cells",
+       "<table:table><table:table-column/><table:table-header-rows><table:table-row>"
+       "<table:table-cell><text:p>а</text:p><text:p>б</text:p></table:table-cell>"
+       "<table:covered-table-cell/></table:table-row></table:table-header-rows><table:table-row>"
+       "<table:table-cell><text:p>в</text:p></table:table-cell><table:table-cell><text:p>г"
+       "</text:p></table:table-cell></table:table-row></table:table><text:p>после</text:p>",
+       "а б\rв г\r\rпосле"},
+  };
+  test::TempFolder folder;
+  for (const auto& c : cases) {
+    writeOdt(folder / "case.odt", c.body, styles);
+    EXPECT_EQ(readBook(folder / "case.odt", tools::readOdt).text, c.text) << c.name;
+  }
+}
+
 TEST(OfficeImport, TheFormatIsToldByWhatTheArchiveHoldsWhateverTheName) {
   test::TempFolder folder;
   const struct {
