@@ -200,7 +200,9 @@ TEST(OfficeImport, WordMarkupAsWordWritesIt) {
       "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"7\"/></w:num>"
       "<w:num w:numId=\"2\"><w:abstractNumId w:val=\"7\"/></w:num>"
       "<w:num w:numId=\"3\"><w:abstractNumId w:val=\"7\"/><w:lvlOverride w:ilvl=\"0\">"
-      "<w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>";
+      "<w:startOverride w:val=\"1\"/></w:lvlOverride></w:num>"
+      "<w:abstractNum w:abstractNumId=\"8\"><w:lvl w:ilvl=\"0\"><w:numFmt w:val=\"decimal\"/>"
+      "</w:lvl></w:abstractNum><w:num w:numId=\"4\"><w:abstractNumId w:val=\"8\"/></w:num>";
   const std::string headingStyles =
       "<w:style w:type=\"paragraph\" w:styleId=\"1\"><w:name w:val=\"heading 1\"/></w:style>"
       "<w:style w:type=\"paragraph\" w:styleId=\"Chapter\"><w:name w:val=\"Chapter\"/>"
@@ -229,8 +231,9 @@ TEST(OfficeImport, WordMarkupAsWordWritesIt) {
       {"lists of one definition count on, a start override begins anew, a style numbers",
        numbered("1", 0, "а") + numbered("1", 1, "б") + paragraph(run("между")) +
            numbered("2", 0, "в") + numbered("3", 0, "г") +
-           paragraph(run("д"), "<w:pStyle w:val=\"ListBullet\"/>") + numbered("0", 0, "е"),
-       "1. а\r- б\rмежду\r2. в\r1. г\r- д\rе"},
+           paragraph(run("д"), "<w:pStyle w:val=\"ListBullet\"/>") + numbered("0", 0, "е") +
+           numbered("4", 0, "ж"),
+       "1. а\r- б\rмежду\r2. в\r1. г\r- д\rе\r1. ж"},
       {"tabs, breaks, symbols and hyphens",
        paragraph("<w:r><w:t>а</w:t><w:tab/><w:t>б</w:t><w:br/><w:t>в</w:t><w:br "
                  "w:type=\"page\"/><w:t>г</w:t><w:cr/><w:t>д</w:t><w:noBreakHyphen/><w:t>е"
@@ -381,6 +384,11 @@ TEST(OfficeImport, TheFormatIsToldByWhatTheArchiveHoldsWhateverTheName) {
   for (const auto& c : cases) {
     std::filesystem::copy_file(kFixtures / c.fixture, folder / c.name);
     EXPECT_EQ(tools::bookFormatOf(folder / c.name), c.format) << c.fixture << " as " << c.name;
+    // What libmagic says of it does not stop it at the door.
+    const tools::ImportedBook book =
+        tools::importBook(folder / c.name, tools::ReaderOptions{}, folder / "text", nullptr);
+    EXPECT_EQ(book.format, c.format) << c.fixture << " as " << c.name;
+    EXPECT_GT(book.textSize, 0u) << c.fixture << " as " << c.name;
   }
   EXPECT_EQ(tools::recogniseDocx(fileBytes(kFixtures / "odt/writer-ru.odt").substr(0, 1024)),
             tools::Recognition::No);
