@@ -426,6 +426,7 @@ Bytes epubOf(const std::vector<test::EpubEntry>& entries) {
 // An office document of the fixtures with the parts its reader reads alone, so that it stays
 // within the importer's input limit: the mimetype first and stored, as OpenDocument has it.
 Bytes officeSeed(const std::string& fixture, const std::vector<std::string>& parts) {
+  constexpr time_t kSeedTime = 1577880000;  // 2020-01-01 12:00 UTC
   const std::filesystem::path source =
       std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures" / fixture;
   int error = 0;
@@ -453,6 +454,8 @@ Bytes officeSeed(const std::string& fixture, const std::vector<std::string>& par
         to, part.c_str(), zip_source_buffer(to, bytes.data(), bytes.size(), 0), ZIP_FL_ENC_UTF_8);
     zip_set_file_compression(to, static_cast<zip_uint64_t>(index),
                              part == "mimetype" ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+    // A fixed time, so that the same fixture makes the same seed.
+    zip_file_set_mtime(to, static_cast<zip_uint64_t>(index), kSeedTime, 0);
   }
   zip_close(to);
   zip_discard(from);
