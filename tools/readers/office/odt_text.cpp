@@ -4,6 +4,7 @@
 
 #include "common/utf8.h"
 #include "tools/device_text/note_marker.h"
+#include "tools/files/input_limits.h"
 
 namespace vexo::tools {
 namespace {
@@ -115,13 +116,21 @@ void OdtText::start(OfficeXml& xml) {
       }
     } else if (name == "list" && walk) {
       std::string style = xml.attribute(text, "style-name").value_or("");
-      if (style.empty() && !listStyles_.empty()) style = listStyles_.back();
-      const int level = static_cast<int>(listStyles_.size()) + 1;
+      if (style.empty() && !lists_.empty()) style = lists_.back().style;
+      const int level = static_cast<int>(lists_.size()) + 1;
       const OdtListLevel format = styles_.levelOf(style, level);
-      listStyles_.push_back(style);
-      walk_.openList(format.ordered, format.start);
+      std::int64_t start = format.start;
+      // Writer splits a list that a paragraph interrupts, the second part counting on.
+      const bool continues = xml.attribute(text, "continue-numbering") == "true" ||
+                             xml.attribute(text, "continue-list").has_value();
+      if (const auto last = continued_.find(style);
+          continues && level == 1 && last != continued_.end())
+        start = last->second;
+      lists_.push_back({style, start});
+      walk_.openList(format.ordered, start);
       element = {Role::List, 1};
     } else if (name == "list-item" && walk) {
+      if (!lists_.empty()) ++lists_.back().next;
       walk_.openListItem();
       element.closes = 1;
     } else if (name == "list-header" && walk) {
@@ -179,7 +188,10 @@ void OdtText::end() {
       --cells_;
       break;
     case Role::List:
-      listStyles_.pop_back();
+      if (lists_.size() == 1 &&
+          (continued_.size() < kMaxOfficeStyles || continued_.contains(lists_.back().style)))
+        continued_[lists_.back().style] = lists_.back().next;
+      lists_.pop_back();
       break;
     case Role::Citation:
       --citations_;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,14 @@ class OdtText {
   bool notes_ = false;  // reading the notes' bodies, not the text
   bool sawNotes_ = false;
   std::vector<Element> open_;
-  std::vector<std::string> listStyles_;  // of the open lists, innermost last
+  struct OpenList {
+    std::string style;
+    std::int64_t next;  // the number its next item gets
+  };
+  std::vector<OpenList> lists_;  // innermost last
+  // Where the last list of each style ended, for one that continues its numbering; at most
+  // kMaxOfficeStyles.
+  std::map<std::string, std::int64_t> continued_;
   int skipped_ = 0;
   int paragraphs_ = 0;  // open text:p and text:h
   int cells_ = 0;

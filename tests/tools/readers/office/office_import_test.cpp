@@ -2,7 +2,6 @@
 #include <zip.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -43,12 +42,12 @@ std::string failure(const std::filesystem::path& path, tools::BookReader reader)
 }
 
 std::string fileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<std::uint8_t> bytes = test::readBytes(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  test::writeBytes(path, {bytes.begin(), bytes.end()});
 }
 
 // A zip archive of these entries, in order, the first stored and the rest deflated.
@@ -335,6 +334,13 @@ TEST(OfficeImport, OpenDocumentMarkupAsWriterWritesIt) {
        "<text:p>б</text:p></text:list-item></text:list></text:list-item><text:list-item>"
        "<text:p>в</text:p></text:list-item></text:list>",
        "Шаги:\r3. а\r- б\r4. в"},
+      {"a list that continues the numbering of the one before",
+       "<text:list text:style-name=\"Numbers\"><text:list-item><text:p>а</text:p>"
+       "</text:list-item></text:list><text:p>между</text:p><text:list "
+       "text:style-name=\"Numbers\" text:continue-numbering=\"true\"><text:list-item><text:p>б"
+       "</text:p></text:list-item></text:list><text:list text:style-name=\"Numbers\">"
+       "<text:list-item><text:p>в</text:p></text:list-item></text:list>",
+       "3. а\rмежду\r4. б\r3. в"},
       {"spaces, tabs and line breaks",
        "<text:p>а<text:s text:c=\"3\"/>б<text:tab/>в<text:line-break/>г</text:p>", "а б в\rг"},
       {"comments, the tracked deletions' record and images left out; insertions kept",
