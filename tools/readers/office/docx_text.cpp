@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "common/utf8.h"
+#include "tools/device_text/note_marker.h"
 #include "tools/files/input_limits.h"
 
 namespace vexo::tools {
@@ -16,36 +17,15 @@ constexpr std::string_view kCompatibilityNamespace =
 constexpr std::size_t kFieldDepthLimit = 64;
 constexpr int kListLevels = 9;
 
-// Left out with everything they hold: properties, deletions, drawings, field instructions,
-// comments' anchors, ruby text.
+// Left out with everything they hold: properties, deletions, embedded objects, field
+// instructions, comments' anchors, ruby text. Drawings are read for their text boxes' paragraphs;
+// the rest of them holds no w:t.
 constexpr std::string_view kLeftOut[] = {
-    "rPr",
-    "sectPr",
-    "tblPr",
-    "tblGrid",
-    "trPr",
-    "tcPr",
-    "tblPrEx",
-    "del",
-    "moveFrom",
-    "delText",
-    "instrText",
-    "delInstrText",
-    "drawing",
-    "pict",
-    "object",
-    "sdtPr",
-    "sdtEndPr",
-    "rt",
-    "fldData",
-    "customXmlPr",
-    "footnotePr",
-    "endnotePr",
-    "background",
-    "commentReference",
-    "annotationRef",
-    "headerReference",
-    "footerReference",
+    "rPr",        "sectPr",           "tblPr",         "tblGrid",         "trPr",
+    "tcPr",       "tblPrEx",          "del",           "moveFrom",        "delText",
+    "instrText",  "delInstrText",     "object",        "sdtPr",           "sdtEndPr",
+    "rt",         "fldData",          "customXmlPr",   "footnotePr",      "endnotePr",
+    "background", "commentReference", "annotationRef", "headerReference", "footerReference",
 };
 
 bool isLeftOut(std::string_view name) {
@@ -98,15 +78,35 @@ void DocxText::read(OfficeXml& xml) {
       case XmlEvent::Text:
         if (textElements_ > 0 && showsText()) {
           if (const std::optional<std::u32string> text = common::decodeUtf8(xml.text()))
-            walk_.text(*text);
+            showText(*text);
         }
         break;
     }
   }
 }
 
+void DocxText::showText(const std::u32string& text) {
+  // The text that follows a reference with a custom mark is the mark ("*").
+  if (customMark_) {
+    const auto marker = markers_.find(*customMark_);
+    customMark_.reset();
+    if (marker != markers_.end() && isVisible(text)) {
+      marker->second = text.substr(0, kMarkerTextLimit);
+      showMarker(marker->second);
+      return;
+    }
+  }
+  walk_.text(text);
+}
+
+void DocxText::showMarker(const std::u32string& marker) {
+  walk_.openLink(true);
+  walk_.text(marker);
+  walk_.close();
+}
+
 bool DocxText::showsText() const {
-  return skipped_ == 0 &&
+  return skipped_ == 0 && !runHidden_ &&
          std::find(fields_.begin(), fields_.end(), Field::Instructions) == fields_.end();
 }
 
@@ -131,19 +131,31 @@ void DocxText::start(OfficeXml& xml) {
     open_.push_back({});
     return;
   }
+  if (runProperties_ > 0) {
+    // Hidden text (w:vanish) shows neither on screen nor on paper.
+    const std::string value = xml.attribute(w, "val").value_or("true");
+    if (name == "vanish" && value != "0" && value != "false" && value != "off") runHidden_ = true;
+    open_.push_back({});
+    return;
+  }
+  if (name == "rPr" && !open_.empty() && open_.back().role == Role::Run) {
+    ++runProperties_;
+    open_.push_back({Role::RunProperties, 0});
+    return;
+  }
   if (isLeftOut(name)) return skip();
   Element element;
   if (name == "p") {
     element.role = Role::Paragraph;
-    paragraph_ = Paragraph{open_.size(), {}, std::nullopt, false, false};
+    paragraphs_.push_back({open_.size(), {}, std::nullopt, false, false});
   } else if (name == "pPr") {
-    if (!paragraph_ || paragraph_->opened) return skip();
+    if (paragraphs_.empty() || paragraphs_.back().opened) return skip();
     element.role = Role::Properties;
     ++paragraphProperties_;
   } else if (name == "footnote" || name == "endnote") {
     return startNote(xml);
   } else if (name == "tbl") {
-    closeLists();
+    if (paragraphs_.empty()) closeLists();
     walk_.open(Block::SetApart);
     element.closes = 1;
   } else if (name == "tr") {
@@ -152,9 +164,11 @@ void DocxText::start(OfficeXml& xml) {
   } else if (name == "tc") {
     element.role = Role::Cell;
     ++cells_;
-  } else if (paragraph_) {
+  } else if (!paragraphs_.empty()) {
     if (name == "r" || name == "t") openParagraph();
-    if (name == "t") {
+    if (name == "r") {
+      element.role = Role::Run;
+    } else if (name == "t") {
       element.role = Role::Text;
       ++textElements_;
     } else if (name == "tab" || name == "ptab") {
@@ -209,18 +223,19 @@ void DocxText::startNote(OfficeXml& xml) {
 void DocxText::startInParagraphProperties(OfficeXml& xml) {
   const std::string_view name = xml.localName();
   if (xml.namespaceUri() != w) return;
+  Paragraph& paragraph = paragraphs_.back();
   if (name == "pStyle") {
-    paragraph_->style = xml.attribute(w, "val").value_or("");
+    paragraph.style = xml.attribute(w, "val").value_or("");
   } else if (name == "numId") {
-    if (!paragraph_->numbering) paragraph_->numbering.emplace();
-    paragraph_->numbering->numId = xml.attribute(w, "val").value_or("");
+    if (!paragraph.numbering) paragraph.numbering.emplace();
+    paragraph.numbering->numId = xml.attribute(w, "val").value_or("");
   } else if (name == "ilvl") {
-    if (!paragraph_->numbering) paragraph_->numbering.emplace();
-    paragraph_->numbering->level = static_cast<int>(std::clamp<std::int64_t>(
+    if (!paragraph.numbering) paragraph.numbering.emplace();
+    paragraph.numbering->level = static_cast<int>(std::clamp<std::int64_t>(
         decimalOf(xml.attribute(w, "val")).value_or(0), 0, kListLevels - 1));
   } else if (name == "outlineLvl") {
     const std::optional<std::int64_t> level = decimalOf(xml.attribute(w, "val"));
-    paragraph_->outline = level && *level >= 0 && *level < 9;
+    paragraph.outline = level && *level >= 0 && *level < 9;
   }
 }
 
@@ -235,7 +250,7 @@ void DocxText::end() {
     case Role::Paragraph:
       openParagraph();
       element.closes = open_.back().closes;
-      paragraph_.reset();
+      paragraphs_.pop_back();
       break;
     case Role::Properties:
       --paragraphProperties_;
@@ -245,6 +260,12 @@ void DocxText::end() {
       break;
     case Role::Text:
       --textElements_;
+      break;
+    case Role::Run:
+      runHidden_ = false;
+      break;
+    case Role::RunProperties:
+      --runProperties_;
       break;
     case Role::Note:
       closeLists();
@@ -257,23 +278,30 @@ void DocxText::end() {
 }
 
 void DocxText::openParagraph() {
-  if (!paragraph_ || paragraph_->opened) return;
-  paragraph_->opened = true;
-  Element& element = open_[paragraph_->element];
+  if (paragraphs_.empty() || paragraphs_.back().opened) return;
+  Paragraph& paragraph = paragraphs_.back();
+  paragraph.opened = true;
+  Element& element = open_[paragraph.element];
   element.closes = 1;
   // A table row is a paragraph of its cells, each cell's paragraphs apart by a space.
   if (cells_ > 0) {
     walk_.open(Block::Cell);
     return;
   }
-  if (paragraph_->outline || styles_.isHeading(paragraph_->style)) {
+  // A text box's paragraphs stand inside the paragraph that holds it: neither headings nor
+  // list items, which would end the lists it may be part of.
+  if (paragraphs_.size() > 1) {
+    walk_.open(Block::Paragraph);
+    return;
+  }
+  if (paragraph.outline || styles_.isHeading(paragraph.style)) {
     closeLists();
     walk_.beginChapter();
     walk_.open(Block::SetApart);
     return;
   }
-  std::optional<DocxNumbering> numbering = paragraph_->numbering;
-  if (!numbering) numbering = styles_.numberingOf(paragraph_->style);
+  std::optional<DocxNumbering> numbering = paragraph.numbering;
+  if (!numbering) numbering = styles_.numberingOf(paragraph.style);
   if (numbering && !numbering->numId.empty() && numbering->numId != "0") {
     openListItemFor(*numbering);
     return;
@@ -330,9 +358,12 @@ void DocxText::reference(OfficeXml& xml, DocxNoteKind kind) {
                                                               : romanMarker(++endnotes_))
                  .first;
   }
-  walk_.openLink(true);
-  walk_.text(marker->second);
-  walk_.close();
+  const std::string custom = xml.attribute(w, "customMarkFollows").value_or("0");
+  if (custom == "1" || custom == "true" || custom == "on") {
+    customMark_ = key;
+    return;
+  }
+  showMarker(marker->second);
 }
 
 }  // namespace vexo::tools

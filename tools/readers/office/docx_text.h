@@ -2,10 +2,10 @@
 // by the block walk (tools/device_text/block_walk.h). Paragraphs of heading styles are set apart
 // and begin chapters; numbered and bulleted paragraphs are list items; a table row is a paragraph
 // of its cells; line breaks break lines and tabs are spaces. A field keeps its result, not its
-// instructions; deleted and moved-away text, drawings, comments' anchors, page and section
-// breaks are left out, inserted text kept. Footnote and endnote references become markers where
-// they stand ("[1]", endnotes "[i]" as Word numbers them); the notes are read after the text,
-// each opened by its reference's marker.
+// instructions; deleted and moved-away text, hidden text, images, comments' anchors, page and
+// section breaks are left out, inserted text and text boxes kept. Footnote and endnote
+// references become markers where they stand ("[1]", endnotes "[i]" as Word numbers them, or the
+// reference's own mark); the notes are read after the text, each opened by its marker.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,16 @@ class DocxText {
   void readNotes(OfficeXml& xml, DocxNoteKind kind);
 
  private:
-  enum class Role : std::uint8_t { Plain, Paragraph, Properties, Cell, Text, Note };
+  enum class Role : std::uint8_t {
+    Plain,
+    Paragraph,
+    Properties,
+    Run,
+    RunProperties,
+    Cell,
+    Text,
+    Note,
+  };
   struct Element {
     Role role = Role::Plain;
     int closes = 0;  // walk frames it opened, to close at its end
@@ -60,15 +69,21 @@ class DocxText {
   void closeLists();
   void reference(OfficeXml& xml, DocxNoteKind kind);
   void skip() { skipped_ = 1; }
+  void showText(const std::u32string& text);
+  void showMarker(const std::u32string& marker);
   bool showsText() const;
 
   BlockWalk& walk_;
   const DocxStyles& styles_;
   std::vector<Element> open_;
-  std::optional<Paragraph> paragraph_;
+  std::vector<Paragraph> paragraphs_;               // open, a text box's inside the one holding it
   DocxNoteKind noteKind_ = DocxNoteKind::Footnote;  // of the notes being read
   int cells_ = 0;                                   // open table cells
   int paragraphProperties_ = 0;                     // open w:pPr of the paragraph
+  int runProperties_ = 0;                           // open w:rPr of a run
+  bool runHidden_ = false;                          // the run is hidden text
+  // The note whose reference's custom mark the next text is.
+  std::optional<std::pair<DocxNoteKind, std::string>> customMark_;
   int skipped_ = 0;       // depth inside an element left out with all it holds
   int textElements_ = 0;  // open w:t
   std::vector<Field> fields_;

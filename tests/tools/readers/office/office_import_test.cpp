@@ -271,6 +271,23 @@ TEST(OfficeImport, WordMarkupAsWordWritesIt) {
                  "</w:hyperlink><w:sdt><w:sdtPr><w:alias w:val=\"Имя\"/></w:sdtPr><w:sdtContent>" +
                  run("!") + "</w:sdtContent></w:sdt>"),
        "Лед тронулся, ура!"},
+      {"a text box's paragraphs once, hidden text left out, a reference's own mark",
+       "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>" +
+           run("а") +
+           "<w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor "
+           "xmlns:wp=\"urn:wp\"><wps:txbx xmlns:wps=\"urn:wps\"><w:txbxContent>" +
+           paragraph(run("В рамке"), "<w:pStyle w:val=\"1\"/>") +
+           "</w:txbxContent></wps:txbx></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict>"
+           "<v:textbox xmlns:v=\"urn:v\"><w:txbxContent>" +
+           paragraph(run("В рамке")) +
+           "</w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r>" +
+           run("б") + "</w:p>" + numbered("1", 0, "в") +
+           paragraph(
+               "<w:r><w:rPr><w:vanish/></w:rPr><w:t>скрыто</w:t></w:r><w:r><w:rPr>"
+               "<w:vanish w:val=\"0\"/></w:rPr><w:t>видно</w:t></w:r><w:r><w:footnoteReference "
+               "w:customMarkFollows=\"1\" w:id=\"5\"/><w:t>*</w:t></w:r>" +
+               run(" конец")),
+       "1. а\rВ рамке\rб\r2. в\rвидно[*] конец"},
       {"a table row is a paragraph of its cells",
        numbered("1", 0, "до") + "<w:tbl><w:tblPr/><w:tblGrid/><w:tr><w:tc><w:tcPr/>" +
            paragraph(run("а")) + paragraph(run("б")) + "</w:tc><w:tc>" + paragraph(run("в")) +
