@@ -126,6 +126,10 @@ void DocxText::start(OfficeXml& xml) {
     open_.push_back({});
     return;
   }
+  // A tracked change of formatting keeps the properties as they were: not those to show.
+  if ((paragraphProperties_ > 0 || runProperties_ > 0) &&
+      (name == "pPrChange" || name == "rPrChange"))
+    return skip();
   if (paragraphProperties_ > 0) {
     startInParagraphProperties(xml);
     open_.push_back({});
@@ -177,10 +181,9 @@ void DocxText::start(OfficeXml& xml) {
     } else if (name == "br" || name == "cr") {
       openParagraph();
       const std::string type = xml.attribute(w, "type").value_or("textWrapping");
-      if (!showsText()) {
-      } else if (type == "page" || type == "column") {
+      if (showsText() && (type == "page" || type == "column")) {
         walk_.text(U" ");
-      } else {
+      } else if (showsText()) {
         walk_.open(Block::LineBreak);
         walk_.close();
       }

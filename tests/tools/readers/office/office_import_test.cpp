@@ -225,8 +225,13 @@ TEST(OfficeImport, WordMarkupAsWordWritesIt) {
            paragraph(run("Три"), "<w:pStyle w:val=\"Part\"/>") +
            paragraph(run("Четыре"), "<w:outlineLvl w:val=\"1\"/>") +
            paragraph(run("Тело"), "<w:pStyle w:val=\"Body\"/>") +
-           paragraph(run("Знак"), "<w:pStyle w:val=\"Emphasis\"/>"),
-       "Один\r\rТекст\r\rДва\r\rТри\r\rЧетыре\r\rТело\rЗнак"},
+           paragraph(run("Знак"), "<w:pStyle w:val=\"Emphasis\"/>") +
+           paragraph(run("Было"),
+                     "<w:pStyle w:val=\"Body\"/><w:pPrChange w:id=\"9\"><w:pPr>"
+                     "<w:pStyle w:val=\"1\"/></w:pPr></w:pPrChange>") +
+           paragraph("<w:r><w:rPr><w:rPrChange w:id=\"8\"><w:rPr><w:vanish/></w:rPr>"
+                     "</w:rPrChange></w:rPr><w:t>видно</w:t></w:r>"),
+       "Один\r\rТекст\r\rДва\r\rТри\r\rЧетыре\r\rТело\rЗнак\rБыло\rвидно"},
       {"lists of one definition count on, a start override begins anew, a style numbers",
        numbered("1", 0, "а") + numbered("1", 1, "б") + paragraph(run("между")) +
            numbered("2", 0, "в") + numbered("3", 0, "г") +
