@@ -1,6 +1,5 @@
 #include "tools/readers/office/docx_import.h"
 
-#include "tools/files/import_error.h"
 #include "tools/files/input_limits.h"
 #include "tools/files/zip_archive.h"
 #include "tools/readers/office/docx_text.h"

@@ -61,11 +61,13 @@ BookReading readOdt(const BookFile& book, const ReaderOptions&, DeviceTextWriter
   const std::optional<ZipEntry> content = archive.find("content.xml");
   if (!content) archive.fail("is a damaged ODT document: it holds no content.xml");
   const std::optional<ZipEntry> styles = archive.find("styles.xml");
-  const std::uint64_t total = content->size * 3 + (styles ? styles->size : 0);
-  if (content->size + (styles ? styles->size : 0) > kMaxUnpackedSize) {
-    archive.fail("would unpack its text to " + mebibytes(total) + ", more than the " +
+  const std::uint64_t unpacked = content->size + (styles ? styles->size : 0);
+  if (unpacked > kMaxUnpackedSize) {
+    archive.fail("would unpack its text to " + mebibytes(unpacked) + ", more than the " +
                  mebibytes(kMaxUnpackedSize) + " a book may have");
   }
+  // content.xml is read for its styles, its text and its notes.
+  const std::uint64_t total = unpacked + 2 * content->size;
   std::uint64_t done = 0;
   const auto read = [&](const ZipEntry& entry, const auto& reader) {
     CountingSource source(archive.open(entry), [&](std::size_t bytes) {
