@@ -34,15 +34,17 @@ std::optional<ZipEntry> partOf(const ZipArchive& archive,
 }
 
 [[noreturn]] void refuseOtherPackage(const ZipArchive& archive) {
-  std::string what = "an Office package";
   for (const ZipEntry& entry : archive.entries()) {
-    if (entry.name.starts_with("xl/")) what = "an Excel workbook";
-    if (entry.name.starts_with("ppt/")) what = "a PowerPoint presentation";
+    for (const auto& [folder, what] :
+         {std::pair{"xl/", "an Excel workbook"}, std::pair{"ppt/", "a PowerPoint presentation"}}) {
+      if (entry.name.starts_with(folder)) {
+        archive.fail("is " + std::string(what) + ", not a Word document: it holds no " +
+                     std::string(kDefaultDocument));
+      }
+    }
   }
-  archive.fail("is no Word document: it holds no " + std::string(kDefaultDocument) + ", so it is " +
-               what +
-               " or a damaged document; save it as DOCX from Word or "
-               "LibreOffice");
+  archive.fail("is a damaged Word document: it holds no " + std::string(kDefaultDocument) +
+               "; save it as DOCX again from Word or LibreOffice");
 }
 
 DocxParts partsOf(const ZipArchive& archive) {

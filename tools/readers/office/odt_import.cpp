@@ -9,6 +9,7 @@ namespace vexo::tools {
 namespace {
 
 constexpr std::string_view kMimetypeEntry = "mimetype";
+constexpr std::string_view kOpenDocument = "application/vnd.oasis.opendocument.";
 constexpr std::string_view kTextMimetype = "application/vnd.oasis.opendocument.text";
 constexpr std::string_view kTemplateMimetype = "application/vnd.oasis.opendocument.text-template";
 constexpr std::string_view kMetaNamespace = "urn:oasis:names:tc:opendocument:xmlns:meta:1.0";
@@ -22,7 +23,6 @@ void refuseOtherKinds(const ZipArchive& archive) {
   if (!entry) return;
   const std::string mimetype = archive.read(*entry, kMaxMimetypeSize);
   if (mimetype == kTextMimetype || mimetype == kTemplateMimetype) return;
-  constexpr std::string_view kOpenDocument = "application/vnd.oasis.opendocument.";
   const std::string kind = mimetype.starts_with(kOpenDocument)
                                ? "an OpenDocument " + mimetype.substr(kOpenDocument.size())
                                : "a package of " + mimetype;
@@ -108,8 +108,8 @@ Recognition recogniseOdt(std::string_view start) {
       dataAt > start.size())
     return Recognition::No;
   const std::string_view mimetype = start.substr(dataAt, number(18, 4));
-  return mimetype == kTextMimetype || mimetype == kTemplateMimetype ? Recognition::Certain
-                                                                    : Recognition::No;
+  // Spreadsheets and presentations too: the reader refuses them by name.
+  return mimetype.starts_with(kOpenDocument) ? Recognition::Certain : Recognition::No;
 }
 
 }  // namespace vexo::tools

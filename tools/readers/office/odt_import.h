@@ -14,8 +14,8 @@ namespace vexo::tools {
 BookReading readOdt(const BookFile& book, const ReaderOptions& options, DeviceTextWriter& writer,
                     const ProgressCallback& progress);
 
-// A zip archive whose first entry is OpenDocument's stored "mimetype" of a text (or a text
-// template) is an ODT document, whatever its name.
+// A zip archive whose first entry is OpenDocument's stored "mimetype" is an ODT document,
+// whatever its name; the reader refuses the kinds other than texts and text templates by name.
 Recognition recogniseOdt(std::string_view start);
 
 }  // namespace vexo::tools

@@ -409,6 +409,8 @@ TEST(OfficeImport, TheFormatIsToldByWhatTheArchiveHoldsWhateverTheName) {
       {"odt/pandoc-en.odt", "book.epub", tools::BookFormat::Odt},
       {"odt/endnotes-ru.odt", "book", tools::BookFormat::Odt},
   };
+  writeZip(folder / "sheet.zip", {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}});
+  EXPECT_EQ(tools::bookFormatOf(folder / "sheet.zip"), tools::BookFormat::Odt);
   for (const auto& c : cases) {
     std::filesystem::copy_file(kFixtures / c.fixture, folder / c.name);
     EXPECT_EQ(tools::bookFormatOf(folder / c.name), c.format) << c.fixture << " as " << c.name;
@@ -440,6 +442,7 @@ TEST(OfficeImport, DamagedOrForeignDocumentsAreRefusedSayingWhatIsWrong) {
   writeFile(folder / "corrupted.odt", corrupted(odt, "content.xml"));
   writeZip(folder / "workbook.docx",
            {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", "<workbook/>"}});
+  writeZip(folder / "nothing.docx", {{"[Content_Types].xml", "<Types/>"}});
   writeZip(folder / "broken.docx", {{"[Content_Types].xml", "<Types/>"},
                                     {"word/document.xml", "<w:document><w:body><w:p>"}});
   writeZip(folder / "spreadsheet.odt",
@@ -463,8 +466,11 @@ TEST(OfficeImport, DamagedOrForeignDocumentsAreRefusedSayingWhatIsWrong) {
       {"truncated.odt", tools::readOdt, "truncated.odt is not a readable zip archive"},
       {"corrupted.odt", tools::readOdt, "corrupted.odt is damaged: cannot unpack content.xml"},
       {"workbook.docx", tools::readDocx,
-       "workbook.docx is no Word document: it holds no word/document.xml, so it is an Excel "
-       "workbook"},
+       "workbook.docx is an Excel workbook, not a Word document: it holds no "
+       "word/document.xml"},
+      {"nothing.docx", tools::readDocx,
+       "nothing.docx is a damaged Word document: it holds no word/document.xml; save it as DOCX "
+       "again from Word or LibreOffice"},
       {"broken.docx", tools::readDocx,
        "broken.docx (word/document.xml) is damaged: it is not well-formed XML (line 1:"},
       {"spreadsheet.odt", tools::readOdt,
