@@ -1,7 +1,8 @@
 // The book tool's importers on any input: the first byte picks plain text, FB2, FB2 in a zip
-// archive, EPUB, HTML or RTF, the rest is the file. An importer may refuse its input only with
-// ImportError, and what it writes is device text: every byte a CR or a character the font has a
-// glyph for; the information lines made of what the book says of itself fit the library screen.
+// archive, EPUB, HTML, RTF, DOCX or ODT, the rest is the file. An importer may refuse its input
+// only with ImportError, and what it writes is device text: every byte a CR or a character the
+// font has a glyph for; the information lines made of what the book says of itself fit the
+// library screen.
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +18,8 @@
 #include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/html/html_import.h"
 #include "tools/readers/markup/markup_encoding.h"
+#include "tools/readers/office/docx_import.h"
+#include "tools/readers/office/odt_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 #include "tools/readers/rtf/rtf_import.h"
 
@@ -54,7 +57,7 @@ void checkLines(const tools::BookDescription& description) {
 void import(std::uint8_t format, std::span<const std::uint8_t> file,
             tools::DeviceTextWriter& writer) {
   const tools::ProgressCallback quiet = [](std::string_view, std::uint64_t, std::uint64_t) {};
-  switch (format % 6) {
+  switch (format % 8) {
     case 0:
       tools::importPlainText(file, tools::ReaderOptions{}, writer);
       break;
@@ -79,6 +82,12 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
     case 5:
       tools::importRtf([file]() { return std::make_unique<tools::MemorySource>(file); },
                        file.size(), std::nullopt, "book.rtf", writer, quiet);
+      break;
+    case 6:
+      tools::readDocx({archiveOf(file), {}}, tools::ReaderOptions{}, writer, quiet);
+      break;
+    case 7:
+      tools::readOdt({archiveOf(file), {}}, tools::ReaderOptions{}, writer, quiet);
       break;
     default: {
       const tools::MarkupDocument document{

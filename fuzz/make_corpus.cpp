@@ -1,5 +1,7 @@
 // Writes the fuzz targets' seed corpus from the test fixtures: a few small inputs per target, in
 // the chunk framing of fuzz_support.h. Run as: vexobook_fuzz_corpus fuzz/corpus
+#include <zip.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -440,6 +442,70 @@ Bytes epubOf(const std::vector<test::EpubEntry>& entries) {
   return test::readBytes(folder / "book.epub");
 }
 
+// An office document of the fixtures with the parts its reader reads alone, so that it stays
+// within the importer's input limit: the mimetype first and stored, as OpenDocument has it.
+Bytes officeSeed(const std::string& fixture, const std::vector<std::string>& parts) {
+  constexpr time_t kSeedTime = 1577880000;  // 2020-01-01 12:00 UTC
+  const std::filesystem::path source =
+      std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures" / fixture;
+  int error = 0;
+  zip_t* from = zip_open(source.c_str(), ZIP_RDONLY, &error);
+  const test::TempFolder folder;
+  const std::filesystem::path seed = folder / "seed.zip";
+  zip_t* to = zip_open(seed.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!from || !to) {
+    std::fprintf(stderr, "cannot read %s\n", source.c_str());
+    std::exit(1);
+  }
+  std::vector<std::string> contents;
+  contents.reserve(parts.size());
+  for (const std::string& part : parts) {
+    zip_stat_t stat;
+    zip_file_t* file = zip_fopen(from, part.c_str(), 0);
+    if (!file || zip_stat(from, part.c_str(), 0, &stat) != 0) {
+      std::fprintf(stderr, "%s holds no %s\n", source.c_str(), part.c_str());
+      std::exit(1);
+    }
+    std::string& bytes = contents.emplace_back(stat.size, '\0');
+    zip_fread(file, bytes.data(), bytes.size());
+    zip_fclose(file);
+    const zip_int64_t index = zip_file_add(
+        to, part.c_str(), zip_source_buffer(to, bytes.data(), bytes.size(), 0), ZIP_FL_ENC_UTF_8);
+    zip_set_file_compression(to, static_cast<zip_uint64_t>(index),
+                             part == "mimetype" ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+    // A fixed time, so that the same fixture makes the same seed.
+    zip_file_set_mtime(to, static_cast<zip_uint64_t>(index), kSeedTime, 0);
+  }
+  zip_close(to);
+  zip_discard(from);
+  return test::readBytes(seed);
+}
+
+void writeOfficeSeeds(const Corpus& corpus) {
+  corpus.write("importer", "docx-pandoc",
+               withFormat(6, officeSeed("docx/pandoc-en.docx",
+                                        {"[Content_Types].xml", "_rels/.rels", "word/document.xml",
+                                         "word/_rels/document.xml.rels", "word/numbering.xml",
+                                         "word/footnotes.xml", "docProps/core.xml"})));
+  corpus.write(
+      "importer", "docx-libreoffice",
+      withFormat(6, officeSeed("docx/word-ru.docx",
+                               {"_rels/.rels", "docProps/core.xml", "word/_rels/document.xml.rels",
+                                "word/document.xml", "word/styles.xml", "word/footnotes.xml",
+                                "word/numbering.xml"})));
+  corpus.write(
+      "importer", "docx-endnotes",
+      withFormat(6, officeSeed("docx/endnotes-ru.docx",
+                               {"_rels/.rels", "word/_rels/document.xml.rels", "word/document.xml",
+                                "word/footnotes.xml", "word/endnotes.xml"})));
+  corpus.write(
+      "importer", "odt-libreoffice",
+      withFormat(7, officeSeed("odt/writer-ru.odt", {"mimetype", "content.xml", "meta.xml"})));
+  corpus.write(
+      "importer", "odt-pandoc",
+      withFormat(7, officeSeed("odt/pandoc-en.odt", {"mimetype", "content.xml", "meta.xml"})));
+}
+
 void writeEpubSeeds(const Corpus& corpus) {
   const std::string opf2 =
       "<?xml version='1.0' encoding='utf-8'?><package xmlns=\"http://www.idpf.org/2007/opf\" "
@@ -557,6 +623,7 @@ void writeImporterSeeds(const Corpus& corpus) {
                  "CP1251", common::decodeUtf8("<?xml version=\"1.0\"?>\n" + russianFb2).value()))));
   writeEpubSeeds(corpus);
   writeMadeBookSeeds(corpus);
+  writeOfficeSeeds(corpus);
   const std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"windows-1251\"><title>Зима</title>"
       "<style>p{}</style></head><body><h1>Зима</h1><p>Лед&nbsp;&mdash; <b>крепок</b><a "

@@ -18,6 +18,8 @@
 #include "tools/readers/epub/epub_import.h"
 #include "tools/readers/fb2/fb2_import.h"
 #include "tools/readers/html/html_import.h"
+#include "tools/readers/office/docx_import.h"
+#include "tools/readers/office/odt_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 #include "tools/readers/rtf/rtf_import.h"
 
@@ -119,6 +121,18 @@ const std::vector<FormatRow>& formats() {
        .recognise = recogniseRtf,
        .what = "an RTF document",
        .read = readRtf},
+      {.format = BookFormat::Docx,
+       .endings = {".docx"},
+       .recognise = recogniseDocx,
+       .zipArchive = true,
+       .what = "a DOCX document",
+       .read = readDocx},
+      {.format = BookFormat::Odt,
+       .endings = {".odt"},
+       .recognise = recogniseOdt,
+       .zipArchive = true,
+       .what = "an ODT document",
+       .read = readOdt},
   };
   return rows;
 }
@@ -180,13 +194,17 @@ bool isCompressedData(const std::string& mimeType) {
 void checkContentOf(const std::filesystem::path& path, const FormatRow& format) {
   const std::optional<FileKind> kind = fileKindOf(path);
   if (!kind) return;
-  const bool zip = kind->mimeType == "application/zip" || kind->mimeType == "application/epub+zip";
+  // Office documents are zip archives that libmagic names by what they hold.
+  const bool zip = kind->mimeType == "application/zip" ||
+                   kind->mimeType == "application/epub+zip" ||
+                   kind->mimeType.starts_with("application/vnd.openxmlformats-officedocument.") ||
+                   kind->mimeType.starts_with("application/vnd.oasis.opendocument.");
   if (format.zipArchive ? zip : kind->text) return;
   std::string hint =
       "add takes plain text, FB2 books (.fb2), FB2 books in zip archives (.fb2.zip), EPUB books "
-      "(.epub), HTML (.html, .htm, .xhtml) and RTF (.rtf)";
+      "(.epub), HTML (.html, .htm, .xhtml), RTF (.rtf) and DOCX and ODT documents (.docx, .odt)";
   if (zip) {
-    hint = "if it holds an FB2 book, name it .fb2.zip; an EPUB book, .epub";
+    hint = "if it holds an FB2 book, name it .fb2.zip; an EPUB book, .epub; a DOCX document, .docx";
   } else if (kind->text) {
     hint = "name it .fb2 if it is an FB2 book, .html if it is HTML, .txt if it is a text";
   } else if (isCompressedData(kind->mimeType)) {

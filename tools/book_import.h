@@ -20,17 +20,18 @@
 namespace vexo::tools {
 
 // The formats of the import step's table, each read by its folder of tools/readers/.
-enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html, Rtf };
+enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html, Rtf, Docx, Odt };
 
-// By the first bytes when they say for certain (an EPUB book's archive, RTF, whatever its name);
-// else by the name (.fb2, .zip, .epub, .html, .htm, .xhtml or .rtf); else by the first bytes
-// (another zip archive, XML whose root is FictionBook, HTML); anything else is plain text. Throws
-// ImportError naming the file when it cannot be read or is no regular file.
+// By the first bytes when they say for certain (an EPUB book's or a DOCX or ODT document's
+// archive, RTF, whatever its name); else by the name (.fb2, .zip, .epub, .html, .htm, .xhtml,
+// .rtf, .docx or .odt); else by the first bytes (another zip archive, XML whose root is
+// FictionBook, HTML); anything else is plain text. Throws ImportError naming the file when it
+// cannot be read or is no regular file.
 BookFormat bookFormatOf(const std::filesystem::path& path);
 
 // The endings of the names of the books the tool reads, lowercase, in the order a name loses
 // them (tools/device_text/book_metadata.h): .zip, .fb2, .txt, .text, .epub, .html, .htm, .xhtml,
-// .rtf.
+// .rtf, .docx, .odt.
 const std::vector<std::string_view>& bookFileEndings();
 
 struct ImportedBook {

@@ -24,6 +24,9 @@ inline constexpr std::uint64_t kMaxEpubPackageFileSize = std::uint64_t{16} << 20
 // Attributes of one element in a book's markup; real books give a few at most. libxml2's check of
 // each against the others takes time that grows with their square.
 inline constexpr std::size_t kMaxElementAttributes = 1024;
+// Styles, list definitions and notes an office document's reader remembers; real documents have
+// a few hundred.
+inline constexpr std::size_t kMaxOfficeStyles = std::size_t{1} << 16;
 // The device text of one book: its stream announces the length in 32 bits.
 inline constexpr std::uint64_t kMaxDeviceTextSize = 0xFFFFFFFFu;
 
