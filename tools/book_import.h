@@ -1,9 +1,9 @@
-// From a book file as people have it (plain text, FB2, FB2 in a zip archive, EPUB, HTML) to the
-// device text in a file, and from there to an LZHUF stream. Each format is a row of a table of
-// formats (book_import.cpp): how a file is told to be one, and its reader, which every format
-// has in the same shape (tools/readers/book_reader.h). Both steps stream, so memory stays
-// bounded whatever the book's size; the stream needs the text's length first, which is why the
-// device text goes through a file.
+// From a book file as people have it (plain text, FB2, FB2 in a zip archive, EPUB, HTML,
+// Mobipocket) to the device text in a file, and from there to an LZHUF stream. Each format is a row
+// of a table of formats (book_import.cpp): how a file is told to be one, and its reader, which
+// every format has in the same shape (tools/readers/book_reader.h). Both steps stream, so memory
+// stays bounded whatever the book's size; the stream needs the text's length first, which is why
+// the device text goes through a file.
 #pragma once
 
 #include <cstdint>
@@ -20,16 +20,18 @@
 namespace vexo::tools {
 
 // The formats of the import step's table, each read by its folder of tools/readers/.
-enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html };
+enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html, Mobi };
 
-// By the first bytes when they say for certain (an EPUB book's archive, whatever its name); else
-// by the name (.fb2, .zip, .epub, .html, .htm or .xhtml); else by the first bytes (another zip
+// By the first bytes when they say for certain (an EPUB book's archive, a Mobipocket book's Palm
+// database, whatever its name); else by the name (.fb2, .zip, .epub, .html, .htm, .xhtml, .mobi,
+// .azw, .azw3, .prc or .pdb); else by the first bytes (another zip
 // archive, XML whose root is FictionBook, HTML); anything else is plain text. Throws ImportError
 // naming the file when it cannot be read or is no regular file.
 BookFormat bookFormatOf(const std::filesystem::path& path);
 
 // The endings of the names of the books the tool reads, lowercase, in the order a name loses
-// them (tools/device_text/book_metadata.h): .zip, .fb2, .txt, .text, .epub, .html, .htm, .xhtml.
+// them (tools/device_text/book_metadata.h): .zip, .fb2, .txt, .text, .epub, .html, .htm, .xhtml,
+// .mobi, .azw, .azw3, .prc, .pdb.
 const std::vector<std::string_view>& bookFileEndings();
 
 struct ImportedBook {

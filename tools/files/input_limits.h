@@ -22,6 +22,10 @@ inline constexpr std::uint64_t kMaxEpubPackageFileSize = std::uint64_t{16} << 20
 // Attributes of one element in a book's markup; real books give a few at most. libxml2's check of
 // each against the others takes time that grows with their square.
 inline constexpr std::size_t kMaxElementAttributes = 1024;
+// libmobi reads a Mobipocket book whole, and unpacks its text whole: the longest novels hold a
+// few MiB of text, and books full of pictures a few dozen MiB.
+inline constexpr std::uint64_t kMaxMobiFileSize = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kMaxMobiTextSize = std::uint64_t{64} << 20;
 // The device text of one book: its stream announces the length in 32 bits.
 inline constexpr std::uint64_t kMaxDeviceTextSize = 0xFFFFFFFFu;
 
