@@ -122,6 +122,9 @@ MobiBook::MobiBook(const std::filesystem::path& path, const std::string& name)
         "for, so it cannot be added; add a copy of the book without DRM instead");
   }
   if (!mobi_exists_mobiheader(data)) {
+    if (data->ph && std::string_view(data->ph->type) == "BOOK" &&
+        std::string_view(data->ph->creator) == "MOBI")
+      fail("is a damaged Mobipocket book: its first record holds no MOBI header");
     kind_ = MobiKind::PalmDoc;
   } else if (mobi_is_replica(data)) {
     kind_ = MobiKind::PrintReplica;
