@@ -1,7 +1,7 @@
 // The book tool's importers on any input: the first byte picks plain text, FB2, FB2 in a zip
-// archive, EPUB or HTML, the rest is the file. An importer may refuse its input only with
-// ImportError, and what it writes is device text: every byte a CR or a character the font has a
-// glyph for.
+// archive, EPUB, HTML or a Mobipocket book, the rest is the file. An importer may refuse its input
+// only with ImportError, and what it writes is device text: every byte a CR or a character the font
+// has a glyph for.
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/html/html_import.h"
 #include "tools/readers/markup/markup_encoding.h"
+#include "tools/readers/mobi/mobi_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 
 namespace vexo::fuzz {
@@ -23,7 +24,7 @@ namespace {
 
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 
-// libzip reads archives from files only: one per process, removed when it ends.
+// libzip and libmobi read from files only: one per process, removed when it ends.
 struct ArchiveFile {
   std::filesystem::path path = std::filesystem::temp_directory_path() /
                                ("vexobook-fuzz-" + std::to_string(getpid()) + ".zip");
@@ -47,7 +48,7 @@ const std::filesystem::path& archiveOf(std::span<const std::uint8_t> file) {
 void import(std::uint8_t format, std::span<const std::uint8_t> file,
             tools::DeviceTextWriter& writer) {
   const tools::ProgressCallback quiet = [](std::string_view, std::uint64_t, std::uint64_t) {};
-  switch (format % 5) {
+  switch (format % 6) {
     case 0:
       tools::importPlainText(file, tools::ReaderOptions{}, writer);
       break;
@@ -67,6 +68,9 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
     }
     case 3:
       tools::importEpub(archiveOf(file), writer, quiet);
+      break;
+    case 5:
+      tools::readMobi({archiveOf(file), {}}, tools::ReaderOptions{}, writer, quiet);
       break;
     default: {
       const tools::MarkupDocument document{

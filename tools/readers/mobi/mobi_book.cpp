@@ -168,13 +168,13 @@ BookDescription MobiBook::description() const {
   return description;
 }
 
-std::vector<MobiMarkup> MobiBook::markup() const {
-  std::vector<MobiMarkup> documents;
+std::vector<MobiMarkupView> MobiBook::markup() const {
+  std::vector<MobiMarkupView> documents;
   for (const MOBIPart* part = loaded_->rawml->markup; part; part = part->next) {
     if (part->type != T_HTML) continue;
     char path[32];
     std::snprintf(path, sizeof path, "part%05zu.html", part->uid);
-    documents.push_back({path, std::string(reinterpret_cast<const char*>(part->data), part->size)});
+    documents.push_back({path, {reinterpret_cast<const char*>(part->data), part->size}});
   }
   return documents;
 }

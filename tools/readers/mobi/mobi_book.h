@@ -22,6 +22,11 @@ struct MobiMarkup {
   std::string text;  // UTF-8 HTML or XHTML
 };
 
+struct MobiMarkupView {
+  std::string path;
+  std::string_view text;
+};
+
 enum class MobiKind {
   Mobi,          // the older Mobipocket format, HTML-like markup in one flow
   Kf8,           // KF8 (AZW3, the newer part of a hybrid MOBI): XHTML parts
@@ -41,8 +46,9 @@ class MobiBook {
   MobiKind kind() const { return kind_; }
   // The EXTH title, creators and publication year, or the book's full name as its title.
   BookDescription description() const;
-  // The rebuilt text's markup documents in reading order (Mobi and Kf8).
-  std::vector<MobiMarkup> markup() const;
+  // The rebuilt text's markup documents in reading order (Mobi and Kf8), their text held by the
+  // book.
+  std::vector<MobiMarkupView> markup() const;
   // The text as it is stored (PalmDoc).
   std::string plainText() const;
   // The PDF a Print Replica book holds.

@@ -114,19 +114,38 @@ BookReading readMobi(const BookFile& book, const ReaderOptions& options, DeviceT
                      const ProgressCallback& progress) {
   const std::string name = book.path.string();
   checkPalmHeader(book.path, name);
-  const MobiBook mobi(book.path, name);
-  if (mobi.kind() == MobiKind::PrintReplica)
-    return readReplica(mobi, book, options, writer, progress);
-  if (mobi.kind() == MobiKind::PalmDoc) {
-    const std::string text = mobi.plainText();
-    const PlainTextImport plain = importPlainText(
-        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, options, writer);
+  MobiKind kind;
+  BookDescription description;
+  std::vector<MobiMarkup> markup;
+  std::string plainText;
+  // libmobi holds the whole file and its text more than once: what is read of it is taken before
+  // the text is set, and the rest let go.
+  {
+    const MobiBook mobi(book.path, name);
+    kind = mobi.kind();
+    if (kind == MobiKind::PrintReplica) return readReplica(mobi, book, options, writer, progress);
+    if (kind == MobiKind::PalmDoc) {
+      plainText = mobi.plainText();
+    } else {
+      description = mobi.description();
+      const std::vector<MobiMarkupView> parts = mobi.markup();
+      if (parts.empty())
+        throw ImportError(name + " is a damaged Mobipocket book: it holds no text");
+      if (kind == MobiKind::Mobi) {
+        markup = fileposDocuments(parts.front().text);
+      } else {
+        for (const MobiMarkupView& part : parts)
+          markup.push_back({part.path, std::string(part.text)});
+      }
+    }
+  }
+  if (kind == MobiKind::PalmDoc) {
+    const PlainTextImport plain =
+        importPlainText({reinterpret_cast<const std::uint8_t*>(plainText.data()), plainText.size()},
+                        options, writer);
     return {book.named, 0, writer.chapterStarts(),
             "Palm DOC text in " + std::string(encodingName(plain.encoding))};
   }
-  std::vector<MobiMarkup> markup = mobi.markup();
-  if (markup.empty()) throw ImportError(name + " is a damaged Mobipocket book: it holds no text");
-  if (mobi.kind() == MobiKind::Mobi) markup = fileposDocuments(markup.front().text);
   std::vector<MarkupDocument> documents;
   for (const MobiMarkup& document : markup) {
     const std::string& text = document.text;
@@ -140,8 +159,8 @@ BookReading readMobi(const BookFile& book, const ReaderOptions& options, DeviceT
   // libmobi gives the text in UTF-8 whatever the book's own encoding.
   const MarkupImport html =
       importMarkupDocuments(documents, TextEncoding::Utf8, name, writer, progress);
-  BookReading reading{mobi.description(), html.notes, writer.chapterStarts(),
-                      mobi.kind() == MobiKind::Kf8 ? "KF8 (AZW3)" : "MOBI"};
+  BookReading reading{description, html.notes, writer.chapterStarts(),
+                      kind == MobiKind::Kf8 ? "KF8 (AZW3)" : "MOBI"};
   if (reading.description.title.empty()) reading.description.title = html.description.title;
   if (reading.description.authors.empty()) reading.description.authors = book.named.authors;
   return reading;
