@@ -1,7 +1,5 @@
 #include "tools/readers/mobi/mobi_import.h"
 
-#include <array>
-
 #include "common/scratch_folder.h"
 #include "tools/files/import_error.h"
 #include "tools/readers/html/html_import.h"
@@ -16,6 +14,8 @@ namespace {
 // A Palm database's header: its name, dates and the like, then its type and creator.
 constexpr std::size_t kPalmHeaderSize = 78;
 constexpr std::size_t kTypeAt = 60;
+constexpr std::size_t kRecordCountAt = 76;
+constexpr std::size_t kRecordEntrySize = 8;  // where the record starts, its attributes and id
 constexpr std::string_view kMobipocket = "BOOKMOBI";
 constexpr std::string_view kPalmDoc = "TEXtREAd";
 constexpr std::string_view kTopaz = "TPZ";
@@ -34,16 +34,49 @@ constexpr PalmKind kOtherPalmBooks[] = {
     {"TEXtTlDc", "a TealDoc document"}, {"JbDbJBas", "a JFile database"},
 };
 
-std::string headerOf(const std::filesystem::path& path) {
-  FileSource source(path);
-  std::array<std::uint8_t, kPalmHeaderSize> bytes{};
+// Up to `size` more bytes of the source.
+std::string bytesFrom(ByteSource& source, std::size_t size) {
+  std::string bytes(size, '\0');
   std::size_t held = 0;
-  while (held < bytes.size()) {
-    const std::size_t got = source.read({bytes.data() + held, bytes.size() - held});
+  while (held < size) {
+    const std::size_t got =
+        source.read({reinterpret_cast<std::uint8_t*>(bytes.data()) + held, size - held});
     if (got == 0) break;
     held += got;
   }
-  return std::string(reinterpret_cast<const char*>(bytes.data()), held);
+  bytes.resize(held);
+  return bytes;
+}
+
+std::uint32_t bigEndian(std::string_view bytes, std::size_t at, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < size; ++i)
+    value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+// libmobi takes a record to run up to the next one's start: records out of order or past the
+// file's end would have it reserve gigabytes for one.
+void checkRecordTable(ByteSource& source, std::string_view header, std::uint64_t fileSize,
+                      const std::string& name) {
+  const std::size_t count = bigEndian(header, kRecordCountAt, 2);
+  const std::string table = bytesFrom(source, kRecordEntrySize * count);
+  if (table.size() < kRecordEntrySize * count)
+    throw ImportError(name + " is a damaged Mobipocket book: its table of records is cut short");
+  std::uint64_t previous = kPalmHeaderSize + table.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t start = bigEndian(table, kRecordEntrySize * i, 4);
+    const std::string record = "its record " + std::to_string(i);
+    if (start > fileSize) {
+      throw ImportError(name + " is a damaged Mobipocket book: it is cut short, " + record +
+                        " starting past its end");
+    }
+    if (start < previous) {
+      throw ImportError(name + " is a damaged Mobipocket book: " + record +
+                        " starts before the one ahead of it");
+    }
+    previous = start;
+  }
 }
 
 bool isPrintable(std::string_view text) {
@@ -55,7 +88,8 @@ bool isPrintable(std::string_view text) {
 
 // Refuses what is no Mobipocket book or Palm DOC text before libmobi makes something of it.
 void checkPalmHeader(const std::filesystem::path& path, const std::string& name) {
-  const std::string header = headerOf(path);
+  FileSource source(path);
+  const std::string header = bytesFrom(source, kPalmHeaderSize);
   if (header.starts_with(kTopaz)) {
     throw ImportError(name +
                       " is a Topaz book (Kindle), a format of page images and glyphs that is not "
@@ -66,7 +100,10 @@ void checkPalmHeader(const std::filesystem::path& path, const std::string& name)
                       " bytes long, shorter than the header of one");
   }
   const std::string_view kind = std::string_view(header).substr(kTypeAt, 8);
-  if (kind == kMobipocket || kind == kPalmDoc) return;
+  if (kind == kMobipocket || kind == kPalmDoc) {
+    checkRecordTable(source, header, source.size(), name);
+    return;
+  }
   for (const PalmKind& other : kOtherPalmBooks) {
     if (kind == other.typeAndCreator) {
       throw ImportError(name + " is " + std::string(other.what) +

@@ -191,6 +191,10 @@ TEST(MobiImport, RefusesEncryptedAndDamagedBooksSayingWhatIsWrong) {
   const auto recordBeyondEnd = [](std::vector<std::uint8_t>& book, const Starts&) {
     book[78 + 8] = 0x7F;
   };
+  const auto recordsOutOfOrder = [](std::vector<std::uint8_t>& book, const Starts&) {
+    book[78 + 8 * 2 + 2] = 0;
+    book[78 + 8 * 2 + 3] = 0;
+  };
   const auto manyTextRecords = [](std::vector<std::uint8_t>& book, const Starts& starts) {
     book[starts[0] + 8] = 0xFF;
     book[starts[0] + 9] = 0xFF;
@@ -204,19 +208,22 @@ TEST(MobiImport, RefusesEncryptedAndDamagedBooksSayingWhatIsWrong) {
       {changed("zimovka.mobi", "short.mobi", cutAt(70)),
        "short.mobi is not a Mobipocket book: it is 70 bytes long"},
       {changed("zimovka.mobi", "table.mobi", cutAt(100)),
-       "table.mobi is a damaged Mobipocket book: its records are damaged or cut short"},
+       "table.mobi is a damaged Mobipocket book: its table of records is cut short"},
       {changed("zimovka.azw3", "header.azw3", cutIn(0)),
-       "header.azw3 is a damaged Mobipocket book: its records are damaged or cut short"},
+       "header.azw3 is a damaged Mobipocket book: it is cut short, its record "},
       {changed("zimovka.mobi", "text.mobi", cutIn(2)),
-       "text.mobi is a damaged Mobipocket book: its records are damaged or cut short"},
+       "text.mobi is a damaged Mobipocket book: it is cut short, its record "},
       {changed("zimovka.azw3", "end.azw3", cutBeforeEnd(200)),
-       "end.azw3 is a damaged Mobipocket book: its records are damaged or cut short"},
+       "end.azw3 is a damaged Mobipocket book: it is cut short, its record "},
       {changed("zimovka.mobi", "mobi.mobi", scrambled(16, 120)),
        "mobi.mobi is a damaged Mobipocket book: its first record holds no MOBI header"},
       {changed("zimovka.azw3", "words.azw3", textScrambled),
        "words.azw3 is a damaged Mobipocket book: its records are damaged or cut short"},
       {changed("zimovka.mobi", "beyond.mobi", recordBeyondEnd),
-       "beyond.mobi is a damaged Mobipocket book: its records are damaged or cut short"},
+       "beyond.mobi is a damaged Mobipocket book: it is cut short, its record 1 starting past its "
+       "end"},
+      {changed("zimovka.azw3", "order.azw3", recordsOutOfOrder),
+       "order.azw3 is a damaged Mobipocket book: its record 2 starts before the one ahead of it"},
       {changed("zimovka.mobi", "bomb.mobi", manyTextRecords),
        "bomb.mobi would unpack its text to 255 MiB, more than the 64 MiB a book may have"},
       {kFixtures / "winter-ereader.pdb",
