@@ -16,6 +16,8 @@ constexpr std::string_view kPageBreak = "<mbp:pagebreak";
 constexpr std::string_view kAnchorStart = "<a id=\"";
 constexpr std::string_view kAnchorEnd = "\"></a>";
 constexpr std::string_view kLinkStart = "href=\"#";
+constexpr std::string_view kFilepos = "filepos=";
+constexpr std::size_t kPositionDigits = 10;
 // A link's text is looked at so far: a marker is short.
 constexpr std::size_t kLinkTextLimit = 256;
 
@@ -147,7 +149,84 @@ NoteLinks noteLinksOf(std::string_view markup,
 
 }  // namespace
 
-std::vector<MobiMarkup> fileposDocuments(std::string_view markup) {
+namespace {
+
+struct FileposLink {
+  std::size_t start, end;  // of its attribute
+  std::uint32_t position;
+};
+
+std::vector<FileposLink> fileposLinksIn(std::string_view markup) {
+  std::vector<FileposLink> links;
+  for (std::size_t at = markup.find(kFilepos); at != std::string_view::npos;
+       at = markup.find(kFilepos, at + 1)) {
+    std::size_t end = at + kFilepos.size();
+    const char quote =
+        end < markup.size() && (markup[end] == '"' || markup[end] == '\'') ? markup[end] : '\0';
+    if (quote) ++end;
+    const std::size_t digits = end;
+    std::uint64_t position = 0;
+    while (end < markup.size() && end - digits < kPositionDigits && markup[end] >= '0' &&
+           markup[end] <= '9')
+      position = position * 10 + static_cast<std::uint64_t>(markup[end++] - '0');
+    if (end == digits || position > UINT32_MAX) continue;
+    if (quote) {
+      if (end >= markup.size() || markup[end] != quote) continue;
+      ++end;
+    }
+    links.push_back({at, end, static_cast<std::uint32_t>(position)});
+  }
+  return links;
+}
+
+std::string positionName(std::uint32_t position) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%010u", position);
+  return name;
+}
+
+// The markup with an empty anchor at each position a link leads to, and each link's filepos made
+// an href to it. An anchor that would fall inside a tag goes before it.
+std::string anchored(std::string markup) {
+  const std::vector<FileposLink> links = fileposLinksIn(markup);
+  if (links.empty()) return markup;
+  struct Edit {
+    std::size_t at, erased;
+    std::string inserted;
+  };
+  std::vector<Edit> edits;
+  std::set<std::uint32_t> positions;
+  for (const FileposLink& link : links) {
+    edits.push_back(
+        {link.start, link.end - link.start, "href=\"#" + positionName(link.position) + "\""});
+    if (link.position <= markup.size()) positions.insert(link.position);
+  }
+  for (const std::uint32_t position : positions) {
+    std::size_t at = position;
+    if (at > 0 && (at == markup.size() || markup[at] != '<')) {
+      const std::size_t open = markup.rfind('<', at - 1);
+      const std::size_t close = markup.rfind('>', at - 1);
+      if (open != std::string::npos && (close == std::string::npos || close < open)) at = open;
+    }
+    edits.push_back(
+        {at, 0, std::string(kAnchorStart) + positionName(position) + std::string(kAnchorEnd)});
+  }
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const Edit& a, const Edit& b) { return a.at < b.at; });
+  std::string result;
+  result.reserve(markup.size() + markup.size() / 16);
+  std::size_t copied = 0;
+  for (const Edit& edit : edits) {
+    if (edit.at < copied) continue;
+    result.append(markup, copied, edit.at - copied);
+    result += edit.inserted;
+    copied = edit.at + edit.erased;
+  }
+  result.append(markup, copied);
+  return result;
+}
+
+std::vector<MobiMarkup> documentsOf(std::string_view markup) {
   // Where the documents begin, and which holds each anchor.
   std::vector<std::size_t> starts{0};
   for (std::size_t at = markup.find(kPageBreak); at != std::string_view::npos;
@@ -215,6 +294,12 @@ std::vector<MobiMarkup> fileposDocuments(std::string_view markup) {
     documents.push_back({documentPath(index), std::move(text)});
   }
   return documents;
+}
+
+}  // namespace
+
+std::vector<MobiMarkup> fileposDocuments(std::string markup) {
+  return documentsOf(anchored(std::move(markup)));
 }
 
 }  // namespace vexo::tools

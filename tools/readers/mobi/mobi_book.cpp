@@ -137,7 +137,9 @@ MobiBook::MobiBook(const std::filesystem::path& path, const std::string& name)
     fail("would unpack its text to " + mebibytes(textSize) + ", more than the " +
          mebibytes(kMaxMobiTextSize) + " a book may have");
   }
-  if (kind_ == MobiKind::PalmDoc) return;
+  // An older book's markup is taken as it is stored: libmobi's rebuilding of it would hold the
+  // text three times over.
+  if (kind_ != MobiKind::Kf8) return;
   loaded_->rawml = mobi_init_rawml(data);
   if (!loaded_->rawml) fail("cannot be read: there was not memory enough");
   const MOBI_RET parse = mobi_parse_rawml_opt(loaded_->rawml, data, false, false, true);
@@ -179,16 +181,21 @@ std::vector<MobiMarkupView> MobiBook::markup() const {
   return documents;
 }
 
-std::string MobiBook::plainText() const {
+std::string MobiBook::text() const {
   const MOBIData* data = loaded_->data;
   std::string text(mobi_get_text_maxsize(data), '\0');
   std::size_t size = text.size();
   const MOBI_RET result = mobi_get_rawml(data, text.data(), &size);
   if (result != MOBI_SUCCESS) {
-    throw ImportError(name_ + " is a damaged Palm DOC text: " + causeOf(result));
+    throw ImportError(name_ + " is a damaged Mobipocket book: " + causeOf(result));
   }
   text.resize(size);
   return text;
+}
+
+bool MobiBook::inCp1252() const {
+  const MOBIMobiHeader* header = loaded_->data->mh;
+  return header && header->text_encoding && *header->text_encoding == MOBI_CP1252;
 }
 
 std::string MobiBook::pdf() const {

@@ -1,6 +1,6 @@
 // A Mobipocket book (MOBI, AZW3/KF8, PRC, a Palm DOC .pdb) loaded whole with libmobi, which reads
-// it so: its records, the EXTH metadata and the text rebuilt from them. A hybrid book is read by
-// its KF8 part, the newer and fuller one.
+// it so: its records, the EXTH metadata and the text unpacked from them, a KF8 book's rebuilt
+// into its parts. A hybrid book is read by its KF8 part, the newer and fuller one.
 #pragma once
 
 #include <cstdint>
@@ -46,11 +46,12 @@ class MobiBook {
   MobiKind kind() const { return kind_; }
   // The EXTH title, creators and publication year, or the book's full name as its title.
   BookDescription description() const;
-  // The rebuilt text's markup documents in reading order (Mobi and Kf8), their text held by the
-  // book.
+  // A KF8 book's parts in reading order, their text held by the book.
   std::vector<MobiMarkupView> markup() const;
-  // The text as it is stored (PalmDoc).
-  std::string plainText() const;
+  // The text as it is stored, unpacked (PalmDoc, and Mobi's markup, in its own encoding).
+  std::string text() const;
+  // Whether an older MOBI book's text is in code page 1252 rather than UTF-8.
+  bool inCp1252() const;
   // The PDF a Print Replica book holds.
   std::string pdf() const;
 

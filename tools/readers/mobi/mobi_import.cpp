@@ -154,48 +154,45 @@ BookReading readMobi(const BookFile& book, const ReaderOptions& options, DeviceT
   MobiKind kind;
   BookDescription description;
   std::vector<MobiMarkup> markup;
-  std::string plainText;
-  // libmobi holds the whole file and its text more than once: what is read of it is taken before
-  // the text is set, and the rest let go.
+  std::string text;
+  bool cp1252 = false;
+  // libmobi holds the whole file: what is read of it is taken before the text is set, and the
+  // rest let go.
   {
     const MobiBook mobi(book.path, name);
     kind = mobi.kind();
     if (kind == MobiKind::PrintReplica) return readReplica(mobi, book, options, writer, progress);
-    if (kind == MobiKind::PalmDoc) {
-      plainText = mobi.plainText();
+    if (kind != MobiKind::PalmDoc) description = mobi.description();
+    if (kind == MobiKind::Kf8) {
+      for (const MobiMarkupView& part : mobi.markup())
+        markup.push_back({part.path, std::string(part.text)});
     } else {
-      description = mobi.description();
-      const std::vector<MobiMarkupView> parts = mobi.markup();
-      if (parts.empty())
-        throw ImportError(name + " is a damaged Mobipocket book: it holds no text");
-      if (kind == MobiKind::Mobi) {
-        markup = fileposDocuments(parts.front().text);
-      } else {
-        for (const MobiMarkupView& part : parts)
-          markup.push_back({part.path, std::string(part.text)});
-      }
+      text = mobi.text();
+      cp1252 = mobi.inCp1252();
     }
   }
+  if (kind == MobiKind::Mobi) markup = fileposDocuments(std::move(text));
+  if (kind != MobiKind::PalmDoc && markup.empty())
+    throw ImportError(name + " is a damaged Mobipocket book: it holds no text");
   if (kind == MobiKind::PalmDoc) {
-    const PlainTextImport plain =
-        importPlainText({reinterpret_cast<const std::uint8_t*>(plainText.data()), plainText.size()},
-                        options, writer);
+    const PlainTextImport plain = importPlainText(
+        {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, options, writer);
     return {book.named, 0, writer.chapterStarts(),
             "Palm DOC text in " + std::string(encodingName(plain.encoding))};
   }
   std::vector<MarkupDocument> documents;
   for (const MobiMarkup& document : markup) {
-    const std::string& text = document.text;
+    const std::string& bytes = document.text;
     documents.push_back({document.path,
-                         [&text]() {
+                         [&bytes]() {
                            return std::make_unique<MemorySource>(std::span(
-                               reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+                               reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
                          },
-                         text.size()});
+                         bytes.size()});
   }
-  // libmobi gives the text in UTF-8 whatever the book's own encoding.
-  const MarkupImport html =
-      importMarkupDocuments(documents, TextEncoding::Utf8, name, writer, progress);
+  // The book's header says its encoding, which the markup does not.
+  const MarkupImport html = importMarkupDocuments(
+      documents, cp1252 ? TextEncoding::Cp1252 : TextEncoding::Utf8, name, writer, progress);
   BookReading reading{description, html.notes, writer.chapterStarts(),
                       kind == MobiKind::Kf8 ? "KF8 (AZW3)" : "MOBI"};
   if (reading.description.title.empty()) reading.description.title = html.description.title;

@@ -10,7 +10,7 @@ namespace {
 
 std::vector<std::string> documentsOf(std::string_view markup) {
   std::vector<std::string> texts;
-  for (const tools::MobiMarkup& document : tools::fileposDocuments(markup)) {
+  for (const tools::MobiMarkup& document : tools::fileposDocuments(std::string(markup))) {
     EXPECT_EQ(document.path, "part0000" + std::to_string(texts.size()) + ".html");
     texts.push_back(document.text);
   }
@@ -50,6 +50,27 @@ TEST(FileposMarkup, CutsAtPageBreaksAndMarksWhatNoteMarkersLinkTo) {
       {"a link to no anchor stays as it is",
        R"(<p>A<a href="#0000000100">1</a></p>)",
        {R"(<p>A<a href="#0000000100">1</a></p>)"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(documentsOf(c.markup), c.documents) << c.name;
+}
+
+TEST(FileposMarkup, AnchorsThePositionsTheBooksLinksGive) {
+  const struct {
+    const char* name;
+    std::string markup;
+    std::vector<std::string> documents;
+  } cases[] = {
+      {"a marker's position, where a paragraph begins",
+       R"(<p>A<a filepos=0000000035>1</a></p><p>Note</p>)",
+       {R"(<p>A<a href="part00000.html#0000000035">1</a></p>)"
+        R"(<div epub:type="footnote" id="0000000035"><p>Note</p>)"}},
+      {"a quoted position within a tag, anchored before it",
+       R"(<p><a filepos="0000000040">See</a></p><p class="x">There</p>)",
+       {R"(<p><a href="part00000.html#0000000040">See</a></p><a id="0000000040"></a>)"
+        R"(<p class="x">There</p>)"}},
+      {"a position past the end, and one with no digits, lead nowhere",
+       R"(<p><a filepos=0000009999>Far</a><a filepos=>None</a></p>)",
+       {R"(<p><a href="#0000009999">Far</a><a filepos=>None</a></p>)"}},
   };
   for (const auto& c : cases) EXPECT_EQ(documentsOf(c.markup), c.documents) << c.name;
 }
