@@ -226,6 +226,12 @@ TEST(MobiImport, RefusesEncryptedAndDamagedBooksSayingWhatIsWrong) {
        "order.azw3 is a damaged Mobipocket book: its record 2 starts before the one ahead of it"},
       {changed("zimovka.mobi", "bomb.mobi", manyTextRecords),
        "bomb.mobi would unpack its text to 255 MiB, more than the 64 MiB a book may have"},
+      {[&folder] {
+         const std::filesystem::path topaz = folder / "topaz.azw";
+         test::writeBytes(topaz, {'T', 'P', 'Z', '0', 0, 0, 0, 0});
+         return topaz;
+       }(),
+       "topaz.azw is a Topaz book (Kindle), a format of page images and glyphs that is not read"},
       {kFixtures / "winter-ereader.pdb",
        "winter-ereader.pdb is an eReader book, not a Mobipocket book, and is not read; convert it "
        "to EPUB first"},
