@@ -639,6 +639,10 @@ void writeImporterSeeds(const Corpus& corpus) {
       "class=\"footnotes\"><ol><li id=\"fn1\"><p>Note.</p></li></ol></div></body></html>";
   corpus.write("importer", "html-poem-notes", withFormat(4, bytesOf(poem)));
   writeRtfSeeds(corpus);
+  const std::filesystem::path mobi = std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures/mobi";
+  for (const char* book :
+       {"zimovka.mobi", "zimovka.azw3", "zimovka.pdb", "winter.mobi", "winter-replica.azw4"})
+    corpus.write("importer", book, withFormat(8, test::readBytes(mobi / book)));
 }
 
 }  // namespace

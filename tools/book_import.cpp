@@ -20,6 +20,7 @@
 #include "tools/readers/html/html_import.h"
 #include "tools/readers/office/docx_import.h"
 #include "tools/readers/office/odt_import.h"
+#include "tools/readers/mobi/mobi_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 #include "tools/readers/rtf/rtf_import.h"
 
@@ -80,6 +81,7 @@ struct FormatRow {
   bool byName = true;                     // a name with one of them is read as this format
   FormatRecogniser recognise = nullptr;   // what a file's first bytes say of it; none: nothing
   bool zipArchive = false;                // its books are zip archives, not text
+  bool binary = false;                    // its books are data its reader checks itself
   std::string_view what;                  // for a file that holds something else: "is not ..."
   BookReader read;
 };
@@ -133,6 +135,12 @@ const std::vector<FormatRow>& formats() {
        .zipArchive = true,
        .what = "an ODT document",
        .read = readOdt},
+      {.format = BookFormat::Mobi,
+       .endings = {".mobi", ".azw", ".azw3", ".prc", ".pdb"},
+       .recognise = recogniseMobi,
+       .binary = true,
+       .what = "a Mobipocket book",
+       .read = readMobi},
   };
   return rows;
 }
@@ -192,6 +200,7 @@ bool isCompressedData(const std::string& mimeType) {
 // Refuses a book whose content is plainly something else than its name or first bytes promise,
 // saying what it is, before a parser reports what it made of it ("Document is empty").
 void checkContentOf(const std::filesystem::path& path, const FormatRow& format) {
+  if (format.binary) return;
   const std::optional<FileKind> kind = fileKindOf(path);
   if (!kind) return;
   // Office documents are zip archives that libmagic names by what they hold.
@@ -202,7 +211,8 @@ void checkContentOf(const std::filesystem::path& path, const FormatRow& format) 
   if (format.zipArchive ? zip : kind->text) return;
   std::string hint =
       "add takes plain text, FB2 books (.fb2), FB2 books in zip archives (.fb2.zip), EPUB books "
-      "(.epub), HTML (.html, .htm, .xhtml), RTF (.rtf) and DOCX and ODT documents (.docx, .odt)";
+      "(.epub), HTML (.html, .htm, .xhtml), RTF (.rtf), DOCX and ODT documents (.docx, .odt) and "
+      "Mobipocket books (.mobi, .azw, .azw3, .prc, .pdb)";
   if (zip) {
     hint = "if it holds an FB2 book, name it .fb2.zip; an EPUB book, .epub; a DOCX document, .docx";
   } else if (kind->text) {

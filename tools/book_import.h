@@ -1,7 +1,7 @@
-// From a book file as people have it (plain text, FB2, FB2 in a zip archive, EPUB, HTML, RTF) to
-// the device text in a file, and from there to an LZHUF stream. Each format is a row of a table of
-// formats (book_import.cpp): how a file is told to be one, and its reader, which every format
-// has in the same shape (tools/readers/book_reader.h). Both steps stream, so memory stays
+// From a book file as people have it (text, FB2, EPUB, HTML, RTF, office documents, Mobipocket
+// books) to the device text in a file, and from there to an LZHUF stream. Each format is a row of
+// a table of formats (book_import.cpp): how a file is told to be one, and its reader, which every
+// format has in the same shape (tools/readers/book_reader.h). Both steps stream, so memory stays
 // bounded whatever the book's size; the stream needs the text's length first, which is why the
 // device text goes through a file.
 #pragma once
@@ -20,18 +20,18 @@
 namespace vexo::tools {
 
 // The formats of the import step's table, each read by its folder of tools/readers/.
-enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html, Rtf, Docx, Odt };
+enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html, Rtf, Docx, Odt, Mobi };
 
 // By the first bytes when they say for certain (an EPUB book's or a DOCX or ODT document's
-// archive, RTF, whatever its name); else by the name (.fb2, .zip, .epub, .html, .htm, .xhtml,
-// .rtf, .docx or .odt); else by the first bytes (another zip archive, XML whose root is
-// FictionBook, HTML); anything else is plain text. Throws ImportError naming the file when it
-// cannot be read or is no regular file.
+// archive, RTF, a Mobipocket book's Palm database, whatever its name); else by the name (.fb2,
+// .zip, .epub, .html, .htm, .xhtml, .rtf, .docx, .odt, .mobi, .azw, .azw3, .prc or .pdb); else by
+// the first bytes (another zip archive, XML whose root is FictionBook, HTML); anything else is
+// plain text. Throws ImportError naming the file when it cannot be read or is no regular file.
 BookFormat bookFormatOf(const std::filesystem::path& path);
 
 // The endings of the names of the books the tool reads, lowercase, in the order a name loses
 // them (tools/device_text/book_metadata.h): .zip, .fb2, .txt, .text, .epub, .html, .htm, .xhtml,
-// .rtf, .docx, .odt.
+// .rtf, .docx, .odt, .mobi, .azw, .azw3, .prc, .pdb.
 const std::vector<std::string_view>& bookFileEndings();
 
 struct ImportedBook {

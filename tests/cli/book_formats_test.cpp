@@ -1,4 +1,4 @@
-// `vexobook add` on EPUB books and HTML files, as a user runs it.
+// `vexobook add` on EPUB books, HTML files and Mobipocket books, as a user runs it.
 #include <gtest/gtest.h>
 
 #include "tests/support/command_run.h"
@@ -95,6 +95,25 @@ TEST_F(BookFormatsTest, AnEncryptedEpubIsRefusedAndNothingIsAdded) {
   EXPECT_NE(run.errors.find("locked.epub is encrypted"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find("nothing was added"), std::string::npos) << run.errors;
   EXPECT_TRUE(std::filesystem::is_empty(library));
+}
+
+TEST_F(BookFormatsTest, AFolderOfMobipocketBooksIsAddedWithReadableTitles) {
+  const std::filesystem::path fixtures =
+      std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures/mobi";
+  const std::filesystem::path books = home / "kindle";
+  std::filesystem::create_directory(books);
+  for (const char* book : {"zimovka.azw3", "winter.mobi"})
+    std::filesystem::copy_file(fixtures / book, books / book);
+  const CommandRun added = vexobook("add " + quoted(library) + " " + quoted(books));
+  ASSERT_EQ(added.status, 0) << added.errors;
+  EXPECT_NE(added.errors.find("winter.mobi: MOBI, "), std::string::npos) << added.errors;
+  EXPECT_NE(added.errors.find("zimovka.azw3: KF8 (AZW3), "), std::string::npos) << added.errors;
+  EXPECT_NE(added.out.find("as book 1: A Winter at Cape / Quiet / "), std::string::npos)
+      << added.out;
+  EXPECT_NE(added.out.find("as book 2: Зимовка на мысе / Тихом / "), std::string::npos)
+      << added.out;
+  const CommandRun text = vexobook("extract " + quoted(library) + " --number 2 --utf8");
+  EXPECT_NE(text.out.find("Глава первая"), std::string::npos) << text.out;
 }
 
 }  // namespace

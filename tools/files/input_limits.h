@@ -27,6 +27,10 @@ inline constexpr std::size_t kMaxElementAttributes = 1024;
 // Styles, list definitions and notes an office document's reader remembers; real documents have
 // a few hundred.
 inline constexpr std::size_t kMaxOfficeStyles = std::size_t{1} << 16;
+// libmobi reads a Mobipocket book whole, and unpacks its text whole: the longest novels hold a
+// few MiB of text, and books full of pictures a few dozen MiB.
+inline constexpr std::uint64_t kMaxMobiFileSize = std::uint64_t{256} << 20;
+inline constexpr std::uint64_t kMaxMobiTextSize = std::uint64_t{64} << 20;
 // The device text of one book: its stream announces the length in 32 bits.
 inline constexpr std::uint64_t kMaxDeviceTextSize = 0xFFFFFFFFu;
 

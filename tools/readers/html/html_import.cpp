@@ -153,7 +153,9 @@ Traits traitsOf(std::string_view name, const HtmlAttributes& attributes) {
     traits.role = element.role;
     break;
   }
-  const std::string_view type = attributes.value("epub:type").value_or("");
+  // KF8 books (AZW3) keep epub:type without its prefix.
+  const std::string_view type =
+      attributes.value("epub:type").value_or(attributes.value("type").value_or(""));
   const std::string_view role = attributes.value("role").value_or("");
   traits.id = attributes.value("id").value_or("");
   if (traits.role == Role::Link) {
