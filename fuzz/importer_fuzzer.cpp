@@ -18,9 +18,9 @@
 #include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/html/html_import.h"
 #include "tools/readers/markup/markup_encoding.h"
+#include "tools/readers/mobi/mobi_import.h"
 #include "tools/readers/office/docx_import.h"
 #include "tools/readers/office/odt_import.h"
-#include "tools/readers/mobi/mobi_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 #include "tools/readers/rtf/rtf_import.h"
 
