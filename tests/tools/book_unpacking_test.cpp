@@ -54,6 +54,9 @@ TEST_F(BookUnpacking, EachPackingOfEachFormatIsReadAsTheBookInside) {
        "Зимовка"},
       {"lake.epub.zip", "EPUB 3 in a zip archive", "На берегу озера стоял дом.", "Озеро"},
       {"lake.epub.bz2", "EPUB 3 in a bzip2 file", "На берегу озера стоял дом.", "Озеро"},
+      // Streams one after another unpack to their texts joined.
+      {"two-streams.txt.gz", "UTF-8 text in a gzip file", "Первая половина.\rВторая половина.",
+       "two-streams"},
       // A text beside the book is its readme.
       {"with-readme.zip", "FB2 in a zip archive", "Лед тронулся ранней весной.", "Льдина"},
   };
@@ -73,10 +76,11 @@ TEST_F(BookUnpacking, DamagedFilesBombsAndArchivesOfNoOneBookAreRefused) {
     std::string file;
     std::string message;  // after the file's name
   } cases[] = {
-      {"cut.txt.gz", " is damaged or cut short (truncated gzip input); get a whole copy of it"},
-      {"cut.txt.xz", " is damaged or cut short ("},
-      {"corrupt.txt.gz", " is damaged or cut short ("},
-      {"corrupt.txt.bz2", " is damaged or cut short ("},
+      {"cut.txt.gz", " is cut short; get a whole copy of it"},
+      {"cut.txt.xz", " is cut short; get a whole copy of it"},
+      {"corrupt.txt.gz", " is damaged (invalid "},
+      {"corrupt.txt.bz2", " is damaged (bad bzip2 data); get a whole copy of it"},
+      {"corrupt.txt.xz", " is damaged (bad xz data); get a whole copy of it"},
       {"bomb.txt.gz",
        " unpacks more than 200 to one, which no book does: it looks like an "
        "archive bomb"},

@@ -1,7 +1,7 @@
 // A file compressed whole with gzip, bzip2 or xz, as books are passed around (book.fb2.gz),
-// unpacked through libarchive (Debian's libarchive-dev): one library for the three, each
-// stream's check (CRC-32, or the xz check) tested at its end. Only those three filters are
-// enabled, never one that runs an outside program. Unpacking keeps the limits of
+// unpacked by the three formats' own libraries (zlib, libbz2, liblzma), which the tool loads
+// anyway for libzip and libmagic. Each stream's check (CRC-32, or xz's) is tested at its end, and
+// streams one after another unpack to their texts joined. Unpacking keeps the limits of
 // input_limits.h, counted on the bytes it yields, since no such file declares its size.
 #pragma once
 
