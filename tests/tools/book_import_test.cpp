@@ -51,6 +51,11 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
       // A text's name says nothing of what the file holds.
       {"book.txt", "<?xml version=\"1.0\"?>\n<FictionBook>", tools::BookFormat::Fb2},
       {"page.TEXT", "<!DOCTYPE html>\n<html><body>", tools::BookFormat::Html},
+      // Compressed data is told by its first bytes alone, whatever the name says.
+      {"book.fb2", "\x1F\x8B\x08", tools::BookFormat::Compressed},
+      {"book", "BZh91AY&SY", tools::BookFormat::Compressed},
+      {"book.html", "\3757zXZ", tools::BookFormat::Compressed},
+      {"notes.gz", "Not compressed at all.", tools::BookFormat::PlainText},
   };
   for (const auto& c : cases) {
     const std::filesystem::path path = folder / c.name;
