@@ -33,7 +33,8 @@ namespace {
 struct AddRequest {
   std::filesystem::path library;
   std::vector<std::filesystem::path> books;
-  std::vector<std::string> passedOver;  // by the folder walks: "PATH: why"
+  std::vector<std::string> passedOver;      // by the folder walks: "PATH: why"
+  std::vector<tools::SkippedFile> skipped;  // the folders' files that are no books
   tools::AddSettings settings;
   bool quiet = false;
   bool stopOnError = false;  // the first book that fails ends the run, adding nothing
@@ -72,6 +73,25 @@ void tellPassedOver(const std::vector<std::string>& passedOver, const common::Co
   for (const std::string& what : passedOver) report.warn("passed over " + what);
 }
 
+// "3 skipped: not a book: scan.djvu (DjVu: holds images of pages, not text), notes.doc (Word 97:
+// save it as DOCX or RTF first), cover.png (PNG image data)".
+std::string describeSkipped(const std::vector<tools::SkippedFile>& skipped) {
+  std::string text = std::to_string(skipped.size()) + " skipped: not a book: ";
+  for (std::size_t i = 0; i < skipped.size(); ++i) {
+    text += (i > 0 ? ", " : "") + skipped[i].name;
+    if (!skipped[i].why.empty()) text += " " + skipped[i].why;
+  }
+  return text;
+}
+
+// ".zip, .gz, ..., .fb2, .txt, ...": the endings add looks for in a folder.
+std::string bookEndingsList() {
+  std::string list;
+  for (const std::string_view ending : tools::bookFileEndings())
+    list += (list.empty() ? "" : ", ") + std::string(ending);
+  return list;
+}
+
 // Fills the request from the arguments. Returns -1 when the books are to be added; otherwise the
 // exit status, the error printed.
 int parseAddRequest(Arguments arguments, const common::CommandReport& report, AddRequest& request) {
@@ -87,12 +107,13 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "with or without a byte order mark, or a Cyrillic code page: 1251, KOI8-R, KOI8-U,\n"
       "866, 1125, ISO-8859-5, Mac Cyrillic or 855,\n"
       "told apart by themselves; Latin text in code page 1252 when its accented letters show\n"
-      "it; a close guess is named, and --encoding forces another), an FB2 book (.fb2), an FB2\n"
-      "book in a zip archive (.fb2.zip), an EPUB book (.epub), HTML (.html, .htm, .xhtml), RTF\n"
-      "(.rtf), a DOCX or ODT document (.docx, .odt), or a Mobipocket book: MOBI, AZW, AZW3\n"
-      "(KF8), PRC or a Palm DOC text (.mobi, .azw, .azw3, .prc, .pdb); a book encrypted with DRM\n"
-      "is refused. A file is read by what it holds, whatever its name; a text that is plainly\n"
-      "the markup of another format (LaTeX, troff, PostScript, other XML) is refused.\n"
+      "it; a close guess is named, and --encoding forces another), an FB2 book (.fb2), an EPUB\n"
+      "book (.epub), HTML (.html, .htm, .xhtml), RTF (.rtf), a DOCX or ODT document (.docx,\n"
+      ".odt), or a Mobipocket book: MOBI, AZW, AZW3 (KF8), PRC or a Palm DOC text (.mobi, .azw,\n"
+      ".azw3, .prc, .pdb); any of them in a zip archive (.zip) or compressed with gzip, bzip2 or\n"
+      "xz (.gz, .bz2, .xz). A file is read by what it holds, whatever its name. Other files,\n"
+      "markup of other formats, books encrypted with DRM and books with no text are refused\n"
+      "saying what they are and what to do; a folder's are listed as skipped.\n"
       "In a folder a symbolic link is followed only to a file within the folder; links that\n"
       "lead out of it or to nothing, and FIFOs or devices, are passed over and named.\n"
       "The text is made for the reader: line ends become CR, hard-wrapped paragraphs are\n"
@@ -215,12 +236,14 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
         tools::bookFilesOf({paths->begin() + 1, paths->end()}, tools::bookFileEndings());
     request.books = std::move(found.books);
     request.passedOver = std::move(found.passedOver);
+    request.skipped = std::move(found.skipped);
   } catch (const std::runtime_error& error) {
     return report.fail(std::string(error.what()) + "; nothing was added");
   }
   if (request.books.empty()) {
     tellPassedOver(request.passedOver, report, request.quiet);
-    return report.fail("the folders hold no .txt, .fb2 or .zip file");
+    return report.fail("the folders hold no book add reads (" + bookEndingsList() + ")" +
+                       (request.skipped.empty() ? "" : "; " + describeSkipped(request.skipped)));
   }
   if (!id->empty() && request.books.size() > 1)
     return parser.usageError("--id names one book; the folders hold " +
@@ -246,7 +269,6 @@ void tellImported(const std::string& subject, const tools::ImportedBook& book,
     report.warn(subject + ": letters the reader cannot show were spelled with others: " +
                 tools::describeRespelled(book.respelled));
   }
-  if (book.textSize == 0 && !quiet) report.warn(subject + ": holds no text the reader can show");
 }
 
 std::string describeLines(const std::array<std::string, 4>& lines) {
@@ -287,9 +309,10 @@ struct BatchOutcome {
   std::vector<std::string> failures;    // "c.txt: why"
 };
 
-void printSummary(std::size_t added, const BatchOutcome& outcome,
-                  const std::vector<std::string>& passedOver, Progress& progress,
-                  const common::CommandReport& report, bool quiet) {
+void printSummary(std::size_t added, const BatchOutcome& outcome, const AddRequest& request,
+                  Progress& progress, const common::CommandReport& report) {
+  const std::vector<std::string>& passedOver = request.passedOver;
+  const bool quiet = request.quiet;
   progress.clear();
   for (const std::string& failure : outcome.failures) report.warn("failed: " + failure);
   if (quiet) return;
@@ -302,6 +325,7 @@ void printSummary(std::size_t added, const BatchOutcome& outcome,
               outcome.failures.size());
   if (!passedOver.empty()) std::printf(", %zu passed over", passedOver.size());
   std::printf("\n");
+  if (!request.skipped.empty()) std::printf("%s\n", describeSkipped(request.skipped).c_str());
 }
 
 // Imports, plans and writes every book of the request; a book that fails is reported and
@@ -384,8 +408,8 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
     progress.clear();
     if (!request.quiet) printAdded(places, added);
     if (count > 1 || !outcome.duplicates.empty() || !outcome.failures.empty() ||
-        !request.passedOver.empty())
-      printSummary(added.size(), outcome, request.passedOver, progress, report, request.quiet);
+        !request.passedOver.empty() || !request.skipped.empty())
+      printSummary(added.size(), outcome, request, progress, report);
     if (!outcome.failures.empty()) return common::kExitBadInput;
   } catch (const tools::UnfinishedChange& error) {
     return report.fail(error.what());

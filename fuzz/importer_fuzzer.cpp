@@ -1,5 +1,6 @@
-// The book tool's importers on any input: the first byte picks plain text, FB2, FB2 in a zip
-// archive, EPUB, HTML, RTF, DOCX, ODT or a Mobipocket book, the rest is the file. An importer may
+// The book tool's importers on any input: the first byte picks plain text, FB2, a packed book (a
+// zip archive, or gzip, bzip2 or xz data, unpacked and read by the import step as the book
+// inside), EPUB, HTML, RTF, DOCX, ODT or a Mobipocket book, the rest is the file. An importer may
 // refuse its input only with ImportError, and what it writes is device text: every byte a CR or a
 // character the font has a glyph for; the information lines made of what the book says of itself
 // fit the library screen.
@@ -7,15 +8,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "render/font.h"
 #include "tools/device_text/book_metadata.h"
+#include "tools/book_import.h"
 #include "tools/files/import_error.h"
 #include "tools/readers/epub/epub_import.h"
 #include "tools/readers/fb2/fb2_import.h"
-#include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/html/html_import.h"
 #include "tools/readers/markup/markup_encoding.h"
 #include "tools/readers/mobi/mobi_import.h"
@@ -29,18 +31,21 @@ namespace {
 
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 
-// libzip and libmobi read from files only: one per process, removed when it ends.
-struct ArchiveFile {
-  std::filesystem::path path = std::filesystem::temp_directory_path() /
-                               ("vexobook-fuzz-" + std::to_string(getpid()) + ".zip");
-  ~ArchiveFile() {
+// libzip, libmobi and the import step read from files only: one of each per process, removed when
+// it ends.
+struct ScratchFile {
+  explicit ScratchFile(const std::string& name)
+      : path(std::filesystem::temp_directory_path() /
+             ("vexobook-fuzz-" + std::to_string(getpid()) + "-" + name)) {}
+  ~ScratchFile() {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
   }
+  std::filesystem::path path;
 };
 
 const std::filesystem::path& archivePath() {
-  static const ArchiveFile archive;
+  static const ScratchFile archive("book.zip");
   return archive.path;
 }
 
@@ -53,6 +58,14 @@ const std::filesystem::path& archiveOf(std::span<const std::uint8_t> file) {
 void checkLines(const tools::BookDescription& description) {
   for (const std::string& line : tools::informationLines(tools::captionOf(description)))
     check(tools::fitsInfoLine(line), "an information line does not fit the library screen");
+}
+
+// As add reads a packed book: the import step unpacks it beside its text file and reads that.
+Bytes importPacked(std::span<const std::uint8_t> file) {
+  static const ScratchFile textFile("text");
+  tools::importBook(archiveOf(file), tools::ReaderOptions{}, textFile.path, nullptr);
+  std::ifstream in(textFile.path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 void import(std::uint8_t format, std::span<const std::uint8_t> file,
@@ -70,11 +83,6 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
       checkLines(tools::importFb2(source, "book.fb2", file.size(), writer, quiet,
                                   correction ? correction->parserName.c_str() : nullptr)
                      .description);
-      break;
-    }
-    case 2: {
-      tools::ZipBookSource source(archiveOf(file));
-      tools::importFb2(source, "book.fb2.zip", 0, writer, quiet);
       break;
     }
     case 3:
@@ -120,11 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.insert(text.end(), bytes.begin(), bytes.end());
   });
   try {
-    import(data[0], {data + 1, size - 1}, writer);
+    if (data[0] % 9 == 2) {
+      text = importPacked({data + 1, size - 1});
+    } else {
+      import(data[0], {data + 1, size - 1}, writer);
+      check(writer.size() == text.size(), "the writer counts other bytes than it handed out");
+    }
   } catch (const tools::ImportError&) {
     return 0;
   }
-  check(writer.size() == text.size(), "the writer counts other bytes than it handed out");
   for (const std::uint8_t byte : text) {
     check(byte == kCarriageReturn || hasGlyph(byte), "device text holds a byte without a glyph");
   }

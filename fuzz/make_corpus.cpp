@@ -607,6 +607,18 @@ void writeImporterSeeds(const Corpus& corpus) {
       "<binary id=\"cover\" content-type=\"image/png\">AAAA</binary></FictionBook>\n";
   corpus.write("importer", "fb2", withFormat(1, bytesOf(fb2)));
   corpus.write("importer", "fb2-zip", withFormat(2, zipOf("book.fb2", bytesOf(fb2))));
+  // Packed books as the tests have them: a text in a zip archive and in each compression, and
+  // the other formats in some.
+  const std::filesystem::path archives =
+      std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures/archives";
+  for (const char* packing : {"zip", "gz", "bz2", "xz"}) {
+    corpus.write(
+        "importer", std::string("text-") + packing,
+        withFormat(
+            2, test::readBytes(archives / (std::string("Анна Снегирёва - Сад.txt.") + packing))));
+  }
+  for (const char* file : {"book.fb2.gz", "page.html.xz", "page.html.zip", "with-readme.zip"})
+    corpus.write("importer", file, withFormat(2, test::readBytes(archives / file)));
   // A book converted without its declaration: UTF-8 that says windows-1251, and code page 1251
   // that says nothing.
   const std::string russianFb2 =

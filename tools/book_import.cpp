@@ -1,20 +1,23 @@
 #include "tools/book_import.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "common/ascii_case.h"
 #include "tools/codec/lzhuf_encoder.h"
 #include "tools/device_text/book_metadata.h"
 #include "tools/device_text/character_blocks.h"
+#include "tools/files/compressed_file.h"
 #include "tools/files/file_kind.h"
+#include "tools/files/foreign_file.h"
 #include "tools/files/import_error.h"
 #include "tools/files/input_limits.h"
+#include "tools/files/output_file.h"
+#include "tools/files/packed_book.h"
+#include "tools/files/zip_archive.h"
 #include "tools/readers/epub/epub_import.h"
 #include "tools/readers/fb2/fb2_import.h"
 #include "tools/readers/html/html_import.h"
@@ -29,52 +32,18 @@ namespace {
 
 constexpr std::size_t kSniffSize = 1024;
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// A file written in order, every write checked, so that a full disk is an error, not a short book.
-class OutputFile {
- public:
-  OutputFile(const std::filesystem::path& path, const char* mode)
-      : path_(path), file_(std::fopen(path.c_str(), mode)) {
-    if (!file_) fail();
-  }
-  void write(std::span<const std::uint8_t> bytes) {
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_.get()) != bytes.size())
-      fail();
-  }
-  std::uint64_t position() {
-    const long position = std::ftell(file_.get());
-    if (position < 0) fail();
-    return static_cast<std::uint64_t>(position);
-  }
-  void close() {
-    std::FILE* file = file_.release();
-    if (std::fflush(file) != 0) {
-      const int cause = errno;
-      std::fclose(file);
-      errno = cause;
-      fail();
-    }
-    if (std::fclose(file) != 0) fail();
-  }
-
- private:
-  [[noreturn]] void fail() const {
-    throw std::runtime_error("cannot write the temporary file " + path_.string() + ": " +
-                             std::strerror(errno));
-  }
-  std::filesystem::path path_;
-  std::unique_ptr<std::FILE, FileCloser> file_;
-};
-
 bool endsWith(const std::string& text, std::string_view ending) {
   return text.size() >= ending.size() &&
          text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-// A format of books: how a file is told to be one, and its reader.
+// Unpacks the one book a file packs into the scratch folder (tools/files/packed_book.h).
+using BookUnpacker = UnpackedBook (*)(const std::filesystem::path& file,
+                                      const std::filesystem::path& scratchFolder,
+                                      const ProgressCallback& progress);
+
+// A format of books: how a file is told to be one, and its reader; or a packing of books, and
+// how the book is taken out of it to be read by its own row.
 struct FormatRow {
   BookFormat format;
   std::vector<std::string_view> endings;  // of the names its books go by
@@ -82,21 +51,41 @@ struct FormatRow {
   FormatRecogniser recognise = nullptr;   // what a file's first bytes say of it; none: nothing
   bool zipArchive = false;                // its books are zip archives, not text
   bool binary = false;                    // its books are data its reader checks itself
-  std::string_view what;                  // for a file that holds something else: "is not ..."
-  BookReader read;
+  std::string_view what;  // what its books are, for "is not ..." and the list of what add takes
+  BookReader read = nullptr;
+  BookUnpacker unpack = nullptr;  // instead of a reader, for a packing
 };
+
+UnpackedBook unpackZipped(const std::filesystem::path& file,
+                          const std::filesystem::path& scratchFolder,
+                          const ProgressCallback& progress);
+
+Recognition recogniseZipArchive(std::string_view start) {
+  return isZipArchiveStart(start) ? Recognition::Likely : Recognition::No;
+}
+
+Recognition recogniseCompressed(std::string_view start) {
+  return compressionOf(start) ? Recognition::Certain : Recognition::No;
+}
 
 // A name loses its endings in this order, a zipped FB2 book's ".zip" before the ".fb2" within
 // it; the first bytes are asked in this order too. Plain text is what no row recognises: the
-// names of texts say nothing of what a file holds.
+// names of texts say nothing of what a file holds, nor do the names of compressed files, which
+// their first bytes tell for certain.
 const std::vector<FormatRow>& formats() {
   static const std::vector<FormatRow> rows = {
-      {.format = BookFormat::ZippedFb2,
+      {.format = BookFormat::ZipArchive,
        .endings = {".zip"},
-       .recognise = recogniseZippedFb2,
+       .recognise = recogniseZipArchive,
        .zipArchive = true,
        .what = "a zip archive",
-       .read = readZippedFb2},
+       .unpack = unpackZipped},
+      {.format = BookFormat::Compressed,
+       .endings = {".gz", ".bz2", ".xz"},
+       .byName = false,
+       .recognise = recogniseCompressed,
+       .what = "a gzip, bzip2 or xz file",
+       .unpack = unpackCompressedBook},
       {.format = BookFormat::Fb2,
        .endings = {".fb2"},
        .recognise = recogniseFb2,
@@ -145,6 +134,23 @@ const std::vector<FormatRow>& formats() {
   return rows;
 }
 
+// Which of an archive's files is its book, by the endings of the rows that read books.
+UnpackedBook unpackZipped(const std::filesystem::path& file,
+                          const std::filesystem::path& scratchFolder,
+                          const ProgressCallback& progress) {
+  static const auto endingsOf = [](bool texts) {
+    std::vector<std::string_view> endings;
+    for (const FormatRow& row : formats()) {
+      if (!row.read || (texts && row.recognise)) continue;
+      endings.insert(endings.end(), row.endings.begin(), row.endings.end());
+    }
+    return endings;
+  };
+  static const std::vector<std::string_view> books = endingsOf(false);
+  static const std::vector<std::string_view> texts = endingsOf(true);
+  return unpackZippedBook(file, {books, texts}, scratchFolder, progress);
+}
+
 const FormatRow& rowOf(BookFormat format) {
   for (const FormatRow& row : formats()) {
     if (row.format == format) return row;
@@ -189,18 +195,56 @@ ByteSink textFileSink(OutputFile& out, std::uint64_t& written, const std::string
   };
 }
 
-bool isCompressedData(const std::string& mimeType) {
-  for (const char* type : {"application/gzip", "application/x-bzip2", "application/x-xz",
-                           "application/zstd", "application/x-lzma", "application/x-compress"}) {
-    if (mimeType == type) return true;
+// "a, b and c", or "a, b or c".
+std::string joined(const std::vector<std::string>& items, std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? std::string(last) : std::string(", ");
+    text += items[i];
   }
-  return false;
+  return text;
+}
+
+std::string endingsList(const FormatRow& row) {
+  std::string list;
+  for (const std::string_view ending : row.endings)
+    list += (list.empty() ? "" : ", ") + std::string(ending);
+  return list;
+}
+
+// "add takes a text (.txt, .text), an FB2 book (.fb2), ... and any of them in a zip archive
+// (.zip) or a gzip, bzip2 or xz file (.gz, .bz2, .xz)", from the rows of the table.
+std::string whatAddTakes() {
+  std::vector<std::string> books;
+  std::vector<std::string> packings;
+  for (const FormatRow& row : formats()) {
+    (row.unpack ? packings : books)
+        .push_back(std::string(row.what) + " (" + endingsList(row) + ")");
+  }
+  return "add takes " + joined(books, " and ") + ", and any of them in " + joined(packings, " or ");
+}
+
+// "name it .txt if it is a text, .fb2 if it is an FB2 book, ...", over the rows whose books are
+// zip archives, or else those whose books are not.
+std::string namingHint(bool zipArchives) {
+  std::vector<std::string> names;
+  for (const FormatRow& row : formats()) {
+    if (row.zipArchive != zipArchives || (!row.read && !zipArchives)) continue;
+    names.push_back(std::string(row.endings.front()) + " if it is " + std::string(row.what));
+  }
+  return "name it " + joined(names, ", ");
 }
 
 // Refuses a book whose content is plainly something else than its name or first bytes promise,
-// saying what it is, before a parser reports what it made of it ("Document is empty").
+// saying what it is and what to do, before a parser reports what it made of it ("Document is
+// empty"). A row chosen by the first bytes alone has been told by them already.
 void checkContentOf(const std::filesystem::path& path, const FormatRow& format) {
   if (format.binary) return;
+  // What the first bytes say for certain needs no second opinion, which for a text can cost
+  // libmagic megabytes of compiled patterns.
+  if (format.recognise &&
+      (!format.byName || format.recognise(fileStart(path)) == Recognition::Certain))
+    return;
   const std::optional<FileKind> kind = fileKindOf(path);
   if (!kind) return;
   // Office documents are zip archives that libmagic names by what they hold.
@@ -209,19 +253,99 @@ void checkContentOf(const std::filesystem::path& path, const FormatRow& format) 
                    kind->mimeType.starts_with("application/vnd.openxmlformats-officedocument.") ||
                    kind->mimeType.starts_with("application/vnd.oasis.opendocument.");
   if (format.zipArchive ? zip : kind->text) return;
-  std::string hint =
-      "add takes plain text, FB2 books (.fb2), FB2 books in zip archives (.fb2.zip), EPUB books "
-      "(.epub), HTML (.html, .htm, .xhtml), RTF (.rtf), DOCX and ODT documents (.docx, .odt) and "
-      "Mobipocket books (.mobi, .azw, .azw3, .prc, .pdb)";
+  if (const std::optional<ForeignFile> foreign = foreignFileOf(*kind)) {
+    throw ImportError(path.string() + " is " + foreign->what + "; " +
+                      std::string(foreign->nextStep));
+  }
+  std::string hint = whatAddTakes();
   if (zip) {
-    hint = "if it holds an FB2 book, name it .fb2.zip; an EPUB book, .epub; a DOCX document, .docx";
+    hint = namingHint(true);
   } else if (kind->text) {
-    hint = "name it .fb2 if it is an FB2 book, .html if it is HTML, .txt if it is a text";
-  } else if (isCompressedData(kind->mimeType)) {
-    hint = "unpack it first (add reads FB2 books in zip archives and EPUB books only)";
+    hint = namingHint(false);
   }
   throw ImportError(path.string() + " is not " + std::string(format.what) + ": it holds " +
                     kind->description + "; " + hint);
+}
+
+// Writes the device text of a book file that its row reads.
+// `fileDay` is the day the file the user gave was last written, which a packed book's scratch
+// copy does not keep.
+ImportedBook importFile(const std::filesystem::path& path, const FormatRow& format,
+                        const ReaderOptions& options, const std::filesystem::path& textFile,
+                        const std::string& fileDay, const ProgressCallback& progress) {
+  ImportedBook book;
+  book.format = format.format;
+  OutputFile out(textFile, "wb");
+  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), options.paragraphs);
+  const BookFile file{path,
+                      descriptionOf(bookNamedBy(path.filename().string(), bookFileEndings()))};
+  const BookReading reading = format.read(file, options, writer, progress);
+  out.close();
+  book.notes = reading.notes;
+  book.how = reading.how;
+  book.chapterStarts = reading.chapterStarts;
+  book.unmapped = writer.unmapped().characters();
+  book.respelled = writer.respelled().characters();
+  if (!writer.wroteLetter() && !book.unmapped.empty()) {
+    throw ImportError(path.string() + " holds no letter the reader's font can show, only " +
+                      describeBlocks(book.unmapped));
+  }
+  // A book of no text would open blank on the handheld.
+  if (book.textSize == 0) {
+    std::error_code error;
+    const bool empty = std::filesystem::file_size(path, error) == 0 && !error;
+    throw ImportError(path.string() +
+                      (empty ? " is empty: it holds no text to show"
+                             : " holds no text to show, only images or markup") +
+                      "; check that it is the book you meant");
+  }
+  BookDescription description = reading.description;
+  // A date later than the file's own time is no more the book's than its converter's day is.
+  if (!fileDay.empty() &&
+      (description.modified.empty() || fileDay < description.modified.substr(0, fileDay.size())))
+    description.modified = fileDay;
+  book.caption = captionOf(description);
+  // A book that does not name itself is named by its file, as a text file is.
+  if (book.caption.title.empty()) {
+    const BookCaption named = captionOf(file.named);
+    book.caption.title = named.title;
+    if (book.caption.author.empty()) book.caption.author = named.author;
+  }
+  return book;
+}
+
+// The folder a packed book is unpacked into, beside the text file; gone with what it holds when
+// the book has been read.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directory(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// "KOI8-R text in a gzip file (a guess over ...)", "HTML in UTF-8, detected, in a zip archive".
+std::string packedHow(const std::string& how, const std::string& packing) {
+  const std::size_t note = std::min(how.find(" ("), how.size());
+  const bool clauses = how.substr(0, note).find(", ") != std::string::npos;
+  return how.substr(0, note) + (clauses ? ", in " : " in ") + packing + how.substr(note);
+}
+
+std::string replacedAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
 }
 
 }  // namespace
@@ -256,42 +380,28 @@ const std::vector<std::string_view>& bookFileEndings() {
 
 ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& options,
                         const std::filesystem::path& textFile, const ProgressCallback& progress) {
-  ImportedBook book;
-  book.format = bookFormatOf(path);
-  const FormatRow& format = rowOf(book.format);
-  // What the first bytes say for certain needs no second opinion, which for a text can cost
-  // libmagic megabytes of compiled patterns.
-  if (!format.recognise || format.recognise(fileStart(path)) != Recognition::Certain)
-    checkContentOf(path, format);
-  OutputFile out(textFile, "wb");
-  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), options.paragraphs);
-  const BookFile file{path,
-                      descriptionOf(bookNamedBy(path.filename().string(), bookFileEndings()))};
-  const BookReading reading = format.read(file, options, writer, progress);
-  out.close();
-  book.notes = reading.notes;
-  book.how = reading.how;
-  book.chapterStarts = reading.chapterStarts;
-  book.unmapped = writer.unmapped().characters();
-  book.respelled = writer.respelled().characters();
-  if (!writer.wroteLetter() && !book.unmapped.empty()) {
-    throw ImportError(path.string() + " holds no letter the reader's font can show, only " +
-                      describeBlocks(book.unmapped));
-  }
-  BookDescription description = reading.description;
-  // A date later than the file's own time is no more the book's than its converter's day is.
+  const FormatRow& format = rowOf(bookFormatOf(path));
+  checkContentOf(path, format);
   const std::string fileDay = isoDayOf(fileTimeOf(path));
-  if (!fileDay.empty() &&
-      (description.modified.empty() || fileDay < description.modified.substr(0, fileDay.size())))
-    description.modified = fileDay;
-  book.caption = captionOf(description);
-  // A book that does not name itself is named by its file, as a text file is.
-  if (book.caption.title.empty()) {
-    const BookCaption named = captionOf(file.named);
-    book.caption.title = named.title;
-    if (book.caption.author.empty()) book.caption.author = named.author;
+  if (!format.unpack) return importFile(path, format, options, textFile, fileDay, progress);
+  const ScratchFolder scratch(textFile.parent_path() /
+                              (textFile.filename().string() + ".unpacked"));
+  const UnpackedBook inner = format.unpack(path, scratch.path(), progress);
+  // Messages name the book as the user knows it, not by its scratch file.
+  const std::string innerName = path.string() + " (" + inner.name + ")";
+  try {
+    const FormatRow& innerFormat = rowOf(bookFormatOf(inner.file));
+    if (innerFormat.unpack) {
+      throw ImportError(innerName + " is " + std::string(innerFormat.what) + " within " +
+                        inner.packing + "; unpack them both first");
+    }
+    checkContentOf(inner.file, innerFormat);
+    ImportedBook book = importFile(inner.file, innerFormat, options, textFile, fileDay, progress);
+    book.how = packedHow(book.how, inner.packing);
+    return book;
+  } catch (const ImportError& error) {
+    throw ImportError(replacedAll(error.what(), inner.file.string(), innerName));
   }
-  return book;
 }
 
 StoredStream appendCompressedStream(const std::filesystem::path& textFile,

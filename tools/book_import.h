@@ -1,7 +1,10 @@
 // From a book file as people have it (text, FB2, EPUB, HTML, RTF, office documents, Mobipocket
-// books) to the device text in a file, and from there to an LZHUF stream. Each format is a row of
-// a table of formats (book_import.cpp): how a file is told to be one, and its reader, which every
-// format has in the same shape (tools/readers/book_reader.h). Both steps stream, so memory stays
+// books, any of them in a zip archive or compressed with gzip, bzip2 or xz) to the device text in
+// a file, and from there to an LZHUF stream. Each format is a row of a table of formats
+// (book_import.cpp): how a file is told to be one, and its reader, which every format has in the
+// same shape (tools/readers/book_reader.h). A packing is a row too, whose book is unpacked to a
+// scratch file beside the text file and read by its own row, chosen by its own name and bytes.
+// Both steps stream, so memory stays
 // bounded whatever the book's size; the stream needs the text's length first, which is why the
 // device text goes through a file.
 #pragma once
@@ -19,28 +22,31 @@
 
 namespace vexo::tools {
 
-// The formats of the import step's table, each read by its folder of tools/readers/.
-enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html, Rtf, Docx, Odt, Mobi };
+// The formats of the import step's table, each read by its folder of tools/readers/, and the
+// packings whose one book is unpacked to be read (tools/files/packed_book.h).
+enum class BookFormat { PlainText, Fb2, ZipArchive, Compressed, Epub, Html, Rtf, Docx, Odt, Mobi };
 
 // By the first bytes when they say for certain (an EPUB book's or a DOCX or ODT document's
-// archive, RTF, a Mobipocket book's Palm database, whatever its name); else by the name (.fb2,
-// .zip, .epub, .html, .htm, .xhtml, .rtf, .docx, .odt, .mobi, .azw, .azw3, .prc or .pdb); else by
-// the first bytes (another zip archive, XML whose root is FictionBook, HTML); anything else is
-// plain text. Throws ImportError naming the file when it cannot be read or is no regular file.
+// archive, gzip, bzip2 or xz data, RTF, a Mobipocket book's Palm database, whatever its name);
+// else by the name (.fb2, .zip, .epub, .html, .htm, .xhtml, .rtf, .docx, .odt, .mobi, .azw, .azw3,
+// .prc or .pdb); else by the first bytes (another zip archive, XML whose root is FictionBook,
+// HTML); anything else is plain text. Throws ImportError naming the file when it cannot be read
+// or is no regular file.
 BookFormat bookFormatOf(const std::filesystem::path& path);
 
 // The endings of the names of the books the tool reads, lowercase, in the order a name loses
-// them (tools/device_text/book_metadata.h): .zip, .fb2, .txt, .text, .epub, .html, .htm, .xhtml,
-// .rtf, .docx, .odt, .mobi, .azw, .azw3, .prc, .pdb.
+// them (tools/device_text/book_metadata.h): .zip, .gz, .bz2, .xz, .fb2, .txt, .text, .epub,
+// .html, .htm, .xhtml, .rtf, .docx, .odt, .mobi, .azw, .azw3, .prc, .pdb.
 const std::vector<std::string_view>& bookFileEndings();
 
 struct ImportedBook {
-  BookFormat format;
+  BookFormat format;           // of the book itself, when it was packed
   std::uint64_t textSize = 0;  // bytes of device text written
   std::vector<UnmappedCharacter> unmapped;
   std::vector<UnmappedCharacter> respelled;  // DeviceTextWriter::respelled()
   std::uint64_t notes = 0;                   // notes kept at the end of the text
-  std::string how;                           // how the file was read, for add's line: "KOI8-R text"
+  // How the file was read, for add's line: "KOI8-R text", "KOI8-R text in a gzip file".
+  std::string how;
   // What the information lines show of it: what it says of itself, or what its file's name
   // says when it names itself not.
   BookCaption caption;
@@ -48,8 +54,9 @@ struct ImportedBook {
   std::vector<std::uint64_t> chapterStarts;
 };
 
-// Writes the book's device text to `textFile`. Throws ImportError for bad input and
-// std::runtime_error when the text file cannot be written.
+// Writes the book's device text to `textFile`. Throws ImportError for bad input, a book with no
+// text to show among it, saying what the file is and what to do, and std::runtime_error when the
+// text file cannot be written.
 ImportedBook importBook(const std::filesystem::path& book, const ReaderOptions& options,
                         const std::filesystem::path& textFile, const ProgressCallback& progress);
 

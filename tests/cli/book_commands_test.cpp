@@ -394,14 +394,15 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"add " + dir + " " + book + " --container-size 4M4", 2,
        "--container-size takes a byte count such as 4M, not '4M4'"},
       {"add " + dir + " " + quoted(folder / "cover.fb2"), 1,
-       "cover.fb2 is not an FB2 book: it holds PNG image data; add takes plain text"},
+       "cover.fb2 is an image, not text (PNG image data); add the book's text"},
       {"add " + dir + " " + quoted(folder / "cover.txt"), 1,
-       "cover.txt is not a text: it holds PNG image data"},
+       "cover.txt is an image, not text (PNG image data)"},
+      // Unpacked and read as its name within says, an FB2 book.
       {"add " + dir + " " + quoted(folder / "book.fb2.gz"), 1,
-       "book.fb2.gz is not a text: it holds gzip compressed data; unpack it first"},
+       "book.fb2.gz (book.fb2) is not well-formed XML"},
       {"add " + dir + " " + quoted(folder / "zipped.fb2"), 1,
-       "zipped.fb2 is not an FB2 book: it holds Zip archive data; if it holds an FB2 book, name "
-       "it .fb2.zip"},
+       "zipped.fb2 is not an FB2 book: it holds Zip archive data; name it .zip if it is a zip "
+       "archive, .epub if it is an EPUB book"},
       {"list " + quoted(folder / "cover.vbd"), 1,
        "cover.vbd is not a book container: it does not begin with \"VBD1\"; it holds PNG image "
        "data"},

@@ -188,5 +188,41 @@ TEST_F(BookSourcesTest, AFolderThatMayNotBeReadStopsAddChangingNothing) {
   EXPECT_TRUE(libraryFiles().empty());
 }
 
+// Every file of a folder that is no book is named in the summary, with what it is and, where
+// there is one, the way forward; packed books are taken and read as the books inside.
+TEST_F(BookSourcesTest, TheSummaryNamesEveryFileOfAFolderThatIsNoBook) {
+  const std::filesystem::path fixtures = std::filesystem::path(VEXO_SOURCE_DIR) / "tests/fixtures";
+  for (const char* file : {"Анна Снегирёва - Сад.txt.gz", "book.fb2.zip", "page.html.xz"})
+    std::filesystem::copy_file(fixtures / "archives" / file, shelf / file);
+  for (const char* file : {"scan.djvu", "notes.doc", "books.rar", "cover.png"})
+    std::filesystem::copy_file(fixtures / "refused" / file, shelf / "sub" / file);
+  writeText(shelf / "sub" / "readme.md", "Что где лежит.");
+
+  const CommandRun run = vexobook("add " + quoted(library) + " " + quoted(shelf));
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::set<std::string> texts = bookTexts();
+  EXPECT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts.count("Лед тронулся ранней весной."), 1u);
+  EXPECT_EQ(texts.count("Зимовка - это долго."), 1u);
+  EXPECT_NE(run.errors.find("Сад.txt.gz: KOI8-R text in a gzip file"), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.out.find("3 added, 0 skipped as duplicates, 0 failed\n"
+                         "5 skipped: not a book: sub/books.rar (RAR archive data: unpack it "
+                         "first), sub/cover.png (PNG image data), sub/notes.doc (Word 97: save "
+                         "it as DOCX or RTF first), sub/readme.md (Unicode text), sub/scan.djvu "
+                         "(DjVu: holds images of pages, not text)\n"),
+            std::string::npos)
+      << run.out;
+
+  // A folder of no book fails, naming what it holds.
+  const CommandRun none = vexobook("add " + quoted(library) + " " + quoted(shelf / "sub"));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.errors.find("vexobook add: the folders hold no book add reads (.zip, .gz, .bz2, "
+                             ".xz, .fb2, .txt, .text, .epub, .html, .htm, .xhtml); 5 skipped: not "
+                             "a book: books.rar (RAR archive data: unpack it first)"),
+            std::string::npos)
+      << none.errors;
+}
+
 }  // namespace
 }  // namespace vexo::test

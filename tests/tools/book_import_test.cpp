@@ -36,14 +36,14 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
   } cases[] = {
       {"a.txt", "Текст", tools::BookFormat::PlainText},
       {"a.FB2", "", tools::BookFormat::Fb2},
-      {"a.fb2.zip", "", tools::BookFormat::ZippedFb2},
+      {"a.fb2.zip", "", tools::BookFormat::ZipArchive},
       {"a.Epub", "", tools::BookFormat::Epub},
       {"a.html", "", tools::BookFormat::Html},
       {"a.HTM", "", tools::BookFormat::Html},
       {"a.xhtml", "", tools::BookFormat::Html},
       {"epub", "", tools::BookFormat::Epub},
       {"renamed.zip", "", tools::BookFormat::Epub},
-      {"zip", "", tools::BookFormat::ZippedFb2},
+      {"zip", "", tools::BookFormat::ZipArchive},
       {"fb2", "<?xml version=\"1.0\"?>\n<FictionBook>", tools::BookFormat::Fb2},
       {"html", "\n<!DOCTYPE html>\n<html><body>", tools::BookFormat::Html},
       {"xhtml", "<?xml version=\"1.0\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">",
@@ -59,6 +59,11 @@ TEST(BookImport, TheFormatIsToldByTheNameElseByTheFirstBytes) {
       {"letter.txt", "{\\rtf1\\ansi Text}", tools::BookFormat::Rtf},
       {"rtf.html", "\xEF\xBB\xBF\r\n{\\rtf1 Text}", tools::BookFormat::Rtf},
       {"mentions-rtf.txt", "A text about {\\rtf1 files", tools::BookFormat::PlainText},
+      // Compressed data is told by its first bytes alone, whatever the name says.
+      {"book.fb2", "\x1F\x8B\x08", tools::BookFormat::Compressed},
+      {"book", "BZh91AY&SY", tools::BookFormat::Compressed},
+      {"book.html", "\3757zXZ", tools::BookFormat::Compressed},
+      {"notes.gz", "Not compressed at all.", tools::BookFormat::PlainText},
   };
   for (const auto& c : cases) {
     const std::filesystem::path path = folder / c.name;

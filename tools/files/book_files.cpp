@@ -1,6 +1,7 @@
 #include "tools/files/book_files.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -8,6 +9,8 @@
 #include "common/ascii_case.h"
 #include "common/path_kinds.h"
 #include "tools/files/natural_order.h"
+#include "tools/files/file_kind.h"
+#include "tools/files/foreign_file.h"
 
 namespace vexo::tools {
 namespace {
@@ -54,12 +57,17 @@ class FolderWalk {
           } else {
             passOver(path, "it is " + common::describePath(path).what + ", not a file");
           }
+        } else if (std::filesystem::is_regular_file(own)) {
+          skip(path);
         }
       }
       if (error) failToRead(folder, error);
     }
     sortNaturally(books_);
     found_.books.insert(found_.books.end(), books_.begin(), books_.end());
+    std::sort(skipped_.begin(), skipped_.end(),
+              [](const SkippedFile& a, const SkippedFile& b) { return a.name < b.name; });
+    found_.skipped.insert(found_.skipped.end(), skipped_.begin(), skipped_.end());
     std::sort(passedOver_.begin(), passedOver_.end());
     found_.passedOver.insert(found_.passedOver.end(), passedOver_.begin(), passedOver_.end());
   }
@@ -89,13 +97,23 @@ class FolderWalk {
       }
       return;
     }
-    if (folder || !isBookFileName(path, endings_)) return;
+    if (folder) return;
+    if (!isBookFileName(path, endings_)) {
+      if (std::filesystem::is_regular_file(status)) skip(path);
+      return;
+    }
     if (std::filesystem::is_regular_file(status)) {
       books_.push_back(path);
     } else {
       passOver(path,
                "it is a symbolic link to " + common::describePath(target).what + ", not to a file");
     }
+  }
+
+  void skip(const std::filesystem::path& path) {
+    const std::optional<FileKind> kind = fileKindOf(path);
+    skipped_.push_back(
+        {path.lexically_relative(root_).string(), kind ? whyPassedOver(*kind) : std::string()});
   }
 
   void passOver(const std::filesystem::path& path, const std::string& why) {
@@ -108,6 +126,7 @@ class FolderWalk {
   BookFiles& found_;
   std::vector<std::filesystem::path> books_;
   std::vector<std::string> passedOver_;
+  std::vector<SkippedFile> skipped_;
 };
 
 }  // namespace

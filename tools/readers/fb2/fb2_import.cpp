@@ -17,7 +17,6 @@
 #include "tools/files/input_limits.h"
 #include "tools/readers/fb2/xml_attribute_counter.h"
 #include "tools/readers/fb2/xml_binary_filter.h"
-#include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/markup/libxml_setup.h"
 #include "tools/readers/markup/markup_encoding.h"
 
@@ -418,27 +417,10 @@ BookReading readFb2(const BookFile& book, const ReaderOptions& options, DeviceTe
           correction ? "FB2 in " + correction->note : "FB2"};
 }
 
-BookReading readZippedFb2(const BookFile& book, const ReaderOptions& options,
-                          DeviceTextWriter& writer, const ProgressCallback& progress) {
-  const std::filesystem::path& path = book.path;
-  const std::optional<EncodingCorrection> correction = xmlEncodingCorrection(
-      [&path] { return std::make_unique<ZipBookSource>(path); }, options.encoding);
-  ZipBookSource source(path);
-  const Fb2Import fb2 =
-      importFb2(source, path.string() + " (" + source.entryName() + ")", source.declaredSize(),
-                writer, progress, correction ? correction->parserName.c_str() : nullptr);
-  return {fb2.description, fb2.notes, writer.chapterStarts(),
-          "FB2 in a zip archive" + (correction ? ", in " + correction->note : "")};
-}
-
 Recognition recogniseFb2(std::string_view start) {
   const bool fb2 = start.find("<?xml") != std::string_view::npos &&
                    start.find("<FictionBook") != std::string_view::npos;
   return fb2 ? Recognition::Likely : Recognition::No;
-}
-
-Recognition recogniseZippedFb2(std::string_view start) {
-  return isZipArchiveStart(start) ? Recognition::Likely : Recognition::No;
 }
 
 }  // namespace vexo::tools

@@ -33,16 +33,13 @@ Fb2Import importFb2(ByteSource& source, const std::string& name, std::uint64_t s
                     DeviceTextWriter& writer, const ProgressCallback& progress,
                     const char* encoding = nullptr);
 
-// The readers of an FB2 file and of the one FB2 book in a zip archive
-// (tools/readers/book_reader.h). The book is read in the encoding forced, or in the one its bytes
-// show when they contradict what it declares (tools/readers/markup/markup_encoding.h).
+// The reader of an FB2 file (tools/readers/book_reader.h). The book is read in the encoding forced,
+// or in the one its bytes show when they contradict what it declares
+// (tools/readers/markup/markup_encoding.h).
 BookReading readFb2(const BookFile& book, const ReaderOptions& options, DeviceTextWriter& writer,
                     const ProgressCallback& progress);
-BookReading readZippedFb2(const BookFile& book, const ReaderOptions& options,
-                          DeviceTextWriter& writer, const ProgressCallback& progress);
 
-// XML whose root is a FictionBook is likely an FB2 book; a zip archive likely holds one.
+// XML whose root is a FictionBook is likely an FB2 book.
 Recognition recogniseFb2(std::string_view start);
-Recognition recogniseZippedFb2(std::string_view start);
 
 }  // namespace vexo::tools

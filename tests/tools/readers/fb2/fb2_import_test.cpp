@@ -368,8 +368,8 @@ TEST_F(ZippedFb2, RefusesBrokenArchivesAndZipBombs) {
     std::filesystem::path archive;
     std::string message;
   } cases[] = {
-      {zipOf("empty.fb2.zip", {{"notes.txt", "no book"}}), "holds no .fb2 file"},
-      {zipOf("two.fb2.zip", {{"a.fb2", book}, {"b.fb2", book}}), "holds 2 .fb2 files"},
+      {zipOf("empty.fb2.zip", {{"cover.jpg", "no book"}}), "holds no book add reads"},
+      {zipOf("two.fb2.zip", {{"a.fb2", book}, {"b.fb2", book}}), "holds 2 books (a.fb2, b.fb2)"},
       {folder / "cut.fb2.zip", "is not a readable zip archive"},
       {folder / "damaged.fb2.zip", "is damaged: cannot unpack b.fb2"},
       {declared, "would unpack b.fb2 to 300 MiB, more than the 256 MiB"},
