@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -179,6 +180,29 @@ void checkContentOf(const std::filesystem::path& path, const FormatRow& format) 
                     kind->description + "; " + hint);
 }
 
+// Sets the lines of the written text into `textFile`, translating the chapter starts.
+SettingFigures setLinesOf(const std::filesystem::path& written,
+                          const std::filesystem::path& textFile, const Hyphenator* hyphenator,
+                          std::vector<std::uint64_t>& chapterStarts, const std::string& bookName,
+                          const ProgressCallback& progress) {
+  OutputFile out(textFile, "wb");
+  std::uint64_t setSize = 0;
+  LineSetter setter(textFileSink(out, setSize, bookName), hyphenator, chapterStarts);
+  FileSource source(written);
+  const std::uint64_t total = std::filesystem::file_size(written);
+  std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
+  std::uint64_t done = 0;
+  for (std::size_t got; (got = source.read(chunk)) > 0;) {
+    setter.write(std::span(chunk.data(), got));
+    done += got;
+    if (progress) progress("setting lines", done, total);
+  }
+  setter.finish();
+  out.close();
+  chapterStarts = setter.translatedOffsets();
+  return setter.figures();
+}
+
 }  // namespace
 
 BookFormat bookFormatOf(const std::filesystem::path& path) {
@@ -210,13 +234,20 @@ const std::vector<std::string_view>& bookFileEndings() {
 }
 
 ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& options,
-                        const std::filesystem::path& textFile, const ProgressCallback& progress) {
+                        const std::filesystem::path& textFile, const ProgressCallback& progress,
+                        const LineSettings& lines, const Hyphenator* hyphenator) {
   ImportedBook book;
   book.format = bookFormatOf(path);
   const FormatRow& format = rowOf(book.format);
   checkContentOf(path, format);
-  OutputFile out(textFile, "wb");
-  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), options.paragraphs);
+  const bool setting = lines.layout == TextLayout::Set;
+  // Set lines are made from the writer's text in a second pass, which the stream's length needs
+  // before compression anyway.
+  const std::filesystem::path writtenFile =
+      setting ? std::filesystem::path(textFile.string() + ".unset") : textFile;
+  OutputFile out(writtenFile, "wb");
+  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), options.paragraphs,
+                          setting);
   const BookFile file{path,
                       descriptionOf(bookNamedBy(path.filename().string(), bookFileEndings()))};
   const BookReading reading = format.read(file, options, writer, progress);
@@ -224,6 +255,18 @@ ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& 
   book.notes = reading.notes;
   book.how = reading.how;
   book.chapterStarts = reading.chapterStarts;
+  book.unmarkedSize = book.textSize;
+  if (setting) {
+    std::optional<Hyphenator> own;
+    if (lines.hyphenate && !hyphenator) hyphenator = &own.emplace();
+    const SettingFigures figures =
+        setLinesOf(writtenFile, textFile, lines.hyphenate ? hyphenator : nullptr,
+                   book.chapterStarts, path.string(), progress);
+    std::filesystem::remove(writtenFile);
+    book.textSize = figures.setSize;
+    book.unmarkedSize = figures.textSize;
+    book.setting = figures;
+  }
   book.unmapped = writer.unmapped().characters();
   if (!writer.wroteLetter() && !book.unmapped.empty()) {
     throw ImportError(path.string() + " holds no letter the reader's font can show, only " +
