@@ -252,7 +252,7 @@ std::vector<PlannedBook> BookAddition::plan(const ImportedBook& book, const std:
   prepared.streamFile = streamsFile_;
   prepared.streamOffset = stream.offset;
   prepared.streamSize = stream.size;
-  planned.push_back({prepared.entry.lines, book.textSize, stream.size});
+  planned.push_back({prepared.entry.lines, book.textSize, stream.size, book.setting});
   library_.planAllOrNone([&] {
     // A book stored as parts before gives way to the whole book.
     if (settings_.replace) {
@@ -302,7 +302,8 @@ void BookAddition::planParts(const ImportedBook& book, const std::vector<std::ui
     part.streamFile = streamsFile_;
     part.streamOffset = stream.offset;
     part.streamSize = stream.size;
-    planned.push_back({part.entry.lines, to - from + ending.size(), stream.size});
+    planned.push_back({part.entry.lines, to - from + ending.size(), stream.size,
+                       number == 1 ? book.setting : std::nullopt});
     known.pieces.push_back({streamsFile_, stream.offset, to - from});
     parts.push_back(std::move(part));
   }

@@ -43,6 +43,8 @@ struct PlannedBook {
   std::array<std::string, 4> lines;
   std::uint64_t textSize;
   std::uint32_t streamSize;
+  // What setting the book's lines came to, on its first part; none when the reader breaks them.
+  std::optional<SettingFigures> setting;
 };
 
 class BookAddition {
