@@ -637,13 +637,13 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
   const std::vector<std::uint8_t> container = test::readBytes(library / "1209.vbd");
   const auto at = static_cast<std::size_t>(index.records[0].dataOffset);
   const std::uint64_t textSize = common::loadLe32(container.data() + at);
-  ASSERT_EQ(vexobook("extract --id large --marks -o " + quoted(folder / "stored") + " " +
-                     quoted(library))
-                .status,
-            0);
-  ASSERT_EQ(vexobook("extract --id large -o " + quoted(folder / "text") + " " + quoted(library))
-                .status,
-            0);
+  ASSERT_EQ(
+      vexobook("extract --id large --marks -o " + quoted(folder / "stored") + " " + quoted(library))
+          .status,
+      0);
+  ASSERT_EQ(
+      vexobook("extract --id large -o " + quoted(folder / "text") + " " + quoted(library)).status,
+      0);
   EXPECT_EQ(std::filesystem::file_size(folder / "stored"), textSize);
   const std::uint64_t unmarked = std::filesystem::file_size(folder / "text");
   EXPECT_LE(unmarked, kSize);
