@@ -185,6 +185,9 @@ TEST(LineSetter, KeepsRussianTypography) {
        "Гнал ветер электрические облака",
        {"Гнал ветер", "электрические", "облака"},
        false},
+      {"no hyphen where it saves no line",
+       "Смотрели на длин|но|шеие",
+       {"Смотрели на", "длинношеие"}},
       {"a soft hyphen is where the word breaks, not the patterns",
        "Гнал ветер электр|ические облака",
        {"Гнал ветер электр-", "ические облака"}},
@@ -201,19 +204,17 @@ TEST(LineSetter, KeepsRussianTypography) {
   }
 }
 
-// A greedy setter fills the first line and leaves the last word alone on a third; choosing the
-// lines together takes two.
-TEST(LineSetter, ChoosesTheFewestLinesThenTheFewestHyphensThenTheEvenestEdge) {
-  const std::string text = cp1251("Шумели деревья над рекой, и вечер опускался на тихую");
-  const std::vector<std::string> lines = setLinesOf(tools::setText(text, &hyphenator()));
-  const std::vector<std::string> readers = [&] {
-    std::vector<std::string> spans;
-    for (const tools::LineSpan& s : tools::readerLinesOf(text))
-      spans.push_back(text.substr(s.begin, s.end - s.begin));
-    return spans;
-  }();
-  EXPECT_LE(lines.size(), readers.size());
-  for (const std::string& line : lines) EXPECT_EQ(line.find('-'), std::string::npos) << line;
+// The reader fills each line as far as it goes and leaves the second nearly empty; setting the
+// paragraph as a whole takes as many lines with an even edge. Each o is 5 pixels, a space 3.
+TEST(LineSetter, ChoosesTheEvenestEdgeAmongTheFewestLines) {
+  const std::string text = "oooooo oooooo ooooo oooooooo ooooooooooo";
+  std::vector<std::string> readers;
+  for (const tools::LineSpan& s : tools::readerLinesOf(text))
+    readers.push_back(text.substr(s.begin, s.end - s.begin));
+  EXPECT_EQ(readers,
+            (std::vector<std::string>{"oooooo oooooo ooooo ", "oooooooo ", "ooooooooooo"}));
+  EXPECT_EQ(setLinesOf(tools::setText(text, &hyphenator())),
+            (std::vector<std::string>{"oooooo oooooo", "ooooo oooooooo", "ooooooooooo"}));
 }
 
 TEST(LayoutMarks, StrippingGivesTheTextBackInAnyPieces) {
