@@ -10,6 +10,18 @@
 
 #include "common/cp1251.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VEXO_LEAK_CHECKED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXO_LEAK_CHECKED 1
+#endif
+#if defined(VEXO_LEAK_CHECKED)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vexo::tools {
 namespace {
 
@@ -49,10 +61,19 @@ const std::array<char, 32>& koi8OfSmallLetters() {
   return table;
 }
 
+// libhyphen loses a few bytes of the Russian patterns as it reads them, out of reach of
+// hnj_hyphen_free; the sanitizers' leak check is not to blame this program for them.
+HyphenDict* loadPatterns(const std::filesystem::path& path) {
+#if defined(VEXO_LEAK_CHECKED)
+  const __lsan::ScopedDisabler libraryLoss;
+#endif
+  return hnj_hyphen_load(path.c_str());
+}
+
 }  // namespace
 
 struct Hyphenator::Patterns {
-  explicit Patterns(const std::filesystem::path& path) : dictionary(hnj_hyphen_load(path.c_str())) {
+  explicit Patterns(const std::filesystem::path& path) : dictionary(loadPatterns(path)) {
     if (!dictionary)
       throw std::runtime_error("cannot read the hyphenation patterns " + path.string() +
                                " (Debian: hyphen-ru, hyphen-en-us)");
