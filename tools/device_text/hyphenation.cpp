@@ -115,7 +115,9 @@ Hyphenator::~Hyphenator() = default;
 
 std::vector<std::size_t> Hyphenator::hyphenPoints(std::string_view word) const {
   std::vector<std::size_t> points;
-  if (word.size() < kLeastLettersBeforeHyphen + kLeastLettersAfterHyphen) return points;
+  if (word.size() < kLeastLettersBeforeHyphen + kLeastLettersAfterHyphen ||
+      word.size() > kLongestHyphenatedWord)
+    return points;
   bool cyrillic = true;
   bool latin = true;
   for (std::size_t i = 0; i < word.size(); ++i) {

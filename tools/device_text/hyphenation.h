@@ -16,6 +16,8 @@ namespace vexo::tools {
 // and one letter alone is never left on a line.
 inline constexpr std::size_t kLeastLettersBeforeHyphen = 2;
 inline constexpr std::size_t kLeastLettersAfterHyphen = 2;
+// Letters beyond this make no word but a run of them (a code, a line of one letter).
+inline constexpr std::size_t kLongestHyphenatedWord = 64;
 
 class Hyphenator {
  public:
@@ -28,8 +30,8 @@ class Hyphenator {
   Hyphenator& operator=(const Hyphenator&) = delete;
 
   // The places inside `word` (code page 1251 letters, nothing else) before which a hyphen may
-  // go, ascending. None for a word of both scripts, with a capital after its first letter, or too
-  // short.
+  // go, ascending. None for a word of both scripts, with a capital after its first letter, too
+  // short, or longer than any word (kLongestHyphenatedWord).
   std::vector<std::size_t> hyphenPoints(std::string_view word) const;
 
  private:

@@ -113,16 +113,19 @@ void addWordBreaks(const Paragraph& p, std::size_t begin, std::size_t end,
       }
     }
   }
-  if (widthOf(word) > kLineWidthLimit) {
-    for (std::size_t i = 1; i < word.size(); ++i) {
-      const bool taken = std::any_of(inside.begin(), inside.end(),
-                                     [&](const BreakPoint& b) { return b.end == begin + i; });
-      if (!taken) inside.push_back({begin + i, begin + i, BreakKind::Cut, false});
+  // The places found so far ascend; a word wider than a line may be cut between any others.
+  if (widthOf(word) <= kLineWidthLimit) {
+    points.insert(points.end(), inside.begin(), inside.end());
+    return;
+  }
+  std::size_t next = 0;
+  for (std::size_t at = begin + 1; at < end; ++at) {
+    if (next < inside.size() && inside[next].end == at) {
+      points.push_back(inside[next++]);
+    } else {
+      points.push_back({at, at, BreakKind::Cut, false});
     }
   }
-  std::sort(inside.begin(), inside.end(),
-            [](const BreakPoint& a, const BreakPoint& b) { return a.end < b.end; });
-  points.insert(points.end(), inside.begin(), inside.end());
 }
 
 std::vector<BreakPoint> breakPointsOf(const Paragraph& p, const Hyphenator* hyphenator,

@@ -87,6 +87,19 @@ TEST_F(SetTextInTheReader, WholeBooksShowTheSetLinesHyphenatedOrNot) {
   }
 }
 
+// A paragraph longer than the setter holds at once is set a piece at a time, and a word wider
+// than a line (a run of letters) is cut where the reader would cut it.
+TEST_F(SetTextInTheReader, AParagraphOfMegabytesAndAWordOfThousandsOfLetters) {
+  const std::vector<std::uint8_t> prose =
+      test::generateRussianProse((std::size_t{1} << 20) + 4000, 6);
+  std::string text(prose.begin(), prose.end());
+  for (char& c : text) {
+    if (c == '\r') c = ' ';
+  }
+  text += '\r' + std::string(5000, '\xE6') + " " + cp1251("конец");
+  expectTheReaderKeepsTheSetLines(text, &hyphenator());
+}
+
 TEST_F(SetTextInTheReader, ImportedSamplesShowTheSetLines) {
   for (const char* sample : {"story-ru.txt", "guide-ru.txt", "guide-en.txt"}) {
     SCOPED_TRACE(sample);
