@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "common/cp1251.h"
+#include "tools/files/byte_source.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -61,22 +64,48 @@ const std::array<char, 32>& koi8OfSmallLetters() {
   return table;
 }
 
+// The whole file, read here rather than by libhyphen, which takes a failed read for the end of
+// its patterns and would hyphenate with some of them.
+std::string patternFile(const std::filesystem::path& path) {
+  try {
+    FileSource source(path);
+    std::string bytes(static_cast<std::size_t>(source.size()), '\0');
+    std::size_t held = 0;
+    while (held < bytes.size()) {
+      const std::size_t got =
+          source.read({reinterpret_cast<std::uint8_t*>(bytes.data()) + held, bytes.size() - held});
+      if (got == 0) break;
+      held += got;
+    }
+    if (held != bytes.size()) throw std::runtime_error(path.string() + " became shorter");
+    return bytes;
+  } catch (const std::exception& error) {
+    throw std::runtime_error("cannot read the hyphenation patterns " + path.string() +
+                             " (Debian: hyphen-ru, hyphen-en-us): " + error.what());
+  }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
 // libhyphen loses a few bytes of the Russian patterns as it reads them, out of reach of
 // hnj_hyphen_free; the sanitizers' leak check is not to blame this program for them.
 HyphenDict* loadPatterns(const std::filesystem::path& path) {
+  std::string bytes = patternFile(path);
+  const std::unique_ptr<std::FILE, FileCloser> memory(fmemopen(bytes.data(), bytes.size(), "r"));
+  if (!memory) throw std::runtime_error("cannot read the hyphenation patterns " + path.string());
 #if defined(VEXO_LEAK_CHECKED)
   const __lsan::ScopedDisabler libraryLoss;
 #endif
-  return hnj_hyphen_load(path.c_str());
+  return hnj_hyphen_load_file(memory.get());
 }
 
 }  // namespace
 
 struct Hyphenator::Patterns {
   explicit Patterns(const std::filesystem::path& path) : dictionary(loadPatterns(path)) {
-    if (!dictionary)
-      throw std::runtime_error("cannot read the hyphenation patterns " + path.string() +
-                               " (Debian: hyphen-ru, hyphen-en-us)");
+    if (!dictionary) throw std::runtime_error("no hyphenation patterns in " + path.string());
   }
   ~Patterns() { hnj_hyphen_free(dictionary); }
   Patterns(const Patterns&) = delete;
