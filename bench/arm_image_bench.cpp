@@ -4,7 +4,7 @@
 // the paint that follows (the calls that draw one page). A 1 MiB book also reports what going to
 // its end and page up at its end cost per byte of text decoded and per byte of stream read, and a
 // book of exactly the part limit of `vexobook add --split auto` what page up at its end costs
-// against its budget.
+// against its budget, with its lines left to the reader and set by the tool.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/cpus/arm_cpu.h"
 #include "sim/firmware/firmware.h"
@@ -20,6 +21,7 @@
 #include "tests/support/russian_prose.h"
 #include "tests/support/temp_folder.h"
 #include "tools/device_text/book_split.h"
+#include "tools/device_text/line_setter.h"
 
 namespace vexo {
 namespace {
@@ -34,9 +36,10 @@ std::uint16_t key(const char* name) { return *sim::keyCodeOf(name); }
 // One book of Russian prose, open on the reading screen of the device image.
 class ArmReader {
  public:
-  ArmReader(std::size_t bookBytes, std::uint64_t seed) {
-    book_ = test::addBook(folder_ / "1209.vbd", {"novel", {"Long prose", "", "", ""}},
-                          test::generateRussianProse(bookBytes, seed));
+  ArmReader(std::size_t bookBytes, std::uint64_t seed)
+      : ArmReader(test::generateRussianProse(bookBytes, seed)) {}
+  explicit ArmReader(const std::vector<std::uint8_t>& text) {
+    book_ = test::addBook(folder_ / "1209.vbd", {"novel", {"Long prose", "", "", ""}}, text);
     auto cpu = std::make_unique<sim::ArmCpu>(VEXO_DEVICE_IMAGE);
     cpu_ = cpu.get();
     device_ = std::make_unique<sim::Firmware>(folder_.path(), std::move(cpu));
@@ -199,6 +202,28 @@ void BM_ArmAutoSplitLimitPageUpAtTheEnd(benchmark::State& state) {
     state.SkipWithError("page up at the end of a part of the auto limit passes 100M instructions");
 }
 BENCHMARK(BM_ArmAutoSplitLimitPageUpAtTheEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The same part with its lines set by the tool, hyphenated: the setter's marks make more bytes to
+// decode, and fewer, shorter line fills, within the same budget.
+void BM_ArmSetAutoSplitLimitPageUpAtTheEnd(benchmark::State& state) {
+  if (!imageBuilt(state)) return;
+  constexpr double kBudget = 100e6;
+  const tools::Hyphenator hyphenator;
+  const std::vector<std::uint8_t> prose =
+      test::generateRussianProse(tools::kAutoPartLimit, kMebibyteBookSeed);
+  std::string set = tools::setText(std::string(prose.begin(), prose.end()), &hyphenator);
+  set.resize(tools::kAutoPartLimit);
+  ArmReader reader(std::vector<std::uint8_t>(set.begin(), set.end()));
+  measureFrom(state, reader, "6", "2");
+  reader.report(state);
+  reader.reportPerByte(state);
+  const double instructions = reader.instructionsPerKey(state);
+  state.counters["page_up_instructions"] = instructions;
+  state.counters["within_budget"] = instructions <= kBudget ? 1 : 0;
+  if (instructions > kBudget)
+    state.SkipWithError("page up at the end of a set part of the auto limit passes 100M");
+}
+BENCHMARK(BM_ArmSetAutoSplitLimitPageUpAtTheEnd)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vexo

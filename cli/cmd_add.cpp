@@ -98,7 +98,8 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
   OptionParser parser(
       report,
       "vexobook add DIR|CONTAINER BOOK... [--id ID] [--line1 T] ... [--line4 T] [--encoding E] "
-      "[--reflow auto|on|off] [--paragraphs indent|blank|none] [--split auto|SIZE|off] [--replace] "
+      "[--reflow auto|on|off] [--paragraphs indent|blank|none] [--layout set|device] "
+      "[--hyphenate on|off] [--split auto|SIZE|off] [--replace] "
       "[--stop-on-error] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
       "after another to about 4 MiB each) or to one container file (a name ending in .vbd).\n"
@@ -120,9 +121,13 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "joined, spaces tidied, and characters its font lacks are spelled with ones it has (ё as\n"
       "е, quotes as \", dashes as -, ...); any others are listed and dropped. Notes follow the\n"
       "text under \"Примечания\".\n"
-      "An FB2, EPUB, RTF, DOCX or ODT book's title and author fill the id and the four\n"
-      "information lines; a text file's name does (\"Author - Title.txt\"). The options override\n"
-      "them; they are given in UTF-8.\n"
+      "Each line is set to the reader's 94 pixels by add itself (--layout set, the default):\n"
+      "paragraph by paragraph, the fewest lines, hyphenated where that saves a line, no line\n"
+      "ending in a one-letter word or splitting a number; marks the reader does not show end\n"
+      "them, and extract leaves them out. --layout device leaves breaking to the reader.\n"
+      "An FB2, EPUB, RTF, DOCX, ODT or Mobipocket book's title and author fill the id and the\n"
+      "four information lines; a text file's name does (\"Author - Title.txt\"). The options\n"
+      "override them; they are given in UTF-8.\n"
       "A book whose text is already in the library or earlier in the run is skipped as a\n"
       "duplicate. A book longer than the --split limit is stored as consecutive books, its parts\n"
       "(ids such as voyna.1, voyna.2; \"часть 2 из 5\" on the fourth line), each but the last\n"
@@ -148,6 +153,13 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "--paragraphs", "indent|blank|none",
       "show where paragraphs begin: by a first-line indent (the default), an empty line, not at "
       "all; verse and preformatted lines are kept as they are");
+  const std::string* layout =
+      parser.value("--layout", "set|device",
+                   "set each line here (the default), or leave breaking lines to the reader");
+  const std::string* hyphenate =
+      parser.value("--hyphenate", "on|off",
+                   "hyphenate words where that saves a line (the default), or break at spaces "
+                   "and hyphens only");
   const bool* replace = parser.flag("--replace", "replace a book that has the same id");
   const bool* stopOnError =
       parser.flag("--stop-on-error", "add nothing when any book fails, and stop at the first");
@@ -188,6 +200,16 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
                                "'");
     }
     settings.text.paragraphs = *style;
+  }
+  if (*layout == "device") {
+    settings.lineSetting.layout = tools::TextLayout::Device;
+  } else if (!layout->empty() && *layout != "set") {
+    return parser.usageError("--layout takes set or device, not '" + *layout + "'");
+  }
+  if (*hyphenate == "off") {
+    settings.lineSetting.hyphenate = false;
+  } else if (!hyphenate->empty() && *hyphenate != "on") {
+    return parser.usageError("--hyphenate takes on or off, not '" + *hyphenate + "'");
   }
   if (!containerSize->empty()) {
     const std::optional<std::uint64_t> bytes = byteCountOf(*containerSize);
@@ -292,14 +314,41 @@ std::string describeAdded(const std::vector<tools::BookPlace>& places) {
   return text;
 }
 
+// "4,212".
+std::string withThousands(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+std::string percentOf(std::uint64_t part, std::uint64_t whole, int decimals) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.*f%%", decimals,
+                whole == 0 ? 0.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole));
+  return text;
+}
+
+// "; 4,212 lines, 6.1% fewer, 22% of lines hyphenated": what setting the lines saved against the
+// reader's own breaking.
+std::string describeSetting(const std::optional<tools::SettingFigures>& setting) {
+  if (!setting) return "";
+  const tools::SettingFigures& f = *setting;
+  const bool fewer = f.lines <= f.readerLines;
+  return "; " + withThousands(f.lines) + (f.lines == 1 ? " line, " : " lines, ") +
+         percentOf(fewer ? f.readerLines - f.lines : f.lines - f.readerLines, f.readerLines, 1) +
+         (fewer ? " fewer, " : " more, ") + percentOf(f.hyphenated, f.lines, 0) +
+         " of lines hyphenated";
+}
+
 void printAdded(const std::vector<tools::BookPlace>& places,
                 const std::vector<tools::PlannedBook>& added) {
   for (std::size_t i = 0; i < places.size() && i < added.size(); ++i) {
-    std::printf("added \"%s\" to %s as book %d: %s; %llu bytes of text, %u compressed\n",
+    std::printf("added \"%s\" to %s as book %d: %s; %llu bytes of text, %u compressed%s\n",
                 common::utf8FromCp1251(places[i].id).c_str(),
                 places[i].container.filename().string().c_str(), places[i].number,
                 describeLines(added[i].lines).c_str(),
-                static_cast<unsigned long long>(added[i].textSize), added[i].streamSize);
+                static_cast<unsigned long long>(added[i].textSize), added[i].streamSize,
+                describeSetting(added[i].setting).c_str());
   }
 }
 

@@ -11,6 +11,7 @@
 #include "common/command_report.h"
 #include "common/cp1251.h"
 #include "sim/handheld/handheld_books.h"
+#include "tools/device_text/layout_marks.h"
 #include "tools/files/command_output.h"
 #include "tools/library/book_parts.h"
 #include "tools/library/library_books.h"
@@ -19,14 +20,37 @@ namespace vexo::cli {
 namespace {
 
 // The book's text as it is decoded, piece by piece: as stored, or as desktop text (UTF-8 with LF
-// line ends, and a line end at the end of a text that does not end in one).
+// line ends, and a line end at the end of a text that does not end in one); the line setter's
+// marks taken out unless they are asked for, so that the text is the one the book gave.
 class TextWriter {
  public:
-  TextWriter(tools::CommandOutput& output, bool utf8) : output_(output), utf8_(utf8) {}
+  TextWriter(tools::CommandOutput& output, bool utf8, bool marks)
+      : output_(output), utf8_(utf8), marks_(marks) {}
 
   void write(std::string_view piece) {
     written_ += piece.size();
+    if (!marks_) {
+      unmarked_.clear();
+      stripper_.strip(piece, unmarked_);
+      piece = unmarked_;
+    }
+    writeText(piece);
+  }
+  void finish() {
+    if (!marks_) {
+      unmarked_.clear();
+      stripper_.finish(unmarked_);
+      writeText(unmarked_);
+    }
+    if (utf8_ && wroteText_ && lastByte_ != '\n') output_.write(std::string_view("\n"));
+    output_.commit();
+  }
+  std::uint64_t written() const { return written_; }  // bytes of the book's text
+
+ private:
+  void writeText(std::string_view piece) {
     if (piece.empty()) return;
+    wroteText_ = true;
     if (!utf8_) {
       output_.write(piece);
       return;
@@ -36,16 +60,14 @@ class TextWriter {
     lastByte_ = text.back();
     output_.write(text);
   }
-  void finish() {
-    if (utf8_ && written_ > 0 && lastByte_ != '\n') output_.write(std::string_view("\n"));
-    output_.commit();
-  }
-  std::uint64_t written() const { return written_; }  // bytes of the book's text
 
- private:
   tools::CommandOutput& output_;
   bool utf8_;
+  bool marks_;
+  tools::LayoutMarkStripper stripper_;
+  std::string unmarked_;
   std::uint64_t written_ = 0;
+  bool wroteText_ = false;
   char lastByte_ = '\n';
 };
 
@@ -54,18 +76,22 @@ class TextWriter {
 int runExtract(Arguments arguments) {
   const common::CommandReport report("vexobook extract");
   OptionParser parser(
-      report, "vexobook extract DIR|CONTAINER (--number N | --id ID) [-o FILE] [--utf8]",
+      report, "vexobook extract DIR|CONTAINER (--number N | --id ID) [-o FILE] [--utf8] [--marks]",
       "Writes the text of one book of a library folder or container, found as the\n"
       "reader's library scan finds it and decoded by its own decoder: as stored (code page\n"
       "1251, CR line ends) or, with --utf8, as UTF-8 with LF line ends, the last line ended\n"
       "too. Book numbers are those `vexobook list` shows. A text cut short by a damaged\n"
       "stream is written as far as it goes and reported. A book stored as parts is written\n"
-      "whole, its parts joined, whichever part or the book's own id names it.");
+      "whole, its parts joined, whichever part or the book's own id names it. The marks\n"
+      "with which add ends the lines it sets are left out, so the text is the same as that of\n"
+      "the book added with --layout device, unless --marks keeps them.");
   const std::string* number = parser.value("--number", "N", "the book's number, from 1");
   const std::string* id = parser.value("--id", "ID", "the book's id (the first book with it)");
   const std::string* output =
       parser.value("-o", "FILE", "write to FILE (- or none: standard output)");
   const bool* utf8 = parser.flag("--utf8", "write UTF-8 with LF line ends");
+  const bool* marks =
+      parser.flag("--marks", "keep the marks of the lines add set, and their CRs and hyphens");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
   if (paths->size() != 1) return parser.usageError("expected one DIR or CONTAINER");
@@ -78,7 +104,7 @@ int runExtract(Arguments arguments) {
     const std::optional<tools::ShelvedBook> shelved = tools::chosenShelvedBook(library, wanted);
     if (!shelved) return report.fail(tools::missingBookMessage(wanted, (*paths)[0]));
     tools::CommandOutput destination(output->empty() ? "-" : *output, (*paths)[0]);
-    TextWriter writer(destination, *utf8);
+    TextWriter writer(destination, *utf8, *marks);
     sim::HandheldBooks handheld;
     // A split book's parts join into its whole text: each but the last without the line that
     // names the next.

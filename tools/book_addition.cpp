@@ -11,6 +11,7 @@
 #include "common/cp1251.h"
 #include "common/path_kinds.h"
 #include "tools/device_text/book_metadata.h"
+#include "tools/device_text/layout_marks.h"
 #include "tools/library/book_parts.h"
 #include "tools/library/library_books.h"
 
@@ -133,35 +134,64 @@ BookAddition::BookAddition(const std::filesystem::path& library, AddSettings set
 
 ImportedBook BookAddition::import(const std::filesystem::path& book,
                                   const ProgressCallback& progress) {
-  return importBook(book, settings_.text, textFile_, progress);
+  const LineSettings& lines = settings_.lineSetting;
+  if (lines.layout == TextLayout::Set && lines.hyphenate && !hyphenator_) hyphenator_.emplace();
+  return importBook(book, settings_.text, textFile_, progress, lines,
+                    hyphenator_ ? &*hyphenator_ : nullptr);
 }
 
-bool BookAddition::sameTextAsImported(const KnownText& known) const {
+bool BookAddition::sameTextAsImported(const KnownText& known, const ImportedBook& book) const {
   const TextFile text(textFile_);
-  std::string piece;
+  std::uint64_t importedLeft = book.textSize;
+  LayoutMarkStripper storedMarks;
+  LayoutMarkStripper importedMarks;
+  std::string stored;
+  std::string imported;
+  std::string read;
   bool same = true;
-  std::uint64_t compared = 0;
-  for (const StoredPiece& stored : known.pieces) {
-    std::uint64_t left = stored.keep;
-    readStored_(stored.file, stored.offset, [&](std::string_view decoded) {
+  // Compares what both sides have, keeping what one has beyond the other.
+  const auto compareHeld = [&] {
+    const std::size_t common = std::min(stored.size(), imported.size());
+    same = same && stored.compare(0, common, imported, 0, common) == 0;
+    stored.erase(0, common);
+    imported.erase(0, common);
+  };
+  const auto readImported = [&](std::size_t wanted) {
+    while (imported.size() < wanted && importedLeft > 0) {
+      read.resize(static_cast<std::size_t>(std::min<std::uint64_t>(importedLeft, kCopyChunk)));
+      text.read(read);
+      importedLeft -= read.size();
+      importedMarks.strip(read, imported);
+      if (importedLeft == 0) importedMarks.finish(imported);
+    }
+  };
+  for (const StoredPiece& piece : known.pieces) {
+    std::uint64_t left = piece.keep;
+    readStored_(piece.file, piece.offset, [&](std::string_view decoded) {
       if (!same) return;
       decoded = decoded.substr(
           0, static_cast<std::size_t>(std::min<std::uint64_t>(left, decoded.size())));
       left -= decoded.size();
-      piece.resize(decoded.size());
-      text.read(piece);
-      same = piece == decoded;
-      compared += decoded.size();
+      storedMarks.strip(decoded, stored);
+      readImported(stored.size());
+      compareHeld();
     });
     if (!same || left != 0) return false;
   }
-  return compared == known.size;
+  storedMarks.finish(stored);
+  readImported(SIZE_MAX);
+  compareHeld();
+  return same && stored.empty() && imported.empty();
 }
 
 std::optional<std::string> BookAddition::duplicateOf(const ImportedBook& book) const {
   if (settings_.replace || !settings_.id.empty()) return std::nullopt;
+  // A mark adds at most three bytes to a line, and every line holds a byte of text.
+  const std::uint64_t shortest = book.unmarkedSize;
+  const std::uint64_t longest = 4 * book.unmarkedSize;
   for (const KnownText& known : known_) {
-    if (known.size == book.textSize && sameTextAsImported(known)) return known.name;
+    if (known.size >= shortest && known.size <= longest && sameTextAsImported(known, book))
+      return known.name;
   }
   return std::nullopt;
 }
@@ -222,7 +252,7 @@ std::vector<PlannedBook> BookAddition::plan(const ImportedBook& book, const std:
   prepared.streamFile = streamsFile_;
   prepared.streamOffset = stream.offset;
   prepared.streamSize = stream.size;
-  planned.push_back({prepared.entry.lines, book.textSize, stream.size});
+  planned.push_back({prepared.entry.lines, book.textSize, stream.size, book.setting});
   library_.planAllOrNone([&] {
     // A book stored as parts before gives way to the whole book.
     if (settings_.replace) {
@@ -272,7 +302,8 @@ void BookAddition::planParts(const ImportedBook& book, const std::vector<std::ui
     part.streamFile = streamsFile_;
     part.streamOffset = stream.offset;
     part.streamSize = stream.size;
-    planned.push_back({part.entry.lines, to - from + ending.size(), stream.size});
+    planned.push_back({part.entry.lines, to - from + ending.size(), stream.size,
+                       number == 1 ? book.setting : std::nullopt});
     known.pieces.push_back({streamsFile_, stream.offset, to - from});
     parts.push_back(std::move(part));
   }

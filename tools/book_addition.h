@@ -32,6 +32,7 @@ struct AddSettings {
   bool replace = false;  // a book with the same id is replaced where it stands
   // Device text longer than this is stored as parts of at most this many bytes; none: never.
   std::optional<std::uint64_t> partLimit = kAutoPartLimit;
+  LineSettings lineSetting;  // set by the tool, hyphenated, unless said otherwise
 };
 
 // Decodes the LZHUF stream that begins at `offset` of `file`, handing its text to `sink` in pieces.
@@ -42,6 +43,8 @@ struct PlannedBook {
   std::array<std::string, 4> lines;
   std::uint64_t textSize;
   std::uint32_t streamSize;
+  // What setting the book's lines came to, on its first part; none when the reader breaks them.
+  std::optional<SettingFigures> setting;
 };
 
 class BookAddition {
@@ -93,7 +96,9 @@ class BookAddition {
   // `parts` parts, a base id short enough for the part numbers, free as an id and as a base.
   std::string idFor(const ImportedBook& book, std::int32_t parts) const;
   bool idOrBaseTaken(const std::string& id) const;
-  bool sameTextAsImported(const KnownText& known) const;
+  // Compared without the line setter's marks: a book stored with its lines set or not is the
+  // same book.
+  bool sameTextAsImported(const KnownText& known, const ImportedBook& book) const;
   void planParts(const ImportedBook& book, const std::vector<std::uint64_t>& cuts,
                  const std::string& name, const ProgressCallback& progress,
                  std::vector<PlannedBook>& planned);
@@ -102,6 +107,7 @@ class BookAddition {
   StoredTextReader readStored_;
   std::vector<KnownText> known_;
   LibraryUpdate library_;
+  std::optional<Hyphenator> hyphenator_;  // read when the first book is hyphenated
   common::ScratchFolder scratch_;
   std::filesystem::path textFile_;
   std::filesystem::path partFile_;

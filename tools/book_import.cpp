@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -267,16 +268,46 @@ void checkContentOf(const std::filesystem::path& path, const FormatRow& format) 
                     kind->description + "; " + hint);
 }
 
+// Sets the lines of the written text into `textFile`, translating the chapter starts.
+SettingFigures setLinesOf(const std::filesystem::path& written,
+                          const std::filesystem::path& textFile, const Hyphenator* hyphenator,
+                          std::vector<std::uint64_t>& chapterStarts, const std::string& bookName,
+                          const ProgressCallback& progress) {
+  OutputFile out(textFile, "wb");
+  std::uint64_t setSize = 0;
+  LineSetter setter(textFileSink(out, setSize, bookName), hyphenator, chapterStarts);
+  FileSource source(written);
+  const std::uint64_t total = std::filesystem::file_size(written);
+  std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
+  std::uint64_t done = 0;
+  for (std::size_t got; (got = source.read(chunk)) > 0;) {
+    setter.write(std::span(chunk.data(), got));
+    done += got;
+    if (progress) progress("setting lines", done, total);
+  }
+  setter.finish();
+  out.close();
+  chapterStarts = setter.translatedOffsets();
+  return setter.figures();
+}
+
 // Writes the device text of a book file that its row reads.
 // `fileDay` is the day the file the user gave was last written, which a packed book's scratch
 // copy does not keep.
 ImportedBook importFile(const std::filesystem::path& path, const FormatRow& format,
                         const ReaderOptions& options, const std::filesystem::path& textFile,
-                        const std::string& fileDay, const ProgressCallback& progress) {
+                        const std::string& fileDay, const ProgressCallback& progress,
+                        const LineSettings& lines, const Hyphenator* hyphenator) {
   ImportedBook book;
   book.format = format.format;
-  OutputFile out(textFile, "wb");
-  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), options.paragraphs);
+  const bool setting = lines.layout == TextLayout::Set;
+  // Set lines are made from the writer's text in a second pass, which the stream's length needs
+  // before compression anyway.
+  const std::filesystem::path writtenFile =
+      setting ? std::filesystem::path(textFile.string() + ".unset") : textFile;
+  OutputFile out(writtenFile, "wb");
+  DeviceTextWriter writer(textFileSink(out, book.textSize, path.string()), options.paragraphs,
+                          setting);
   const BookFile file{path,
                       descriptionOf(bookNamedBy(path.filename().string(), bookFileEndings()))};
   const BookReading reading = format.read(file, options, writer, progress);
@@ -284,6 +315,18 @@ ImportedBook importFile(const std::filesystem::path& path, const FormatRow& form
   book.notes = reading.notes;
   book.how = reading.how;
   book.chapterStarts = reading.chapterStarts;
+  book.unmarkedSize = book.textSize;
+  if (setting) {
+    std::optional<Hyphenator> own;
+    if (lines.hyphenate && !hyphenator) hyphenator = &own.emplace();
+    const SettingFigures figures =
+        setLinesOf(writtenFile, textFile, lines.hyphenate ? hyphenator : nullptr,
+                   book.chapterStarts, path.string(), progress);
+    std::filesystem::remove(writtenFile);
+    book.textSize = figures.setSize;
+    book.unmarkedSize = figures.textSize;
+    book.setting = figures;
+  }
   book.unmapped = writer.unmapped().characters();
   book.respelled = writer.respelled().characters();
   if (!writer.wroteLetter() && !book.unmapped.empty()) {
@@ -379,11 +422,13 @@ const std::vector<std::string_view>& bookFileEndings() {
 }
 
 ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& options,
-                        const std::filesystem::path& textFile, const ProgressCallback& progress) {
+                        const std::filesystem::path& textFile, const ProgressCallback& progress,
+                        const LineSettings& lines, const Hyphenator* hyphenator) {
   const FormatRow& format = rowOf(bookFormatOf(path));
   checkContentOf(path, format);
   const std::string fileDay = isoDayOf(fileTimeOf(path));
-  if (!format.unpack) return importFile(path, format, options, textFile, fileDay, progress);
+  if (!format.unpack)
+    return importFile(path, format, options, textFile, fileDay, progress, lines, hyphenator);
   const ScratchFolder scratch(textFile.parent_path() /
                               (textFile.filename().string() + ".unpacked"));
   const UnpackedBook inner = format.unpack(path, scratch.path(), progress);
@@ -396,7 +441,8 @@ ImportedBook importBook(const std::filesystem::path& path, const ReaderOptions& 
                         inner.packing + "; unpack them both first");
     }
     checkContentOf(inner.file, innerFormat);
-    ImportedBook book = importFile(inner.file, innerFormat, options, textFile, fileDay, progress);
+    ImportedBook book = importFile(inner.file, innerFormat, options, textFile, fileDay, progress,
+                                   lines, hyphenator);
     book.how = packedHow(book.how, inner.packing);
     return book;
   } catch (const ImportError& error) {

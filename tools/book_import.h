@@ -11,12 +11,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tools/device_text/book_metadata.h"
 #include "tools/device_text/device_text.h"
+#include "tools/device_text/line_setter.h"
 #include "tools/files/byte_source.h"
 #include "tools/readers/book_reader.h"
 
@@ -50,15 +52,24 @@ struct ImportedBook {
   // What the information lines show of it: what it says of itself, or what its file's name
   // says when it names itself not.
   BookCaption caption;
-  // Where its chapters begin, as its reader gave them (tools/readers/book_reader.h).
+  // Where its chapters begin, as its reader gave them (tools/readers/book_reader.h), in the
+  // text as stored.
   std::vector<std::uint64_t> chapterStarts;
+  // What setting its lines came to; none when the reader breaks them.
+  std::optional<SettingFigures> setting;
+  // Bytes of its text without the setter's marks: as `--layout device` stores it.
+  std::uint64_t unmarkedSize = 0;
 };
 
-// Writes the book's device text to `textFile`. Throws ImportError for bad input, a book with no
-// text to show among it, saying what the file is and what to do, and std::runtime_error when the
-// text file cannot be written.
+// Writes the book's device text to `textFile`, its lines set as `lines` says (by default left to
+// the reader), hyphenated by `hyphenator` when they are to be and it is given, else by one of its
+// own. Throws ImportError for bad input, a book with no text to show among it, saying what the
+// file is and what to do, and std::runtime_error when the text file cannot be written or the
+// patterns read.
 ImportedBook importBook(const std::filesystem::path& book, const ReaderOptions& options,
-                        const std::filesystem::path& textFile, const ProgressCallback& progress);
+                        const std::filesystem::path& textFile, const ProgressCallback& progress,
+                        const LineSettings& lines = {.layout = TextLayout::Device},
+                        const Hyphenator* hyphenator = nullptr);
 
 struct StoredStream {
   std::uint64_t offset;  // where the stream begins in the streams file

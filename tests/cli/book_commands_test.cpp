@@ -681,14 +681,24 @@ TEST_F(BookCommandsTest, LargeBooksConvertInBoundedMemory) {
     getrusage(RUSAGE_CHILDREN, &usage);
     EXPECT_LT(usage.ru_maxrss, 40 * 1024) << name << ": kilobytes at most";  // less than the book
   }
-  // The stream announces the length of the text it holds.
+  // The stream announces the length of the text it holds, its lines set; without the setter's
+  // marks it is the book's text.
   const tools::ContainerIndex index = tools::readContainerIndex(library / "1209.vbd");
   ASSERT_EQ(index.records.size(), 1u);
   const std::vector<std::uint8_t> container = test::readBytes(library / "1209.vbd");
   const auto at = static_cast<std::size_t>(index.records[0].dataOffset);
   const std::uint64_t textSize = common::loadLe32(container.data() + at);
-  EXPECT_LE(textSize, kSize);
-  EXPECT_GT(textSize, kSize - kSize / 100);
+  ASSERT_EQ(
+      vexobook("extract --id large --marks -o " + quoted(folder / "stored") + " " + quoted(library))
+          .status,
+      0);
+  ASSERT_EQ(
+      vexobook("extract --id large -o " + quoted(folder / "text") + " " + quoted(library)).status,
+      0);
+  EXPECT_EQ(std::filesystem::file_size(folder / "stored"), textSize);
+  const std::uint64_t unmarked = std::filesystem::file_size(folder / "text");
+  EXPECT_LE(unmarked, kSize);
+  EXPECT_GT(unmarked, kSize - kSize / 100);
 #endif
 }
 

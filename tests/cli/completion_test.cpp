@@ -113,8 +113,9 @@ TEST(Completion, OffersEveryOptionOfEveryCommand) {
   } cases[] = {
       {"add",
        {"--id", "--line1", "--line2", "--line3", "--line4", "--encoding", "--reflow",
-        "--paragraphs", "--replace", "--container-size", "--stop-on-error", "--split", "-q"}},
-      {"extract", {"--number", "--id", "-o", "--utf8"}},
+        "--paragraphs", "--layout", "--hyphenate", "--replace", "--container-size",
+        "--stop-on-error", "--split", "-q"}},
+      {"extract", {"--number", "--id", "-o", "--utf8", "--marks"}},
       {"read",
        {"--library", "--image", "--keys", "--screenshot", "--print-page", "--scale", "--cells",
         "--stats"}},

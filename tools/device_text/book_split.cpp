@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "tools/device_text/layout_marks.h"
+
 namespace vexo::tools {
 namespace {
 
@@ -17,8 +19,11 @@ struct Around {
 
 using CutTest = bool (*)(const Around&);
 
+bool endsSetLine(char c) { return c == kSpaceMark || c == kBreakMark || c == kHyphenMark; }
+
+// A CR after a mark ends a line the setter made, inside its paragraph.
 bool paragraphStart(const Around& a) {
-  return a.before == kCarriageReturn && a.at != kCarriageReturn;
+  return a.before == kCarriageReturn && a.at != kCarriageReturn && !endsSetLine(a.before2);
 }
 
 bool isSentenceEnd(char c) { return c == '.' || c == '!' || c == '?'; }
@@ -26,10 +31,16 @@ bool isSentenceEnd(char c) { return c == '.' || c == '!' || c == '?'; }
 // After the space that follows a sentence's end, a closing quote or bracket allowed.
 bool sentenceStart(const Around& a) {
   const bool closing = a.before2 == '"' || a.before2 == ')';
-  return a.before == ' ' && (isSentenceEnd(a.before2) || (closing && isSentenceEnd(a.before3)));
+  return a.before == ' ' && !endsSetLine(a.at) &&
+         (isSentenceEnd(a.before2) || (closing && isSentenceEnd(a.before3)));
 }
 
-bool wordStart(const Around& a) { return a.before == ' ' && a.at != ' '; }
+// Or the start of a line the setter made at a space: the next part then begins with a whole
+// line.
+bool wordStart(const Around& a) {
+  return (a.before == ' ' && a.at != ' ' && !endsSetLine(a.at)) ||
+         (a.before == kCarriageReturn && a.before2 == kSpaceMark);
+}
 
 // The last position p in (from, to] that passes the test, scanning back in chunks.
 std::optional<std::uint64_t> lastCut(const TextRange& text, std::uint64_t from, std::uint64_t to,

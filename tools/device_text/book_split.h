@@ -18,6 +18,9 @@ namespace vexo::tools {
 // instructions_per_text_byte) plus about 0.2M for the paint. One second at 100 MHz is 100M
 // instructions, so a part may hold (100M - 0.2M) / 133.2 = 749,000 bytes; 700 KiB leaves 4% for
 // texts that decode slower. BM_ArmAutoSplitLimitPageUpAtTheEnd checks it on a book of this size.
+// Text whose lines the tool set costs less a byte (128.6 instructions: its marks are skipped
+// without a glyph, and its lines end at a CR rather than being cut back), so the same limit
+// holds it: BM_ArmSetAutoSplitLimitPageUpAtTheEnd, 92.2M for page up at the end.
 inline constexpr std::uint64_t kAutoPartLimit = std::uint64_t{700} << 10;
 // The smallest limit --split takes: room for text beside the continuation line.
 inline constexpr std::uint64_t kSmallestPartLimit = 256;

@@ -11,6 +11,7 @@
 #include "common/unicode_composition.h"
 #include "common/utf8.h"
 #include "tools/device_text/device_font.h"
+#include "tools/device_text/layout_marks.h"
 
 namespace vexo::tools {
 namespace {
@@ -415,8 +416,8 @@ std::optional<ParagraphStyle> paragraphStyleNamed(std::string_view name) {
   return std::nullopt;
 }
 
-DeviceTextWriter::DeviceTextWriter(ByteSink sink, ParagraphStyle style)
-    : sink_(std::move(sink)), style_(style) {}
+DeviceTextWriter::DeviceTextWriter(ByteSink sink, ParagraphStyle style, bool setterHints)
+    : sink_(std::move(sink)), setterHints_(setterHints), style_(style) {}
 
 void DeviceTextWriter::text(std::u32string_view characters) {
   const auto write = [this](char32_t c) { writeComposed(c); };
@@ -434,6 +435,14 @@ void DeviceTextWriter::writeComposed(char32_t c) {
   }
   if (isSpaceCharacter(c)) {
     spacePending_ = paragraphOpen_;
+    noBreakPending_ =
+        (noBreakPending_ || c == 0xA0 || c == 0x202F) && spacePending_ && setterHints_;
+    return;
+  }
+  // Only inside a word: anywhere else it would make the paragraph begin or its space go sooner.
+  if (c == 0x00AD && setterHints_ && paragraphOpen_ && !spacePending_) {
+    buffer_ += kSoftHyphenHint;
+    ++size_;
     return;
   }
   spelling_.clear();
@@ -485,12 +494,14 @@ void DeviceTextWriter::beginContent() {
     buffer_.append(indent, ' ');
     size_ += indent;
     spacePending_ = false;
+    noBreakPending_ = false;
   } else {
     lineIndent_.reset();  // asked for inside a line: nothing to indent
     if (spacePending_) {
-      buffer_ += ' ';
+      buffer_ += noBreakPending_ ? kNoBreakSpaceHint : ' ';
       ++size_;
       spacePending_ = false;
+      noBreakPending_ = false;
     }
   }
 }
@@ -502,6 +513,7 @@ void DeviceTextWriter::endParagraph() {
     breakPending_ = Break::Paragraph;
   paragraphOpen_ = false;
   spacePending_ = false;
+  noBreakPending_ = false;
   lineIndent_.reset();
 }
 
@@ -514,6 +526,7 @@ void DeviceTextWriter::endLine() {
   }
   paragraphOpen_ = false;
   spacePending_ = false;
+  noBreakPending_ = false;
   lineIndent_.reset();
 }
 

@@ -91,7 +91,10 @@ std::string deviceTextOfUtf8(std::string_view utf8);
 // lines in a row. A paragraph that follows another on the next line starts as `style` says.
 class DeviceTextWriter {
  public:
-  explicit DeviceTextWriter(ByteSink sink, ParagraphStyle style = ParagraphStyle::Indent);
+  // `setterHints`: keeps for the line setter what device text loses, no-break spaces and soft
+  // hyphens inside words (tools/device_text/layout_marks.h); the setter takes them out.
+  explicit DeviceTextWriter(ByteSink sink, ParagraphStyle style = ParagraphStyle::Indent,
+                            bool setterHints = false);
 
   // Text of the current paragraph; spaces and line ends in it separate words.
   void text(std::u32string_view characters);
@@ -147,8 +150,10 @@ class DeviceTextWriter {
   UnmappedReport respelled_;
   common::CharacterComposer composer_;
   bool wroteLetter_ = false;
-  bool paragraphOpen_ = false;  // the current paragraph has text
-  bool spacePending_ = false;   // a space goes before the paragraph's next word
+  bool paragraphOpen_ = false;   // the current paragraph has text
+  bool spacePending_ = false;    // a space goes before the paragraph's next word
+  bool noBreakPending_ = false;  // and it was a no-break space
+  bool setterHints_;
   // What goes before the next paragraph's text.
   enum class Break : std::uint8_t { None, Line, Paragraph, EmptyLine };
   Break breakPending_ = Break::None;
