@@ -17,6 +17,7 @@
 #include "tools/readers/epub/epub_import.h"
 #include "tools/readers/fb2/fb2_import.h"
 #include "tools/readers/html/html_import.h"
+#include "tools/readers/pdf/pdf_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 
 namespace vexo::tools {
@@ -76,6 +77,7 @@ struct FormatRow {
   bool byName = true;                     // a name with one of them is read as this format
   FormatRecogniser recognise = nullptr;   // what a file's first bytes say of it; none: nothing
   bool zipArchive = false;                // its books are zip archives, not text
+  std::string_view mimeType = {};         // its books are of this kind, not text
   std::string_view what;                  // for a file that holds something else: "is not ..."
   BookReader read;
 };
@@ -112,6 +114,12 @@ const std::vector<FormatRow>& formats() {
        .recognise = recogniseHtml,
        .what = "an HTML document",
        .read = readHtml},
+      {.format = BookFormat::Pdf,
+       .endings = {".pdf"},
+       .recognise = recognisePdf,
+       .mimeType = "application/pdf",
+       .what = "a PDF document",
+       .read = readPdf},
   };
   return rows;
 }
@@ -164,10 +172,12 @@ void checkContentOf(const std::filesystem::path& path, const FormatRow& format) 
   const std::optional<FileKind> kind = fileKindOf(path);
   if (!kind) return;
   const bool zip = kind->mimeType == "application/zip" || kind->mimeType == "application/epub+zip";
-  if (format.zipArchive ? zip : kind->text) return;
+  if (!format.mimeType.empty() ? kind->mimeType == format.mimeType
+                               : (format.zipArchive ? zip : kind->text))
+    return;
   std::string hint =
       "add takes plain text, FB2 books (.fb2), FB2 books in zip archives (.fb2.zip), EPUB books "
-      "(.epub) and HTML (.html, .htm, .xhtml)";
+      "(.epub), HTML (.html, .htm, .xhtml) and PDF with a text layer (.pdf)";
   if (zip) {
     hint = "if it holds an FB2 book, name it .fb2.zip; an EPUB book, .epub";
   } else if (kind->text) {

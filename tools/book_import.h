@@ -20,7 +20,7 @@
 namespace vexo::tools {
 
 // The formats of the import step's table, each read by its folder of tools/readers/.
-enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html };
+enum class BookFormat { PlainText, Fb2, ZippedFb2, Epub, Html, Pdf };
 
 // By the first bytes when they say for certain (an EPUB book's archive, whatever its name); else
 // by the name (.fb2, .zip, .epub, .html, .htm or .xhtml); else by the first bytes (another zip
