@@ -1,6 +1,7 @@
 #include "tools/readers/pdf/page_furniture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
 #include <string_view>
@@ -10,6 +11,8 @@ namespace {
 
 // A page's head and foot stand within this share of its height from its edges.
 constexpr double kEdgeShare = 0.15;
+// A running head stands where it stood on the other pages, give or take this many points.
+constexpr double kSamePlace = 2;
 // Running heads and feet take at most this many lines at each edge.
 constexpr std::size_t kEdgeLines = 2;
 
@@ -84,7 +87,7 @@ void PageFurniture::add(PdfPage page) {
     const PdfLine& line = page.lines[byHeight[i]];
     if (line.bottom > page.height * kEdgeShare || larger(line)) break;
     held.topLines.push_back(byHeight[i]);
-    edge.top.push_back(keyOf(line.text));
+    edge.top.push_back({keyOf(line.text), line.top});
   }
   for (std::size_t i = 0; i < byHeight.size() && i < kEdgeLines; ++i) {
     const std::size_t index = byHeight[byHeight.size() - 1 - i];
@@ -92,7 +95,7 @@ void PageFurniture::add(PdfPage page) {
     if (line.top < page.height * (1 - kEdgeShare) || larger(line)) break;
     if (std::find(held.topLines.begin(), held.topLines.end(), index) != held.topLines.end()) break;
     held.bottomLines.push_back(index);
-    edge.bottom.push_back(keyOf(line.text));
+    edge.bottom.push_back({keyOf(line.text), line.top});
   }
   held.page = std::move(page);
   held_.push_back(std::move(held));
@@ -104,12 +107,15 @@ void PageFurniture::finish() {
   while (!held_.empty()) handOut();
 }
 
-bool PageFurniture::repeated(const std::u32string& key, bool top) const {
-  if (key.empty()) return false;
+bool PageFurniture::repeated(const EdgeLine& line, bool top) const {
+  if (line.key.empty()) return false;
   std::size_t seen = 0;
   for (const EdgeLines& edge : edges_) {
-    const std::vector<std::u32string>& keys = top ? edge.top : edge.bottom;
-    if (std::find(keys.begin(), keys.end(), key) != keys.end()) ++seen;
+    const std::vector<EdgeLine>& lines = top ? edge.top : edge.bottom;
+    if (std::any_of(lines.begin(), lines.end(), [&line](const EdgeLine& other) {
+          return other.key == line.key && std::abs(other.top - line.top) <= kSamePlace;
+        }))
+      ++seen;
   }
   return seen >= 2;
 }

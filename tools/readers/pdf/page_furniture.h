@@ -1,6 +1,6 @@
 // What a book's pages carry besides its text: running heads and feet and page numbers. Lines at
 // a page's top or bottom are furniture when they are bare numbers ("12", "- 12 -", "xiv") or when
-// a nearby page has the same line at the same edge, its numbers aside ("Chapter 2 · 17" and
+// a nearby page has the same line in the same place, its numbers aside ("Chapter 2 · 17" and
 // "Chapter 2 · 19"). Pages pass through in order and come out a few pages later, when the pages
 // after them have been seen, so that only a few pages are held at a time.
 #pragma once
@@ -28,9 +28,12 @@ class PageFurniture {
   void finish();
 
  private:
+  struct EdgeLine {
+    std::u32string key;  // its text without its numbers, lowercased, spaces left out
+    double top = 0;
+  };
   struct EdgeLines {
-    // The lines' texts without their numbers, lowercased, spaces left out.
-    std::vector<std::u32string> top, bottom;
+    std::vector<EdgeLine> top, bottom;
   };
   struct HeldPage {
     PdfPage page;
@@ -38,7 +41,7 @@ class PageFurniture {
   };
 
   void handOut();
-  bool repeated(const std::u32string& key, bool top) const;
+  bool repeated(const EdgeLine& line, bool top) const;
 
   std::function<void(PdfPage)> take_;
   std::deque<EdgeLines> edges_;  // of the held pages and of up to kNearbyPages before them
