@@ -1,5 +1,5 @@
 // The book tool's importers on any input: the first byte picks plain text, FB2, FB2 in a zip
-// archive, EPUB or HTML, the rest is the file. An importer may refuse its input only with
+// archive, EPUB, HTML or PDF, the rest is the file. An importer may refuse its input only with
 // ImportError, and what it writes is device text: every byte a CR or a character the font has a
 // glyph for.
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include "tools/readers/fb2/zip_book_source.h"
 #include "tools/readers/html/html_import.h"
 #include "tools/readers/markup/markup_encoding.h"
+#include "tools/readers/pdf/pdf_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 
 namespace vexo::fuzz {
@@ -47,7 +48,7 @@ const std::filesystem::path& archiveOf(std::span<const std::uint8_t> file) {
 void import(std::uint8_t format, std::span<const std::uint8_t> file,
             tools::DeviceTextWriter& writer) {
   const tools::ProgressCallback quiet = [](std::string_view, std::uint64_t, std::uint64_t) {};
-  switch (format % 5) {
+  switch (format % 6) {
     case 0:
       tools::importPlainText(file, tools::ReaderOptions{}, writer);
       break;
@@ -68,6 +69,9 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
     case 3:
       tools::importEpub(archiveOf(file), writer, quiet);
       break;
+    case 5:
+      tools::importPdf(file, "book.pdf", writer, quiet);
+      break;
     default: {
       const tools::MarkupDocument document{
           "book.html", [file]() { return std::make_unique<tools::MemorySource>(file); },
@@ -80,6 +84,10 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
 
 }  // namespace
 }  // namespace vexo::fuzz
+
+// poppler looks up fonts a PDF does not embed with fontconfig, which keeps what it loads until
+// the process ends: that is no leak of the importers.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vexo;
