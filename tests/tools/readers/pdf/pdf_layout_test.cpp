@@ -166,17 +166,20 @@ TEST(PageFurniture, AskOnlyNearbyPages) {
 }
 
 TEST(PdfLines, MakesLinesOfWordsByTheirHeightAndPlace) {
+  // A line's words, the next line, a column beside them, and a word as high but back at the left.
   const std::vector<tools::PdfWord> words = {
-      {U"Two", 30, 40, 50, 50, 10, true},   {U"words", 53, 40, 80, 50, 10, false},
-      {U",", 80, 40, 82, 50, 10, false},    {U"then", 90, 41, 110, 51, 10, false},
-      {U"next", 30, 52, 50, 62, 10, false}, {U"column", 160, 40, 190, 50, 10, false},
+      {U"Two", 30, 40, 50, 50, 10, true},    {U"words", 53, 40, 80, 50, 10, false},
+      {U",", 80, 40, 82, 50, 10, false},     {U"then", 90, 41, 110, 51, 10, false},
+      {U"next", 30, 52, 50, 62, 10, false},  {U"column", 160, 40, 190, 50, 10, true},
+      {U"on", 195, 40, 205, 50, 10, false},  {U"left", 30, 40, 50, 50, 10, false},
+      {U"below", 30, 52, 60, 62, 10, false},
   };
   const std::vector<tools::PdfLine> lines = tools::linesOf(words);
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].text, U"Two words, then");
+  std::vector<std::u32string> texts;
+  for (const tools::PdfLine& line : lines) texts.push_back(line.text);
+  EXPECT_EQ(texts, (std::vector<std::u32string>{U"Two words, then", U"next", U"column on", U"left",
+                                                U"below"}));
   EXPECT_EQ(lines[0].right, 110);
-  EXPECT_EQ(lines[1].text, U"next");
-  EXPECT_EQ(lines[2].text, U"column");
 }
 
 }  // namespace
