@@ -316,7 +316,7 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
           (count > 1 ? "[" + std::to_string(k + 1) + "/" + std::to_string(count) + "] " : "") +
           bookPath.filename().string();
       const auto onProgress = [&](std::string_view what, std::uint64_t done, std::uint64_t total) {
-        progress.update(subject, what, done, total);
+        progress.update(subject, what, done, total, what.ends_with(" pages") ? "pages" : "bytes");
       };
       // What fails for this book alone is reported, and the run goes on with the next.
       const auto forThisBook = [&](const std::function<void()>& step) {

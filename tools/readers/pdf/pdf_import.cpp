@@ -224,7 +224,7 @@ PdfImport importDocument(const std::function<LoadedDocument()>& load, const std:
       furniture.add(std::move(lines));
     }
     if (progress)
-      progress("reading", static_cast<std::uint64_t>(index) + 1,
+      progress("reading pages", static_cast<std::uint64_t>(index) + 1,
                static_cast<std::uint64_t>(result.pages));
   }
   if (!text) {

@@ -32,7 +32,8 @@ Read read(const std::string& name) {
       tools::ParagraphStyle::None);
   result.reading =
       tools::readPdf({fixture(name), {}}, {}, writer,
-                     [&result](std::string_view, std::uint64_t done, std::uint64_t total) {
+                     [&result](std::string_view what, std::uint64_t done, std::uint64_t total) {
+                       EXPECT_EQ(what, "reading pages");
                        result.pagesReported.emplace_back(done, total);
                      });
   result.text = common::utf8FromCp1251(text);
