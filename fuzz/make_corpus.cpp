@@ -14,6 +14,7 @@
 #include "tests/support/cp1251_literal.h"
 #include "tests/support/epub_writer.h"
 #include "tests/support/library_builder.h"
+#include "tests/support/pdf_writer.h"
 #include "tests/support/russian_prose.h"
 #include "tests/support/state_copy.h"
 #include "tests/support/temp_folder.h"
@@ -472,48 +473,18 @@ void writeEpubSeeds(const Corpus& corpus) {
                             {"OEBPS/Styles/style.css", "p { margin: 0 }"}})));
 }
 
-// A PDF written by hand as small as one can be: two pages of the standard Helvetica font, each
-// with a running head, a page number and a word hyphenated at a line's end.
-Bytes handMadePdf() {
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R "
-      "/Resources << /Font << /F1 7 0 R >> >> >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R "
-      "/Resources << /Font << /F1 7 0 R >> >> >>",
-  };
-  for (const char* page : {"1", "2"}) {
-    const std::string text = std::string(
-                                 "BT /F1 8 Tf 70 185 Td (The Head) Tj ET BT /F1 10 Tf 20 "
-                                 "150 Td 12 TL (Some hyphen-) Tj T* (ated text.) Tj ET "
-                                 "BT /F1 8 Tf 96 10 Td (") +
-                             page + ") Tj ET";
-    objects.push_back("<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
-                      "\nendstream");
-  }
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    const std::string number = std::to_string(offset);
-    pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R /Info << /Title (Head) /Author (A. Hand) >> >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return bytesOf(pdf);
-}
-
 // PDF seeds stay small: poppler takes its time over every input.
 void writePdfSeeds(const Corpus& corpus) {
-  corpus.write("importer", "pdf-by-hand", withFormat(5, handMadePdf()));
+  // Two pages, each with a running head, a page number and a word hyphenated at a line's end.
+  std::vector<std::string> pages;
+  for (const char* number : {"1", "2"}) {
+    pages.push_back(test::pdfContent({{70, 185, 8, "The Head"},
+                                      {20, 150, 10, "Some hyphen-"},
+                                      {20, 138, 10, "ated text."},
+                                      {96, 10, 8, number}}));
+  }
+  corpus.write("importer", "pdf-by-hand",
+               withFormat(5, bytesOf(test::handMadePdf(pages, "/Title (Head) /Author (A. Hand)"))));
   for (const char* fixture : {"scan", "encrypted", "truncated"}) {
     corpus.write(
         "importer", std::string("pdf-") + fixture,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ascii_case.h"
+#include "common/utf8.h"
 #include "tools/files/import_error.h"
 #include "tools/readers/pdf/page_furniture.h"
 #include "tools/readers/pdf/pdf_lines.h"
@@ -42,29 +43,16 @@ void keepPopplerError(const std::string& message, void* closure) {
     first = message.starts_with(kPrefix) ? message.substr(kPrefix.size()) : message;
 }
 
-std::u32string utf32Of(const poppler::ustring& text) {
-  std::u32string characters;
-  characters.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = text[i];
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      characters += 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      characters += U'\uFFFD';
-    } else {
-      characters += unit;
-    }
-  }
-  return characters;
-}
-
 std::string utf8Of(const poppler::ustring& text) {
   const poppler::byte_array bytes = text.to_utf8();
   std::string utf8(bytes.begin(), bytes.end());
   while (!utf8.empty() && utf8.back() == '\0') utf8.pop_back();
   return utf8;
+}
+
+std::u32string charactersOf(const poppler::ustring& text) {
+  return common::decodeUtf8(utf8Of(text))
+      .value_or(std::u32string(1, common::kReplacementCharacter));
 }
 
 std::string trimmed(std::string text) {
@@ -168,7 +156,7 @@ std::vector<PdfWord> wordsOf(const poppler::page& page) {
     // Text set sideways runs along a margin: a stamp, not the book.
     if (box.rotation() != 0) continue;
     const poppler::rectf bounds = box.bbox();
-    words.push_back({utf32Of(box.text()), bounds.left(), bounds.top(), bounds.right(),
+    words.push_back({charactersOf(box.text()), bounds.left(), bounds.top(), bounds.right(),
                      bounds.bottom(), box.has_font_info() ? box.get_font_size() : 0,
                      box.has_space_after()});
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/cp1251.h"
+#include "tests/support/pdf_writer.h"
 #include "tests/support/temp_folder.h"
 #include "tools/book_import.h"
 #include "tools/files/import_error.h"
@@ -119,6 +120,88 @@ TEST(PdfImport, RefusesWhatItCannotReadSayingWhatToDo) {
       EXPECT_EQ(error.what(), fixture("").string() + c.message);
     }
   }
+}
+
+struct ReadFromMemory {
+  std::string text;  // UTF-8
+  tools::PdfImport pdf;
+};
+
+ReadFromMemory readFromMemory(const std::string& file) {
+  std::string text;
+  tools::DeviceTextWriter writer(
+      [&text](std::span<const std::uint8_t> piece) { text.append(piece.begin(), piece.end()); },
+      tools::ParagraphStyle::None);
+  const std::vector<std::uint8_t> bytes(file.begin(), file.end());
+  const tools::PdfImport pdf = tools::importPdf(bytes, "book.pdf", writer, nullptr);
+  return {common::utf8FromCp1251(text), pdf};
+}
+
+std::string xmpOf(const std::string& properties) {
+  return "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+         "xmlns:x=\"adobe:ns:meta/\">"
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+         "rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+         properties + "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+}
+
+TEST(PdfImport, NamesTheBookByItsInformationElseItsXmpMetadata) {
+  const std::string page = test::pdfContent({{20, 150, 10, "Text."}});
+  const struct {
+    const char* name;
+    std::string info, xmp;
+    std::string title;
+    std::vector<std::string> authors;
+  } cases[] = {
+      {"the information dictionary",
+       "/Title (Ice) /Author (Anna Ivanova)",
+       "",
+       "Ice",
+       {"Anna Ivanova"}},
+      {"authors parted by semicolons",
+       "/Author (Anna Ivanova; Ivan Petrov)",
+       "",
+       "",
+       {"Anna Ivanova", "Ivan Petrov"}},
+      {"a word processor's name", "/Title (Microsoft Word - Ice)", "", "Ice", {}},
+      {"a file's name", "/Title (draft.docx) /Author (Anna)", "", "", {"Anna"}},
+      {"UTF-16 in the information", "/Title <FEFF041B04510434>", "", "Лёд", {}},
+      {"XMP alone",
+       "",
+       xmpOf("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Ice &amp; Snow</rdf:li></rdf:Alt>"
+             "</dc:title><dc:creator><rdf:Seq><rdf:li>Anna Ivanova</rdf:li><rdf:li>Ivan "
+             "Petrov</rdf:li></rdf:Seq></dc:creator>"),
+       "Ice & Snow",
+       {"Anna Ivanova", "Ivan Petrov"}},
+      {"the information first, XMP for what it lacks",
+       "/Title (Ice)",
+       xmpOf("<dc:title><rdf:Alt><rdf:li>Snow</rdf:li></rdf:Alt></dc:title><dc:creator><rdf:Seq>"
+             "<rdf:li>Anna</rdf:li></rdf:Seq></dc:creator>"),
+       "Ice",
+       {"Anna"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tools::PdfImport pdf = readFromMemory(test::handMadePdf({page}, c.info, c.xmp)).pdf;
+    EXPECT_EQ(pdf.description.title, c.title);
+    std::vector<std::string> authors;
+    for (const tools::AuthorName& author : pdf.description.authors)
+      authors.push_back(author.nickname);
+    EXPECT_EQ(authors, c.authors);
+  }
+}
+
+TEST(PdfImport, LeavesOutTheHeadAndPageNumberOfAHandMadePdf) {
+  std::vector<std::string> pages;
+  for (const char* number : {"1", "2"}) {
+    pages.push_back(test::pdfContent({{70, 185, 8, "The Head"},
+                                      {20, 150, 10, "Some hyphen-"},
+                                      {20, 138, 10, "ated text"},
+                                      {96, 10, 8, number}}));
+  }
+  const ReadFromMemory read = readFromMemory(test::handMadePdf(pages));
+  EXPECT_EQ(read.text, "Some hyphenated text Some hyphenated text");
+  EXPECT_EQ(read.pdf.pages, 2);
 }
 
 TEST(PdfImport, AFileIsAPdfByItsFirstBytesWhateverItsName) {
