@@ -109,8 +109,7 @@ void PdfParagraphs::noteCompounds(const PdfPage& page) {
 }
 
 bool PdfParagraphs::isHeading(const PdfLine& line) const {
-  return textSize_ > 0 && line.fontSize >= textSize_ * kHeadingShare &&
-         std::any_of(line.text.begin(), line.text.end(), isLetter);
+  return textSize_ > 0 && line.fontSize >= textSize_ * kHeadingShare;
 }
 
 void PdfParagraphs::addPage(const PdfPage& page) {

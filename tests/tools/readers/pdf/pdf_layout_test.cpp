@@ -99,6 +99,10 @@ TEST(PdfParagraphs, BeginsParagraphsAtIndentsGapsAndShortLinesAndSetsHeadingsApa
        {{line("Chapter", 0, 0, 120, 18), line("One", 1.6, 0, 100, 18), line("Its text", 3),
          line("runs on.", 4), line("And on.", 5)}},
        "Chapter One||Its text runs on. And on."},
+      {"a chapter's number set larger",
+       {{line("The Title", 0)},
+        {line("1", 0, 0, 40, 18), line("Its text", 2), line("runs on.", 3)}},
+       "The Title||1||Its text runs on."},
   };
   for (const auto& c : cases) EXPECT_EQ(paragraphsOf(c.pages), c.text) << c.name;
 }
