@@ -85,8 +85,8 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
 }  // namespace
 }  // namespace vexo::fuzz
 
-// poppler looks up fonts a PDF does not embed with fontconfig, which keeps what it loads until
-// the process ends: that is no leak of the importers.
+// poppler looks up the fonts a PDF does not embed with fontconfig, whose matching loses 288 bytes
+// for good (a leak of fontconfig's own, known elsewhere too): no leak of the importers.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,6 +12,11 @@
 #include "tools/book_import.h"
 #include "tools/files/import_error.h"
 
+// poppler looks up the fonts a PDF does not embed (the hand-made ones' Helvetica) with
+// fontconfig, whose matching loses 288 bytes for good (a leak of fontconfig's own, known
+// elsewhere too): LeakSanitizer is told to pass over it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace vexo {
 namespace {
 
