@@ -110,9 +110,10 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "told apart by themselves; Latin text in code page 1252 when its accented letters show\n"
       "it; a close guess is named, and --encoding forces another), an FB2 book (.fb2), an EPUB\n"
       "book (.epub), HTML (.html, .htm, .xhtml), RTF (.rtf), a DOCX or ODT document (.docx,\n"
-      ".odt), or a Mobipocket book: MOBI, AZW, AZW3 (KF8), PRC or a Palm DOC text (.mobi, .azw,\n"
-      ".azw3, .prc, .pdb); any of them in a zip archive (.zip) or compressed with gzip, bzip2 or\n"
-      "xz (.gz, .bz2, .xz). A file is read by what it holds, whatever its name. Other files,\n"
+      ".odt), a Mobipocket book: MOBI, AZW, AZW3 (KF8), PRC or a Palm DOC text (.mobi, .azw,\n"
+      ".azw3, .prc, .pdb), or a PDF with a text layer (.pdf; running heads, feet and page\n"
+      "numbers are left out); any of them in a zip archive (.zip) or compressed with gzip, bzip2\n"
+      "or xz (.gz, .bz2, .xz). A file is read by what it holds, whatever its name. Other files,\n"
       "markup of other formats, books encrypted with DRM and books with no text are refused\n"
       "saying what they are and what to do; a folder's are listed as skipped.\n"
       "In a folder a symbolic link is followed only to a file within the folder; links that\n"
@@ -409,7 +410,7 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
           (count > 1 ? "[" + std::to_string(k + 1) + "/" + std::to_string(count) + "] " : "") +
           bookPath.filename().string();
       const auto onProgress = [&](std::string_view what, std::uint64_t done, std::uint64_t total) {
-        progress.update(subject, what, done, total);
+        progress.update(subject, what, done, total, what.ends_with(" pages") ? "pages" : "bytes");
       };
       // What fails for this book alone is reported, and the run goes on with the next.
       const auto forThisBook = [&](const std::function<void()>& step) {

@@ -1,9 +1,9 @@
 // The book tool's importers on any input: the first byte picks plain text, FB2, a packed book (a
 // zip archive, or gzip, bzip2 or xz data, unpacked and read by the import step as the book
-// inside), EPUB, HTML, RTF, DOCX, ODT or a Mobipocket book, the rest is the file. An importer may
-// refuse its input only with ImportError, and what it writes is device text: every byte a CR or a
-// character the font has a glyph for; the information lines made of what the book says of itself
-// fit the library screen.
+// inside), EPUB, HTML, RTF, DOCX, ODT, a Mobipocket book or PDF, the rest is the file. An importer
+// may refuse its input only with ImportError, and what it writes is device text: every byte a CR
+// or a character the font has a glyph for; the information lines made of what the book says of
+// itself fit the library screen.
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include "tools/readers/mobi/mobi_import.h"
 #include "tools/readers/office/docx_import.h"
 #include "tools/readers/office/odt_import.h"
+#include "tools/readers/pdf/pdf_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 #include "tools/readers/rtf/rtf_import.h"
 
@@ -71,7 +72,7 @@ Bytes importPacked(std::span<const std::uint8_t> file) {
 void import(std::uint8_t format, std::span<const std::uint8_t> file,
             tools::DeviceTextWriter& writer) {
   const tools::ProgressCallback quiet = [](std::string_view, std::uint64_t, std::uint64_t) {};
-  switch (format % 9) {
+  switch (format % 10) {
     case 0:
       tools::importPlainText(file, tools::ReaderOptions{}, writer);
       break;
@@ -101,6 +102,9 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
     case 8:
       tools::readMobi({archiveOf(file), {}}, tools::ReaderOptions{}, writer, quiet);
       break;
+    case 9:
+      tools::importPdf(file, "book.pdf", writer, quiet);
+      break;
     default: {
       const tools::MarkupDocument document{
           "book.html", [file]() { return std::make_unique<tools::MemorySource>(file); },
@@ -115,9 +119,12 @@ void import(std::uint8_t format, std::span<const std::uint8_t> file,
 }  // namespace
 }  // namespace vexo::fuzz
 
-// libmobi loses a few small blocks of its own on some damaged books, on the way out of its
-// parser: not ours to free, and no more than a few hundred bytes a book.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libmobi.so\n"; }
+// Libraries' own losses, not ours to free: libmobi loses a few small blocks on some damaged
+// books, on the way out of its parser; fontconfig, which poppler asks for the fonts a PDF does
+// not embed, loses 288 bytes for good.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libmobi.so\nleak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vexo;
@@ -128,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.insert(text.end(), bytes.begin(), bytes.end());
   });
   try {
-    if (data[0] % 9 == 2) {
+    if (data[0] % 10 == 2) {
       text = importPacked({data + 1, size - 1});
     } else {
       import(data[0], {data + 1, size - 1}, writer);

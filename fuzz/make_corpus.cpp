@@ -16,6 +16,7 @@
 #include "tests/support/cp1251_literal.h"
 #include "tests/support/epub_writer.h"
 #include "tests/support/library_builder.h"
+#include "tests/support/pdf_writer.h"
 #include "tests/support/russian_prose.h"
 #include "tests/support/state_copy.h"
 #include "tests/support/temp_folder.h"
@@ -567,6 +568,26 @@ void writeMadeBookSeeds(const Corpus& corpus) {
                  withFormat(3, test::readBytes(fixtures / (std::string(book) + ".epub"))));
 }
 
+// PDF seeds stay small: poppler takes its time over every input.
+void writePdfSeeds(const Corpus& corpus) {
+  // Two pages, each with a running head, a page number and a word hyphenated at a line's end.
+  std::vector<std::string> pages;
+  for (const char* number : {"1", "2"}) {
+    pages.push_back(test::pdfContent({{70, 185, 8, "The Head"},
+                                      {20, 150, 10, "Some hyphen-"},
+                                      {20, 138, 10, "ated text."},
+                                      {96, 10, 8, number}}));
+  }
+  corpus.write("importer", "pdf-by-hand",
+               withFormat(9, bytesOf(test::handMadePdf(pages, "/Title (Head) /Author (A. Hand)"))));
+  for (const char* fixture : {"scan", "encrypted", "truncated"}) {
+    corpus.write(
+        "importer", std::string("pdf-") + fixture,
+        withFormat(9, test::readBytes(std::filesystem::path(VEXO_SOURCE_DIR) /
+                                      "tests/fixtures/pdf" / (std::string(fixture) + ".pdf"))));
+  }
+}
+
 void writeImporterSeeds(const Corpus& corpus) {
   // "Привет, мир! Это «книга» — ёж." in UTF-8, then as code page 1251 prose.
   const std::string utf8 =
@@ -655,6 +676,7 @@ void writeImporterSeeds(const Corpus& corpus) {
   for (const char* book :
        {"zimovka.mobi", "zimovka.azw3", "zimovka.pdb", "winter.mobi", "winter-replica.azw4"})
     corpus.write("importer", book, withFormat(8, test::readBytes(mobi / book)));
+  writePdfSeeds(corpus);
 }
 
 }  // namespace

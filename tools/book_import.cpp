@@ -25,6 +25,7 @@
 #include "tools/readers/mobi/mobi_import.h"
 #include "tools/readers/office/docx_import.h"
 #include "tools/readers/office/odt_import.h"
+#include "tools/readers/pdf/pdf_import.h"
 #include "tools/readers/plain_text/plain_text_import.h"
 #include "tools/readers/rtf/rtf_import.h"
 
@@ -52,6 +53,7 @@ struct FormatRow {
   FormatRecogniser recognise = nullptr;   // what a file's first bytes say of it; none: nothing
   bool zipArchive = false;                // its books are zip archives, not text
   bool binary = false;                    // its books are data its reader checks itself
+  std::string_view mimeType = {};         // its books are of this kind, not text
   std::string_view what;  // what its books are, for "is not ..." and the list of what add takes
   BookReader read = nullptr;
   BookUnpacker unpack = nullptr;  // instead of a reader, for a packing
@@ -131,6 +133,12 @@ const std::vector<FormatRow>& formats() {
        .binary = true,
        .what = "a Mobipocket book",
        .read = readMobi},
+      {.format = BookFormat::Pdf,
+       .endings = {".pdf"},
+       .recognise = recognisePdf,
+       .mimeType = "application/pdf",
+       .what = "a PDF document",
+       .read = readPdf},
   };
   return rows;
 }
@@ -253,7 +261,9 @@ void checkContentOf(const std::filesystem::path& path, const FormatRow& format) 
                    kind->mimeType == "application/epub+zip" ||
                    kind->mimeType.starts_with("application/vnd.openxmlformats-officedocument.") ||
                    kind->mimeType.starts_with("application/vnd.oasis.opendocument.");
-  if (format.zipArchive ? zip : kind->text) return;
+  if (!format.mimeType.empty() ? kind->mimeType == format.mimeType
+                               : (format.zipArchive ? zip : kind->text))
+    return;
   if (const std::optional<ForeignFile> foreign = foreignFileOf(*kind)) {
     throw ImportError(path.string() + " is " + foreign->what + "; " +
                       std::string(foreign->nextStep));

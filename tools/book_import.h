@@ -26,19 +26,31 @@ namespace vexo::tools {
 
 // The formats of the import step's table, each read by its folder of tools/readers/, and the
 // packings whose one book is unpacked to be read (tools/files/packed_book.h).
-enum class BookFormat { PlainText, Fb2, ZipArchive, Compressed, Epub, Html, Rtf, Docx, Odt, Mobi };
+enum class BookFormat {
+  PlainText,
+  Fb2,
+  ZipArchive,
+  Compressed,
+  Epub,
+  Html,
+  Rtf,
+  Docx,
+  Odt,
+  Mobi,
+  Pdf
+};
 
 // By the first bytes when they say for certain (an EPUB book's or a DOCX or ODT document's
 // archive, gzip, bzip2 or xz data, RTF, a Mobipocket book's Palm database, whatever its name);
 // else by the name (.fb2, .zip, .epub, .html, .htm, .xhtml, .rtf, .docx, .odt, .mobi, .azw, .azw3,
-// .prc or .pdb); else by the first bytes (another zip archive, XML whose root is FictionBook,
+// .prc, .pdb or .pdf); else by the first bytes (another zip archive, XML whose root is FictionBook,
 // HTML); anything else is plain text. Throws ImportError naming the file when it cannot be read
 // or is no regular file.
 BookFormat bookFormatOf(const std::filesystem::path& path);
 
 // The endings of the names of the books the tool reads, lowercase, in the order a name loses
 // them (tools/device_text/book_metadata.h): .zip, .gz, .bz2, .xz, .fb2, .txt, .text, .epub,
-// .html, .htm, .xhtml, .rtf, .docx, .odt, .mobi, .azw, .azw3, .prc, .pdb.
+// .html, .htm, .xhtml, .rtf, .docx, .odt, .mobi, .azw, .azw3, .prc, .pdb, .pdf.
 const std::vector<std::string_view>& bookFileEndings();
 
 struct ImportedBook {

@@ -219,7 +219,7 @@ TEST_F(BookSourcesTest, TheSummaryNamesEveryFileOfAFolderThatIsNoBook) {
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.errors.find("vexobook add: the folders hold no book add reads (.zip, .gz, .bz2, "
                              ".xz, .fb2, .txt, .text, .epub, .html, .htm, .xhtml, .rtf, .docx, "
-                             ".odt, .mobi, .azw, .azw3, .prc, .pdb); 5 skipped: not a book: "
+                             ".odt, .mobi, .azw, .azw3, .prc, .pdb, .pdf); 5 skipped: not a book: "
                              "books.rar (RAR archive data: unpack it first)"),
             std::string::npos)
       << none.errors;

@@ -129,9 +129,9 @@ TEST_P(ReadErrorsTest, EveryReadErrorStopsTheCommandAndChangesNothing) {
   int stopped = 0;
   for (const char* systemCall : {"read", "pread64", "lseek"}) {
     for (int when = 1;; ++when) {
-      // A sanitizer build's runtime alone reads /proc/self/maps some 40 times; add reads its
-      // text twice and the hyphenation patterns.
-      ASSERT_LT(when, 200) << "the calls of " << systemCall << " never came to an end";
+      // The program reads each of its 40 shared libraries (poppler's alone are 20), and a
+      // sanitizer's runtime reads its memory map, the longer for every library: 160 reads in all.
+      ASSERT_LT(when, 300) << "the calls of " << systemCall << " never came to an end";
       const Outcome faulty = runWithReadError(systemCall, when);
       if (faulty.failedFile.empty()) break;  // past the last call
       SCOPED_TRACE(std::string(systemCall) + " " + std::to_string(when) + " of " +

@@ -51,8 +51,9 @@ TEST(BookRefusals, NameWhatTheFileIsAndWhatToDo) {
       {"notes.sqlite", "is not a text: it holds SQLite 3.x database",
        "add takes an FB2 book (.fb2), a text (.txt, .text), an EPUB book (.epub), an HTML "
        "document (.html, .htm, .xhtml), an RTF document (.rtf), a DOCX document (.docx), an ODT "
-       "document (.odt) and a Mobipocket book (.mobi, .azw, .azw3, .prc, .pdb), and any of them in "
-       "a zip archive (.zip) or a gzip, bzip2 or xz file (.gz, .bz2, .xz)"},
+       "document (.odt), a Mobipocket book (.mobi, .azw, .azw3, .prc, .pdb) and a PDF document "
+       "(.pdf), and any of them in a zip archive (.zip) or a gzip, bzip2 or xz file (.gz, .bz2, "
+       ".xz)"},
       {"empty.txt", "is empty: it holds no text to show", "check that it is the book you meant"},
       {"pictures.html", "holds no text to show, only images or markup",
        "check that it is the book you meant"},

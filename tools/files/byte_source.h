@@ -13,7 +13,7 @@
 namespace vexo::tools {
 
 // Told what is being done ("reading", "converting"), how many bytes are done and how many there
-// are in all (0 when unknown).
+// are in all (0 when unknown); pages instead when `what` ends with them ("reading pages").
 using ProgressCallback =
     std::function<void(std::string_view what, std::uint64_t done, std::uint64_t total)>;
 

@@ -244,9 +244,8 @@ TEST(MobiImport, RefusesEncryptedAndDamagedBooksSayingWhatIsWrong) {
 }
 
 TEST(MobiImport, HandsAPrintReplicaBooksPdfToThePdfReader) {
-  const std::string message = failure(kFixtures / "winter-replica.azw4");
-  EXPECT_NE(message.find("winter-replica.azw4 (its PDF) holds a PDF"), std::string::npos)
-      << message;
+  const Read book = readBook(kFixtures / "winter-replica.azw4");
+  EXPECT_NE(book.text.find("A page of a Print Replica book"), std::string::npos) << book.text;
 }
 
 TEST(MobiImport, TellsItsBooksByTheirPalmDatabaseTypeAndCreator) {
