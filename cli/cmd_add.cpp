@@ -111,7 +111,7 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "it; a close guess is named, and --encoding forces another), an FB2 book (.fb2), an EPUB\n"
       "book (.epub), HTML (.html, .htm, .xhtml), RTF (.rtf), a DOCX or ODT document (.docx,\n"
       ".odt), a Mobipocket book: MOBI, AZW, AZW3 (KF8), PRC or a Palm DOC text (.mobi, .azw,\n"
-      ".azw3, .prc, .pdb), or a PDF with a text layer (.pdf; running heads, feet and page\n"
+      ".azw3, .azw4, .prc, .pdb), or a PDF with a text layer (.pdf; running heads, feet and page\n"
       "numbers are left out); any of them in a zip archive (.zip) or compressed with gzip, bzip2\n"
       "or xz (.gz, .bz2, .xz). A file is read by what it holds, whatever its name. Other files,\n"
       "markup of other formats, books encrypted with DRM and books with no text are refused\n"

@@ -128,7 +128,7 @@ const std::vector<FormatRow>& formats() {
        .what = "an ODT document",
        .read = readOdt},
       {.format = BookFormat::Mobi,
-       .endings = {".mobi", ".azw", ".azw3", ".prc", ".pdb"},
+       .endings = {".mobi", ".azw", ".azw3", ".azw4", ".prc", ".pdb"},
        .recognise = recogniseMobi,
        .binary = true,
        .what = "a Mobipocket book",

@@ -50,7 +50,7 @@ BookFormat bookFormatOf(const std::filesystem::path& path);
 
 // The endings of the names of the books the tool reads, lowercase, in the order a name loses
 // them (tools/device_text/book_metadata.h): .zip, .gz, .bz2, .xz, .fb2, .txt, .text, .epub,
-// .html, .htm, .xhtml, .rtf, .docx, .odt, .mobi, .azw, .azw3, .prc, .pdb, .pdf.
+// .html, .htm, .xhtml, .rtf, .docx, .odt, .mobi, .azw, .azw3, .azw4, .prc, .pdb, .pdf.
 const std::vector<std::string_view>& bookFileEndings();
 
 struct ImportedBook {

@@ -217,11 +217,12 @@ TEST_F(BookSourcesTest, TheSummaryNamesEveryFileOfAFolderThatIsNoBook) {
   // A folder of no book fails, naming what it holds.
   const CommandRun none = vexobook("add " + quoted(library) + " " + quoted(shelf / "sub"));
   EXPECT_EQ(none.status, 1);
-  EXPECT_NE(none.errors.find("vexobook add: the folders hold no book add reads (.zip, .gz, .bz2, "
-                             ".xz, .fb2, .txt, .text, .epub, .html, .htm, .xhtml, .rtf, .docx, "
-                             ".odt, .mobi, .azw, .azw3, .prc, .pdb, .pdf); 5 skipped: not a book: "
-                             "books.rar (RAR archive data: unpack it first)"),
-            std::string::npos)
+  EXPECT_NE(
+      none.errors.find("vexobook add: the folders hold no book add reads (.zip, .gz, .bz2, "
+                       ".xz, .fb2, .txt, .text, .epub, .html, .htm, .xhtml, .rtf, .docx, "
+                       ".odt, .mobi, .azw, .azw3, .azw4, .prc, .pdb, .pdf); 5 skipped: not a book: "
+                       "books.rar (RAR archive data: unpack it first)"),
+      std::string::npos)
       << none.errors;
 }
 

@@ -51,7 +51,8 @@ TEST(BookRefusals, NameWhatTheFileIsAndWhatToDo) {
       {"notes.sqlite", "is not a text: it holds SQLite 3.x database",
        "add takes an FB2 book (.fb2), a text (.txt, .text), an EPUB book (.epub), an HTML "
        "document (.html, .htm, .xhtml), an RTF document (.rtf), a DOCX document (.docx), an ODT "
-       "document (.odt), a Mobipocket book (.mobi, .azw, .azw3, .prc, .pdb) and a PDF document "
+       "document (.odt), a Mobipocket book (.mobi, .azw, .azw3, .azw4, .prc, .pdb) and a PDF "
+       "document "
        "(.pdf), and any of them in a zip archive (.zip) or a gzip, bzip2 or xz file (.gz, .bz2, "
        ".xz)"},
       {"empty.txt", "is empty: it holds no text to show", "check that it is the book you meant"},
