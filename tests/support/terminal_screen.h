@@ -64,7 +64,7 @@ class TerminalScreen {
   static char32_t decode(const std::string& bytes, std::size_t& at) {
     const auto lead = static_cast<unsigned char>(bytes[at++]);
     const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+    char32_t c = extra == 0 ? char32_t{lead} : static_cast<char32_t>(lead & (0x3F >> extra));
     for (int i = 0; i < extra && at < bytes.size(); ++i)
       c = (c << 6) | (static_cast<unsigned char>(bytes[at++]) & 0x3F);
     return c;
