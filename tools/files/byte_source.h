@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace vexo::tools {
 
@@ -58,5 +59,21 @@ using ByteSink = std::function<void(std::span<const std::uint8_t>)>;
 
 // Reads a source to its end, handing it to `consume` in pieces of up to `chunk` bytes.
 void readAll(ByteSource& source, std::size_t chunk, const ByteSink& consume);
+
+// Another source, telling `count` how many bytes each read took: progress over several sources.
+class CountingSource final : public ByteSource {
+ public:
+  CountingSource(std::unique_ptr<ByteSource> source, std::function<void(std::size_t)> count)
+      : source_(std::move(source)), count_(std::move(count)) {}
+  std::size_t read(std::span<std::uint8_t> buffer) override {
+    const std::size_t got = source_->read(buffer);
+    count_(got);
+    return got;
+  }
+
+ private:
+  std::unique_ptr<ByteSource> source_;
+  std::function<void(std::size_t)> count_;
+};
 
 }  // namespace vexo::tools

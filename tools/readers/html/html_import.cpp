@@ -671,22 +671,6 @@ void DocumentReader::characters(std::string_view utf8) {
   walk_.text(decoded(utf8));
 }
 
-// Reports how much of the documents a reading has taken.
-class CountingSource final : public ByteSource {
- public:
-  CountingSource(std::unique_ptr<ByteSource> source, const std::function<void(std::size_t)>& count)
-      : source_(std::move(source)), count_(count) {}
-  std::size_t read(std::span<std::uint8_t> buffer) override {
-    const std::size_t got = source_->read(buffer);
-    count_(got);
-    return got;
-  }
-
- private:
-  std::unique_ptr<ByteSource> source_;
-  const std::function<void(std::size_t)>& count_;
-};
-
 }  // namespace
 
 MarkupImport importMarkupDocuments(const std::vector<MarkupDocument>& documents,

@@ -113,28 +113,24 @@ BookReading readDocx(const BookFile& book, const ReaderOptions&, DeviceTextWrite
     archive.fail("would unpack its text to " + mebibytes(total) + ", more than the " +
                  mebibytes(kMaxUnpackedSize) + " a book may have");
   }
-  std::uint64_t done = 0;
-  const auto read = [&](const ZipEntry& entry, const auto& reader) {
-    CountingSource source(archive.open(entry), [&](std::size_t bytes) {
-      done += bytes;
-      if (progress) progress("converting", done, total);
-    });
-    OfficeXml xml(source, archive.name() + " (" + entry.name + ")");
-    reader(xml);
-  };
+  OfficePartsReading partsReading(archive, total, progress);
 
   DocxStyles styles;
-  if (parts.styles) read(*parts.styles, [&](OfficeXml& xml) { styles.readStyles(xml); });
-  if (parts.numbering) read(*parts.numbering, [&](OfficeXml& xml) { styles.readNumbering(xml); });
+  if (parts.styles)
+    partsReading.read(*parts.styles, [&](OfficeXml& xml) { styles.readStyles(xml); });
+  if (parts.numbering)
+    partsReading.read(*parts.numbering, [&](OfficeXml& xml) { styles.readNumbering(xml); });
   BlockWalk walk(writer);
   DocxText text(walk, styles);
-  read(parts.document, [&](OfficeXml& xml) { text.readBody(xml); });
+  partsReading.read(parts.document, [&](OfficeXml& xml) { text.readBody(xml); });
   walk.beginNotes();
   if (parts.footnotes) {
-    read(*parts.footnotes, [&](OfficeXml& xml) { text.readNotes(xml, DocxNoteKind::Footnote); });
+    partsReading.read(*parts.footnotes,
+                      [&](OfficeXml& xml) { text.readNotes(xml, DocxNoteKind::Footnote); });
   }
   if (parts.endnotes) {
-    read(*parts.endnotes, [&](OfficeXml& xml) { text.readNotes(xml, DocxNoteKind::Endnote); });
+    partsReading.read(*parts.endnotes,
+                      [&](OfficeXml& xml) { text.readNotes(xml, DocxNoteKind::Endnote); });
   }
   writer.finish();
   BookReading reading{parts.core ? coreDescriptionOf(archive, *parts.core) : BookDescription{},

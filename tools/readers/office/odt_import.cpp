@@ -68,24 +68,16 @@ BookReading readOdt(const BookFile& book, const ReaderOptions&, DeviceTextWriter
   }
   // content.xml is read for its styles, its text and its notes.
   const std::uint64_t total = unpacked + 2 * content->size;
-  std::uint64_t done = 0;
-  const auto read = [&](const ZipEntry& entry, const auto& reader) {
-    CountingSource source(archive.open(entry), [&](std::size_t bytes) {
-      done += bytes;
-      if (progress) progress("converting", done, total);
-    });
-    OfficeXml xml(source, archive.name() + " (" + entry.name + ")");
-    reader(xml);
-  };
+  OfficePartsReading parts(archive, total, progress);
   OdtStyles odtStyles;
-  if (styles) read(*styles, [&](OfficeXml& xml) { odtStyles.read(xml); });
-  read(*content, [&](OfficeXml& xml) { odtStyles.read(xml); });
+  if (styles) parts.read(*styles, [&](OfficeXml& xml) { odtStyles.read(xml); });
+  parts.read(*content, [&](OfficeXml& xml) { odtStyles.read(xml); });
   BlockWalk walk(writer);
   OdtText text(walk, odtStyles);
-  read(*content, [&](OfficeXml& xml) { text.readText(xml); });
+  parts.read(*content, [&](OfficeXml& xml) { text.readText(xml); });
   if (text.sawNotes()) {
     walk.beginNotes();
-    read(*content, [&](OfficeXml& xml) { text.readNotes(xml); });
+    parts.read(*content, [&](OfficeXml& xml) { text.readNotes(xml); });
   }
   writer.finish();
   const std::optional<ZipEntry> meta = archive.find("meta.xml");

@@ -30,20 +30,27 @@ class OfficePart {
   OfficeXml xml_;
 };
 
-// Reports how much of a part a reading has taken, for progress over all the parts.
-class CountingSource final : public ByteSource {
+// Parts of the archive read one after another through the XML reader, with progress over all of
+// them (`total` bytes unpacked).
+class OfficePartsReading {
  public:
-  CountingSource(std::unique_ptr<ByteSource> source, std::function<void(std::size_t)> count)
-      : source_(std::move(source)), count_(std::move(count)) {}
-  std::size_t read(std::span<std::uint8_t> buffer) override {
-    const std::size_t got = source_->read(buffer);
-    count_(got);
-    return got;
+  OfficePartsReading(const ZipArchive& archive, std::uint64_t total,
+                     const ProgressCallback& progress)
+      : archive_(archive), total_(total), progress_(progress) {}
+  void read(const ZipEntry& entry, const std::function<void(OfficeXml&)>& reader) {
+    CountingSource source(archive_.open(entry), [this](std::size_t bytes) {
+      done_ += bytes;
+      if (progress_) progress_("converting", done_, total_);
+    });
+    OfficeXml xml(source, archive_.name() + " (" + entry.name + ")");
+    reader(xml);
   }
 
  private:
-  std::unique_ptr<ByteSource> source_;
-  std::function<void(std::size_t)> count_;
+  const ZipArchive& archive_;
+  std::uint64_t total_;
+  const ProgressCallback& progress_;
+  std::uint64_t done_ = 0;
 };
 
 // The targets of a relationships part by the last word of their types ("officeDocument",
