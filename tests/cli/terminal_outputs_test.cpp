@@ -25,11 +25,12 @@ TEST(TerminalOutputs, AnImageIsNotWrittenToATerminalButThroughAPipe) {
        "vexobook read"},
       {"font --png -", "vexobook font"},
   };
+  // The pipe is read to its end, so that the writer never meets a closed pipe (SIGPIPE, 141).
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     TerminalSession session(program + " " + c.arguments + "\necho \"status=$?\"\n" + program + " " +
                             c.arguments +
-                            " | head -c 4 | od -An -c | tr -d ' \\n'\n"
+                            " | { head -c 4; cat >/dev/null; } | od -An -c | tr -d ' \\n'\n"
                             "echo \" piped=${PIPESTATUS[0]}\"\n");
     ASSERT_TRUE(session.waitFor(" piped=")) << session.output();
     ASSERT_TRUE(session.waitFor("\r\n", 1, session.output().find(" piped="))) << session.output();
