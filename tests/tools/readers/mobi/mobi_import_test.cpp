@@ -53,7 +53,7 @@ std::vector<std::string> authorsOf(const tools::BookDescription& description) {
 
 // A Palm database's records, by where each begins.
 std::vector<std::uint32_t> recordStarts(const std::vector<std::uint8_t>& book) {
-  const std::size_t count = (book[76] << 8) | book[77];
+  const auto count = static_cast<std::size_t>((book[76] << 8) | book[77]);
   std::vector<std::uint32_t> starts;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* entry = book.data() + 78 + 8 * i;
