@@ -18,6 +18,10 @@ static_assert(kPositionCodeLength[0x00] == 3 && kPositionCodeLength[0xFF] == 8);
 
 constexpr std::int32_t kRingMask = kRingSize - 1;
 constexpr std::int32_t kLiteralCount = 256;
+// Bytes a run decodes ahead of their delivery, at least; well below the window's size, so that a
+// run never overwrites a byte not yet delivered.
+constexpr std::int32_t kRunBytes = 256;
+static_assert(kRunBytes + kMaxMatch <= kRingSize);
 
 VEXO_STATE std::uint8_t ring[kRingSize];
 VEXO_STATE std::int32_t ringPos;
@@ -44,16 +48,18 @@ constexpr auto moveBlock = [](void* dst, const void* src, std::uint32_t count) {
 // Text bytes still to come: the length header's count less those delivered, 0 once the input is
 // exhausted. One comparison then tells the end.
 VEXO_STATE std::uint32_t remainingLength;
+// The length header's count less the bytes decoded into the window.
+VEXO_STATE std::uint32_t undecodedLength;
 
-// The match being copied: the window position of its next byte, and how many bytes of it are
-// still to come (0 when there is none).
-VEXO_STATE std::int32_t matchFrom;
-VEXO_STATE std::int32_t matchRemaining;
+// The bytes are decoded a run at a time into the window, ahead of their delivery: the
+// bufferedCount bytes from window position deliverPos on are decoded and not yet delivered.
+VEXO_STATE std::int32_t deliverPos;
+VEXO_STATE std::int32_t bufferedCount;
+// A code needed bits from past the end of the file: nothing of it was produced, and the input is
+// exhausted once the bytes decoded before it have been delivered.
+VEXO_STATE bool exhaustionAhead;
 
-void exhaustInput() {
-  inputExhausted = true;
-  remainingLength = 0;
-}
+void exhaustInput() { exhaustionAhead = true; }
 
 // Brings the bit buffer to at least 25 valid bits, so that a refill serves several codes. First
 // settles whether a bit from past the end of the file was used: the count of valid bits only
@@ -150,11 +156,53 @@ std::int32_t decodePosition() {
       (bits & ((1u << kPositionLowBits) - 1)));
 }
 
-std::uint8_t produce(std::uint8_t byte) {
-  ring[ringPos] = byte;
-  ringPos = (ringPos + 1) & kRingMask;
-  --remainingLength;
-  return byte;
+// Decodes codes into the window until a run of kRunBytes is there, the text is decoded or the
+// input is exhausted. Matches are copied whole (cut at the text's end), so no match is left half
+// done between runs.
+[[gnu::noinline]] void decodeRun() {
+  std::int32_t pos = ringPos;
+  std::uint32_t undecoded = undecodedLength;
+  std::int32_t produced = 0;
+  while (undecoded > 0 && produced < kRunBytes) {
+    const std::int32_t symbol = decodeChar();
+    if (exhaustionAhead) break;
+    if (symbol < kLiteralCount) {
+      ring[pos] = static_cast<std::uint8_t>(symbol);
+      pos = (pos + 1) & kRingMask;
+      --undecoded;
+      ++produced;
+      continue;
+    }
+    const std::int32_t distance = decodePosition();
+    if (exhaustionAhead) break;
+    std::int32_t from = (pos - distance - 1) & kRingMask;
+    std::int32_t length = symbol - kLiteralCount + kThreshold + 1;
+    if (static_cast<std::uint32_t>(length) > undecoded)
+      length = static_cast<std::int32_t>(undecoded);
+    undecoded -= static_cast<std::uint32_t>(length);
+    produced += length;
+    // One byte at a time, so that a match may overlap the bytes it is producing.
+    for (std::int32_t i = 0; i < length; ++i) {
+      ring[pos] = ring[from];
+      pos = (pos + 1) & kRingMask;
+      from = (from + 1) & kRingMask;
+    }
+  }
+  ringPos = pos;
+  undecodedLength = undecoded;
+  bufferedCount += produced;
+}
+
+// Decodes the next run when every decoded byte has been delivered; false when nothing more comes:
+// the text is at its end, or the input was exhausted just now.
+bool fillBuffer() {
+  if (remainingLength == 0) return false;
+  if (bufferedCount > 0) return true;
+  if (!exhaustionAhead) decodeRun();
+  if (bufferedCount > 0) return true;
+  inputExhausted = true;
+  remainingLength = 0;
+  return false;
 }
 
 }  // namespace
@@ -164,33 +212,38 @@ void decodeBegin() {
   bitCount = 0;
   undeliveredBitCount = 0;
   inputExhausted = false;
+  exhaustionAhead = false;
   std::uint32_t length = 0;
   for (std::uint32_t shift = 0; shift < 32; shift += 8) {
     length |= static_cast<std::uint32_t>(readStreamByte()) << shift;
   }
   remainingLength = length;
+  undecodedLength = length;
   initHuffmanTree(tree);
   for (std::int32_t i = 0; i < kRingStart; ++i) ring[i] = kRingFill;
   ringPos = kRingStart;
-  matchRemaining = 0;
+  deliverPos = kRingStart;
+  bufferedCount = 0;
 }
 
 std::uint8_t decodeNextByte() {
-  if (remainingLength == 0) return 0;
-  if (matchRemaining == 0) {
-    const std::int32_t symbol = decodeChar();
-    if (inputExhausted) return 0;
-    if (symbol < kLiteralCount) return produce(static_cast<std::uint8_t>(symbol));
-    const std::int32_t distance = decodePosition();
-    if (inputExhausted) return 0;
-    matchFrom = (ringPos - distance - 1) & kRingMask;
-    matchRemaining = symbol - kLiteralCount + kThreshold + 1;
-  }
-  // One byte at a time, so that a match may overlap the bytes it is producing.
-  const std::uint8_t byte = ring[matchFrom];
-  matchFrom = (matchFrom + 1) & kRingMask;
-  --matchRemaining;
-  return produce(byte);
+  if (!fillBuffer()) return 0;
+  const std::uint8_t byte = ring[deliverPos];
+  takeDecodedBytes(1);
+  return byte;
+}
+
+std::int32_t decodedBytes(const std::uint8_t*& bytes) {
+  if (!fillBuffer()) return 0;
+  bytes = ring + deliverPos;
+  const std::int32_t toWindowEnd = kRingSize - deliverPos;
+  return bufferedCount < toWindowEnd ? bufferedCount : toWindowEnd;
+}
+
+void takeDecodedBytes(std::int32_t count) {
+  deliverPos = (deliverPos + count) & kRingMask;
+  bufferedCount -= count;
+  remainingLength -= static_cast<std::uint32_t>(count);
 }
 
 bool decodeAtEnd() { return remainingLength == 0; }

@@ -92,38 +92,77 @@ bool scrollLines(std::int32_t count) {
 
 }  // namespace
 
-void fillLine(std::int32_t slot) {
-  std::uint8_t* line = lineSlots[slot];
-  std::int32_t width = 0;
-  std::int32_t count = 0;
-  std::int32_t lastBreak = -1;
-  for (;;) {
-    const std::uint8_t ch = nextChar();
-    if (ch == kCarriageReturn) break;
+namespace {
+
+// One display line as it is filled, a character at a time.
+class LineFill {
+ public:
+  explicit LineFill(std::uint8_t* line) : line_(line) {}
+
+  // Takes the next character; true when the line ended with it.
+  [[gnu::always_inline]] bool take(std::uint8_t ch) {
+    if (ch == kCarriageReturn) return true;
     const std::int32_t advance = charAdvance(ch);
-    if (advance == 0) continue;  // no glyph
-    if (count == kLineCharLimit) {
+    if (advance == 0) return false;  // no glyph
+    if (count_ == kLineCharLimit) {
       // 49 characters are wider than the limit, so a line gets this long only through spaces
       // stored past it: the last stored character is a space and the line's break. Further
       // spaces are dropped; the first non-space ends the line and goes to the next one alone.
       if (ch != kSpace) {
         giveBackChar(ch);
-        break;
+        return true;
       }
-      continue;
+      return false;
     }
-    line[count] = ch;
-    ++count;
-    width += advance;
-    if (width > kLineWidthLimit && ch != kSpace) {
-      endLineByWidth(line, count, lastBreak);
-      break;
+    line_[count_] = ch;
+    ++count_;
+    width_ += advance;
+    if (width_ > kLineWidthLimit && ch != kSpace) {
+      endLineByWidth(line_, count_, lastBreak_);
+      return true;
     }
-    if (isBreakChar(ch)) lastBreak = count - 1;
+    if (isBreakChar(ch)) lastBreak_ = count_ - 1;
+    return false;
   }
+
   // A slot holds its line and zeros after it, and no character is 0, so the old line's bytes
   // beyond the new one end at the first zero from here.
-  for (std::int32_t i = count; i < kLineSlotSize && line[i] != 0; ++i) line[i] = 0;
+  void clearRest() {
+    for (std::int32_t i = count_; i < kLineSlotSize && line_[i] != 0; ++i) line_[i] = 0;
+  }
+
+ private:
+  std::uint8_t* line_;
+  std::int32_t width_ = 0;
+  std::int32_t count_ = 0;
+  std::int32_t lastBreak_ = -1;
+};
+
+// Fills the line from runs of decoded text, each taken in one go; true when the line ended
+// within the text, false at its end.
+bool fillFromText(LineFill& line) {
+  for (;;) {
+    const std::uint8_t* bytes = nullptr;
+    const std::int32_t count = nextTextRun(bytes);
+    if (count == 0) return false;
+    for (std::int32_t i = 0; i < count;) {
+      if (line.take(bytes[i++])) {
+        takeText(i);
+        return true;
+      }
+    }
+    takeText(count);
+  }
+}
+
+}  // namespace
+
+void fillLine(std::int32_t slot) {
+  LineFill line(lineSlots[slot]);
+  bool ended = false;
+  while (!ended && hasGivenBackChar()) ended = line.take(takeGivenBackChar());
+  if (!ended) fillFromText(line);
+  line.clearRest();
 }
 
 void rewindPage() {

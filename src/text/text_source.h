@@ -15,6 +15,13 @@ void rewindText();
 std::uint8_t nextRawChar();
 // The oldest given-back character, else the next decoded one.
 std::uint8_t nextChar();
+// The line breaker's way in bulk: the given-back characters one by one while there are any, then
+// runs of decoded bytes. nextTextRun gives the next run's bytes and their count (0 at the end of
+// the text, which sets textEnded); takeText delivers the first `count` of them.
+bool hasGivenBackChar();
+std::uint8_t takeGivenBackChar();
+std::int32_t nextTextRun(const std::uint8_t*& bytes);
+void takeText(std::int32_t count);
 // Appends a character to the queue of given-back characters.
 void giveBackChar(std::uint8_t ch);
 // True from the fill that met the end of the text until the next rewindText.
