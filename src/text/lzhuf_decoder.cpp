@@ -63,9 +63,9 @@ void exhaustInput() { exhaustionAhead = true; }
 
 // Brings the bit buffer to at least 25 valid bits, so that a refill serves several codes. First
 // settles whether a bit from past the end of the file was used: the count of valid bits only
-// falls between two refills, so this comes to the same as a check for every bit. Flattened: the
-// book stream's byte reading is built in, which spares a call for every byte of the stream.
-[[gnu::noinline, gnu::flatten]] void refillBits() {
+// falls between two refills, so this comes to the same as a check for every bit. The stream's
+// bytes are taken straight from its block, a whole refill's worth at a time.
+[[gnu::noinline]] void refillBits() {
   std::uint32_t bits = bitBuffer;
   std::int32_t count = bitCount;
   std::int32_t undelivered = undeliveredBitCount;
@@ -74,10 +74,21 @@ void exhaustInput() { exhaustionAhead = true; }
     undelivered = count;
   }
   while (count <= 24) {
-    const std::uint32_t byte = readStreamByte();
-    if (streamByteMissing()) undelivered += 8;
-    bits |= byte << (24 - count);
-    count += 8;
+    const std::uint8_t* bytes = nullptr;
+    const std::int32_t ahead = streamBytesAhead(bytes);
+    if (ahead == 0) {
+      // Past the end of the file: a 0 byte, marked as never delivered.
+      undelivered += 8;
+      count += 8;
+      continue;
+    }
+    std::int32_t taken = 0;
+    while (count <= 24 && taken < ahead) {
+      bits |= static_cast<std::uint32_t>(bytes[taken]) << (24 - count);
+      count += 8;
+      ++taken;
+    }
+    takeStreamBytes(taken);
   }
   bitBuffer = bits;
   bitCount = count;
@@ -85,7 +96,7 @@ void exhaustInput() { exhaustionAhead = true; }
 }
 
 // The bit buffer in registers while one code is read: taken from the module state, given back
-// by done(), which also settles whether the code used a bit from past the end of the file.
+// by store(). settle() tells whether the code used a bit from past the end of the file.
 class BitReader {
  public:
   BitReader() : bits_(bitBuffer), count_(bitCount) {}
@@ -109,21 +120,24 @@ class BitReader {
     return value;
   }
 
-  [[gnu::always_inline]] void done() {
+  // True when the code just read is whole: none of its bits came from past the end of the file.
+  [[gnu::always_inline]] bool settle() {
+    if (count_ >= undeliveredBitCount) return true;
+    exhaustInput();
+    undeliveredBitCount = count_;
+    return false;
+  }
+
+  [[gnu::always_inline]] void store() {
     bitBuffer = bits_;
     bitCount = count_;
-    if (count_ < undeliveredBitCount) {
-      exhaustInput();
-      undeliveredBitCount = count_;
-    }
   }
 
  private:
   // Out of line, through the module state, so that the buffer stays in registers on the way
   // that needs no refill.
   [[gnu::always_inline]] void refill() {
-    bitBuffer = bits_;
-    bitCount = count_;
+    store();
     refillBits();
     bits_ = bitBuffer;
     count_ = bitCount;
@@ -134,11 +148,12 @@ class BitReader {
 };
 
 // Kept out of its callers: in a function of its own the tree walk keeps its bit buffer and node
-// in registers, where the line breaker's own values would crowd them out.
+// in registers, where the run's own values would crowd them out.
 [[gnu::noinline]] std::int32_t decodeChar() {
   BitReader input;
   const std::int32_t symbol = readHuffmanSymbol(tree, [&input] { return input.bit(); });
-  input.done();
+  input.settle();
+  input.store();
   updateHuffmanTree(tree, symbol, moveBlock);
   return symbol;
 }
@@ -150,7 +165,8 @@ std::int32_t decodePosition() {
   const std::uint32_t first = input.take(8);
   const std::int32_t more = kPositionCodeLength[first] - 2;
   const std::uint32_t bits = (first << more) | input.take(more);
-  input.done();
+  input.settle();
+  input.store();
   return static_cast<std::int32_t>(
       (static_cast<std::uint32_t>(kPositionUpper[first]) << kPositionLowBits) |
       (bits & ((1u << kPositionLowBits) - 1)));
