@@ -172,6 +172,24 @@ std::int32_t decodePosition() {
       (bits & ((1u << kPositionLowBits) - 1)));
 }
 
+// Copies a match one byte at a time, first to last, so that it may overlap the bytes it is
+// producing. Away from the window's end no position wraps, and the copy runs over plain
+// pointers.
+void copyMatch(std::int32_t pos, std::int32_t from, std::int32_t length) {
+  if (pos + length <= kRingSize && from + length <= kRingSize) {
+    std::uint8_t* to = ring + pos;
+    const std::uint8_t* source = ring + from;
+    const std::uint8_t* const end = source + length;
+    while (source != end) *to++ = *source++;
+    return;
+  }
+  for (std::int32_t i = 0; i < length; ++i) {
+    ring[pos] = ring[from];
+    pos = (pos + 1) & kRingMask;
+    from = (from + 1) & kRingMask;
+  }
+}
+
 // Decodes codes into the window until a run of kRunBytes is there, the text is decoded or the
 // input is exhausted. Matches are copied whole (cut at the text's end), so no match is left half
 // done between runs.
@@ -197,12 +215,8 @@ std::int32_t decodePosition() {
       length = static_cast<std::int32_t>(undecoded);
     undecoded -= static_cast<std::uint32_t>(length);
     produced += length;
-    // One byte at a time, so that a match may overlap the bytes it is producing.
-    for (std::int32_t i = 0; i < length; ++i) {
-      ring[pos] = ring[from];
-      pos = (pos + 1) & kRingMask;
-      from = (from + 1) & kRingMask;
-    }
+    copyMatch(pos, from, length);
+    pos = (pos + length) & kRingMask;
   }
   ringPos = pos;
   undecodedLength = undecoded;

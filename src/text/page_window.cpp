@@ -2,6 +2,7 @@
 
 #include "host/applet_state.h"
 #include "render/font.h"
+#include "render/font_tables.h"
 #include "text/text_source.h"
 
 namespace vexo {
@@ -28,6 +29,25 @@ constexpr BreakCharTable makeBreakCharTable() {
 
 // One look-up per character rather than a comparison with each break character.
 constexpr BreakCharTable kBreakCharTable = makeBreakCharTable();
+
+// For the short way through a line: a character's advance, plus kBreakClass for a break
+// character; 0 for a code without a glyph (CR among them).
+constexpr std::uint32_t kMaxAdvance = 8;
+constexpr std::uint8_t kBreakClass = 16;
+struct CharClassTable {
+  std::uint8_t entries[256];
+};
+constexpr CharClassTable makeCharClassTable() {
+  CharClassTable table{};
+  for (std::int32_t ch = 0; ch < 256; ++ch) {
+    const std::uint8_t advance = kGlyphAdvances[ch];
+    table.entries[ch] = static_cast<std::uint8_t>(
+        advance == 0 ? 0 : advance + (kBreakCharTable.entries[ch] ? kBreakClass : 0));
+  }
+  return table;
+}
+constexpr CharClassTable kCharClasses = makeCharClassTable();
+static_assert(kGlyphAdvances[kCarriageReturn] == 0, "CR takes the long way");
 
 bool isBreakChar(std::uint8_t ch) { return kBreakCharTable.entries[ch]; }
 
@@ -100,7 +120,7 @@ class LineFill {
   explicit LineFill(std::uint8_t* line) : line_(line) {}
 
   // Takes the next character; true when the line ended with it.
-  [[gnu::always_inline]] bool take(std::uint8_t ch) {
+  [[gnu::noinline]] bool take(std::uint8_t ch) {
     if (ch == kCarriageReturn) return true;
     const std::int32_t advance = charAdvance(ch);
     if (advance == 0) return false;  // no glyph
@@ -125,6 +145,47 @@ class LineFill {
     return false;
   }
 
+  // Takes characters from bytes up to end; where the line ended, or end. The characters that
+  // keep the line within the limit take the short way: they are stored and measured, no more.
+  // Below the limit the line holds at most 47 characters, so the slot has room for them.
+  const std::uint8_t* takeRun(const std::uint8_t* bytes, const std::uint8_t* end) {
+    std::uint8_t* out = line_ + count_;
+    std::int32_t width = width_;
+    while (bytes != end) {
+      const std::uint8_t ch = *bytes++;
+      const std::uint32_t kind = kCharClasses.entries[ch];
+      if (kind - 1 < kMaxAdvance) {
+        const std::int32_t widened = width + static_cast<std::int32_t>(kind);
+        if (widened <= kLineWidthLimit) {
+          *out++ = ch;
+          width = widened;
+          continue;
+        }
+      } else if (kind > kBreakClass) {
+        const std::int32_t widened = width + static_cast<std::int32_t>(kind - kBreakClass);
+        if (widened <= kLineWidthLimit) {
+          lastBreak_ = static_cast<std::int32_t>(out - line_);
+          *out++ = ch;
+          width = widened;
+          continue;
+        }
+      }
+      count_ = static_cast<std::int32_t>(out - line_);
+      width_ = width;
+      if (take(ch)) {
+        ended_ = true;
+        return bytes;
+      }
+      out = line_ + count_;
+      width = width_;
+    }
+    count_ = static_cast<std::int32_t>(out - line_);
+    width_ = width;
+    return bytes;
+  }
+
+  bool ended() const { return ended_; }
+
   // A slot holds its line and zeros after it, and no character is 0, so the old line's bytes
   // beyond the new one end at the first zero from here.
   void clearRest() {
@@ -136,6 +197,7 @@ class LineFill {
   std::int32_t width_ = 0;
   std::int32_t count_ = 0;
   std::int32_t lastBreak_ = -1;
+  bool ended_ = false;
 };
 
 // Fills the line from runs of decoded text, each taken in one go; true when the line ended
@@ -145,13 +207,9 @@ bool fillFromText(LineFill& line) {
     const std::uint8_t* bytes = nullptr;
     const std::int32_t count = nextTextRun(bytes);
     if (count == 0) return false;
-    for (std::int32_t i = 0; i < count;) {
-      if (line.take(bytes[i++])) {
-        takeText(i);
-        return true;
-      }
-    }
-    takeText(count);
+    const std::uint8_t* const stop = line.takeRun(bytes, bytes + count);
+    takeText(static_cast<std::int32_t>(stop - bytes));
+    if (line.ended()) return true;
   }
 }
 
@@ -159,9 +217,13 @@ bool fillFromText(LineFill& line) {
 
 void fillLine(std::int32_t slot) {
   LineFill line(lineSlots[slot]);
-  bool ended = false;
-  while (!ended && hasGivenBackChar()) ended = line.take(takeGivenBackChar());
-  if (!ended) fillFromText(line);
+  const std::uint8_t* givenBack = nullptr;
+  const std::int32_t count = givenBackChars(givenBack);
+  if (count > 0) {
+    const std::uint8_t* const stop = line.takeRun(givenBack, givenBack + count);
+    takeGivenBack(static_cast<std::int32_t>(stop - givenBack));
+  }
+  if (!line.ended()) fillFromText(line);
   line.clearRest();
 }
 

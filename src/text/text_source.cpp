@@ -46,6 +46,16 @@ std::uint8_t takeGivenBackChar() {
   return first;
 }
 
+std::int32_t givenBackChars(const std::uint8_t*& bytes) {
+  bytes = pushbackQueue + pushbackNext;
+  return pushbackCount - pushbackNext;
+}
+
+void takeGivenBack(std::int32_t count) {
+  pushbackNext += count;
+  if (pushbackNext == pushbackCount) pushbackNext = pushbackCount = 0;
+}
+
 std::int32_t nextTextRun(const std::uint8_t*& bytes) {
   const std::int32_t count = decodedBytes(bytes);
   if (count == 0) endReached = true;

@@ -20,6 +20,10 @@ std::uint8_t nextChar();
 // the text, which sets textEnded); takeText delivers the first `count` of them.
 bool hasGivenBackChar();
 std::uint8_t takeGivenBackChar();
+// The given-back characters in bulk, like nextTextRun: their count, and takeGivenBack delivers the
+// first `count` of them. Characters given back meanwhile are queued after them.
+std::int32_t givenBackChars(const std::uint8_t*& bytes);
+void takeGivenBack(std::int32_t count);
 std::int32_t nextTextRun(const std::uint8_t*& bytes);
 void takeText(std::int32_t count);
 // Appends a character to the queue of given-back characters.
