@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/library_files.h"
+#include "bench/full_library.h"
 #include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
 #include "tests/support/temp_folder.h"
@@ -19,28 +19,11 @@
 namespace vexo {
 namespace {
 
-constexpr std::int32_t kContainers = kLastContainerFileId - kFirstContainerFileId + 1;
-constexpr std::int32_t kBooksPerContainer = 50;
-constexpr std::int32_t kBookCount = kContainers * kBooksPerContainer;
+using bench::kBookCount;
 
 class FullLibrary {
  public:
-  FullLibrary() {
-    const std::string text = "A short text, stored as every book is.\r";
-    const std::vector<std::uint8_t> stream =
-        tools::compressBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-    for (std::int32_t c = 0; c < kContainers; ++c) {
-      std::vector<std::uint8_t> bytes(std::begin(kContainerMagic), std::end(kContainerMagic));
-      for (std::int32_t b = 0; b < kBooksPerContainer; ++b) {
-        const std::string number = std::to_string(c * kBooksPerContainer + b + 1);
-        const tools::BookEntry entry{"book" + number,
-                                     {"Author " + number, "Title " + number, "", "2024"}};
-        const std::vector<std::uint8_t> record = tools::bookRecordBytes(entry, stream);
-        bytes.insert(bytes.end(), record.begin(), record.end());
-      }
-      test::writeBytes(folder_ / common::numberedFileName(kFirstContainerFileId + c), bytes);
-    }
-  }
+  FullLibrary() { bench::writeFullLibrary(folder_.path()); }
 
   sim::Firmware& device() { return device_; }
 

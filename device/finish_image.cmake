@@ -90,6 +90,12 @@ math(EXPR header_size "${entry} - ${image_start}")
 math(EXPR ram_size "${ram_end} - ${ram_start}")
 math(EXPR state_size "${state_end} - ${state_start}")
 math(EXPR heap_size "${app_size} + ${tables_size}")
+
+# The handheld gives an applet this much RAM beside its heap blocks.
+set(ram_budget 11000)
+if(ram_size GREATER ram_budget)
+  fail("static RAM of ${ram_size} bytes is over the budget of ${ram_budget}")
+endif()
 math(EXPR load_address "${image_start}" OUTPUT_FORMAT HEXADECIMAL)
 string(SUBSTRING "${load_address}" 2 -1 load_digits)
 string(LENGTH "${load_digits}" digit_count)

@@ -62,6 +62,11 @@ class FileStore {
   std::uint32_t size(std::int32_t fileId) const;
 
   std::size_t openHandleCount() const { return handles_.size(); }
+  // The file id a handle was opened on; 0 for an unknown handle.
+  std::int32_t fileIdOf(HostWord handle) const {
+    const auto it = handles_.find(handle);
+    return it == handles_.end() ? 0 : it->second.fileId;
+  }
   void closeAll();
 
   // A read (or a seek) of a file on disk that failed, which the applet cannot tell from the

@@ -7,6 +7,7 @@
 #include "host/service_entries.h"
 #include "sim/cpus/native_applet.h"
 #include "sim/front_ends/seam_reader.h"
+#include "storage/book_container.h"
 
 namespace vexo::sim {
 namespace {
@@ -205,12 +206,18 @@ HostWord Firmware::memCopyService(const CallArguments& a) {
   return a[0];
 }
 
+void Firmware::noteFileCall(std::int32_t fileId) {
+  if (fileId >= kFirstContainerFileId && fileId <= kLastContainerFileId) ++containerCalls_;
+}
+
 HostWord Firmware::fileOpenService(const CallArguments& a) {
+  noteFileCall(static_cast<std::int32_t>(a[0]));
   return files_.open(static_cast<std::int32_t>(a[0]), static_cast<std::int32_t>(a[1]));
 }
 
 HostWord Firmware::fileReadService(const CallArguments& a) {
   ++fileReadCalls_;
+  noteFileCall(files_.fileIdOf(a[0]));
   const auto count = static_cast<std::int32_t>(a[1]);
   if (count <= 0) return 0;
   std::uint8_t* buffer =
@@ -229,16 +236,19 @@ HostWord Firmware::fileWriteService(const CallArguments& a) {
 }
 
 HostWord Firmware::fileCloseService(const CallArguments& a) {
+  noteFileCall(files_.fileIdOf(a[0]));
   files_.close(a[0]);
   return 0;
 }
 
 HostWord Firmware::fileSeekService(const CallArguments& a) {
+  noteFileCall(files_.fileIdOf(a[0]));
   files_.seek(a[0], a[1], static_cast<std::int32_t>(a[2]));
   return 0;
 }
 
 HostWord Firmware::fileSizeService(const CallArguments& a) {
+  noteFileCall(static_cast<std::int32_t>(a[0]));
   return files_.size(static_cast<std::int32_t>(a[0]));
 }
 

@@ -91,6 +91,8 @@ class Firmware {
   std::uint64_t bytesRead() const { return bytesRead_; }
   // fileRead calls, also those that delivered nothing.
   std::uint64_t fileReadCalls() const { return fileReadCalls_; }
+  // File calls (open, read, seek, close, size) on the book containers' ids.
+  std::uint64_t containerCalls() const { return containerCalls_; }
   std::uint32_t strayDrawCalls() const { return strayDrawCalls_; }
   std::uint32_t diagonalLineCalls() const { return diagonalLineCalls_; }
   std::optional<std::uint16_t> lastHostKeyCode() const { return lastHostKeyCode_; }
@@ -101,6 +103,7 @@ class Firmware {
   void clearTrace() { trace_.clear(); }
 
  private:
+  void noteFileCall(std::int32_t fileId);
   using Service = HostWord (Firmware::*)(const CallArguments&);
   // Firmware code lies in a few dense ranges, each a table of its addresses' services: a lookup
   // on every service call takes a subtraction and a compare or two.
@@ -170,6 +173,7 @@ class Firmware {
 
   std::uint64_t bytesRead_ = 0;
   std::uint64_t fileReadCalls_ = 0;
+  std::uint64_t containerCalls_ = 0;
   std::uint32_t strayDrawCalls_ = 0;
   std::uint32_t diagonalLineCalls_ = 0;
   std::optional<std::uint16_t> lastHostKeyCode_;

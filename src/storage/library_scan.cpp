@@ -4,6 +4,8 @@
 
 #include "host/applet_state.h"
 #include "host/services.h"
+#include "storage/header_block.h"
+#include "storage/preceding_records.h"
 
 namespace vexo {
 
@@ -13,15 +15,20 @@ VEXO_STATE ScanState scanState;
 
 namespace {
 
-// The host reads into these, so they live in module state.
+// The host reads into it, so it lives in module state.
 VEXO_STATE std::uint8_t magicBytes[kContainerMagicSize];
-VEXO_STATE std::uint8_t fieldByte;
-VEXO_STATE std::uint8_t dataSizeBytes[kDataSizeFieldSize];
 
 // The id a lookup by id compares each header with; null while a lookup seeks a number.
 VEXO_STATE const std::uint8_t* soughtId;
 
+// The committed book's number and where its record begins. The preceding records' table holds
+// the records before it. knownNumber is 0 when a scan since the last commit refilled the table
+// for another book, or before the first commit.
+VEXO_STATE std::int32_t knownNumber;
+VEXO_STATE RecordPlace knownPlace;
+
 constexpr std::uint32_t kLastOffset = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int32_t kLastNumber = std::numeric_limits<std::int32_t>::max();
 
 void copyBytes(std::uint8_t* dst, const std::uint8_t* src, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i) dst[i] = src[i];
@@ -35,10 +42,122 @@ bool isSoughtBook() {
 // Counts the books from the first container on; true when scanContainer met the one sought.
 bool scanLibrary() {
   scanState.count = 0;
+  forgetPrecedingRecords();
   for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
     if (isBookContainer(fileId) && scanContainer(fileId)) return true;
   }
   return false;
+}
+
+// Reads the header of the record at `position` of the open container `fileId` into scanState.
+bool readRecord(HostWord handle, std::int32_t fileId, std::uint32_t position) {
+  if (!readHeaderAt(handle, position, scanState.header, scanState.dataOffset)) return false;
+  scanState.fileId = fileId;
+  scanState.position = position;
+  return true;
+}
+
+// Where the record after the one read last begins; false when it would lie past the last
+// addressable offset, which would wrap around to an earlier record and count books again.
+bool nextRecordPosition(std::uint32_t& position) {
+  if (scanState.header.dataSize > kLastOffset - scanState.dataOffset) return false;
+  position = scanState.dataOffset + scanState.header.dataSize;
+  return true;
+}
+
+bool sameText(const std::uint8_t* a, const std::uint8_t* b) {
+  return bytesEqual(a, b, kBookLineSize);
+}
+
+// Opens the committed book's container and reads its header again at its known place. True when
+// the record is still the book committed; the handle stays open for the caller to go on.
+bool reopenKnownBook(HostWord& handle) {
+  if (knownNumber < 1 || knownNumber != currentBookIndex) return false;
+  handle = fileOpen(knownPlace.fileId, kFileModeRead);
+  forgetHeaderBlock();
+  const BookHeader& header = scanState.header;
+  const bool same =
+      readRecord(handle, knownPlace.fileId, knownPlace.offset) &&
+      bytesEqual(header.id, currentBook.id, kBookIdSize) &&
+      sameText(header.line1, currentBook.line1) && sameText(header.line2, currentBook.line2) &&
+      sameText(header.line3, currentBook.line3) && sameText(header.line4, currentBook.line4) &&
+      header.dataSize == currentBook.dataSize && scanState.dataOffset == currentBook.dataOffset;
+  if (!same) fileClose(handle);
+  return same;
+}
+
+// Book k + 1 from book k's record: the next record of its container, else the first book of a
+// later one. False when the known place cannot be used; true when it decided, also when the
+// selected book is the last and stays selected.
+bool moveToNextBook() {
+  if (currentBookIndex == kLastNumber) return false;
+  HostWord handle = 0;
+  if (!reopenKnownBook(handle)) return false;
+  scanState.count = currentBookIndex;
+  scanState.target = currentBookIndex + 1;
+  std::uint32_t next = 0;
+  bool found = nextRecordPosition(next) && readRecord(handle, knownPlace.fileId, next);
+  if (found) ++scanState.count;
+  fileClose(handle);
+  for (std::int32_t fileId = knownPlace.fileId + 1; !found && fileId <= kLastContainerFileId;
+       ++fileId) {
+    found = isBookContainer(fileId) && scanContainer(fileId);
+  }
+  if (!found) return true;
+  notePrecedingRecord(knownPlace);
+  commitCurrentBook();
+  currentBookIndex = scanState.count;
+  return true;
+}
+
+// Refills the table with the records before the known one: those of its own container, scanned
+// from its start, or when it is its container's first, all of the nearest earlier container
+// that holds books. False when the known record is not met (its container changed).
+bool refillPrecedingRecords() {
+  forgetPrecedingRecords();
+  const HostWord handle = fileOpen(knownPlace.fileId, kFileModeRead);
+  readContainerStart(handle);
+  std::uint32_t position = kContainerMagicSize;
+  while (position < knownPlace.offset && readRecord(handle, knownPlace.fileId, position)) {
+    notePrecedingRecord({knownPlace.fileId, position});
+    if (!nextRecordPosition(position)) break;
+  }
+  fileClose(handle);
+  if (position != knownPlace.offset) return false;
+  for (std::int32_t fileId = knownPlace.fileId - 1;
+       !hasPrecedingRecords() && fileId >= kFirstContainerFileId; --fileId) {
+    scanState.count = 0;
+    scanState.target = 0;  // never met: the count is 1 or more
+    if (isBookContainer(fileId)) scanContainer(fileId);
+  }
+  return hasPrecedingRecords();
+}
+
+// Book k - 1, from the table of preceding records. False when the known place cannot be used.
+bool moveToPreviousBook() {
+  HostWord handle = 0;
+  if (currentBookIndex < 2 || !reopenKnownBook(handle)) return false;
+  RecordPlace place{};
+  const bool inTable = takePrecedingRecord(place);
+  if (!inTable || place.fileId != knownPlace.fileId) {
+    fileClose(handle);
+    if (!inTable && (!refillPrecedingRecords() || !takePrecedingRecord(place))) {
+      knownNumber = 0;
+      return false;
+    }
+    handle = fileOpen(place.fileId, kFileModeRead);
+    forgetHeaderBlock();
+  }
+  const bool read = readRecord(handle, place.fileId, place.offset);
+  fileClose(handle);
+  if (!read) {
+    knownNumber = 0;
+    return false;
+  }
+  scanState.count = currentBookIndex - 1;
+  commitCurrentBook();
+  currentBookIndex = scanState.count;
+  return true;
 }
 
 }  // namespace
@@ -51,6 +170,9 @@ bool bytesEqual(const std::uint8_t* a, const std::uint8_t* b, std::int32_t n) {
 }
 
 bool isBookContainer(std::int32_t fileId) {
+  // One call tells an absent file, or one too short for the magic, without opening it: a move
+  // past the last book asks after every container id behind it.
+  if (fileSize(fileId) < kContainerMagicSize) return false;
   for (std::uint8_t& byte : magicBytes) byte = 0;
   const HostWord handle = fileOpen(fileId, kFileModeRead);
   fileRead(handle, kContainerMagicSize, magicBytes);
@@ -58,57 +180,20 @@ bool isBookContainer(std::int32_t fileId) {
   return bytesEqual(magicBytes, kContainerMagic, kContainerMagicSize);
 }
 
-bool readHeaderField(HostWord handle, std::uint8_t* buffer, std::int32_t limit) {
-  for (std::int32_t i = 0; i < limit; ++i) {
-    // A field cannot run past the last offset the host can address.
-    if (scanState.position == kLastOffset) return false;
-    fieldByte = 0;
-    if (fileRead(handle, 1, &fieldByte) != 1) return false;
-    ++scanState.position;
-    buffer[i] = fieldByte;
-    if (fieldByte == 0) return true;
-  }
-  return false;
-}
-
-bool readBookHeader(HostWord handle) {
-  BookHeader& header = scanState.header;
-  for (std::uint8_t& byte : header.id) byte = 0;
-  if (!readHeaderField(handle, header.id, kBookIdSize)) return false;
-  if (!readHeaderField(handle, header.line1, kBookLineSize)) return false;
-  if (!readHeaderField(handle, header.line2, kBookLineSize)) return false;
-  if (!readHeaderField(handle, header.line3, kBookLineSize)) return false;
-  if (!readHeaderField(handle, header.line4, kBookLineSize)) return false;
-  for (std::uint8_t& byte : dataSizeBytes) byte = 0;
-  if (fileRead(handle, kDataSizeFieldSize, dataSizeBytes) != kDataSizeFieldSize) return false;
-  if (scanState.position > kLastOffset - kDataSizeFieldSize) return false;
-  scanState.position += kDataSizeFieldSize;
-  header.dataSize = static_cast<std::uint32_t>(dataSizeBytes[0]) |
-                    static_cast<std::uint32_t>(dataSizeBytes[1]) << 8 |
-                    static_cast<std::uint32_t>(dataSizeBytes[2]) << 16 |
-                    static_cast<std::uint32_t>(dataSizeBytes[3]) << 24;
-  scanState.dataOffset = scanState.position;
-  return true;
-}
-
 bool scanContainer(std::int32_t fileId) {
   const HostWord handle = fileOpen(fileId, kFileModeRead);
-  scanState.fileId = fileId;
-  scanState.position = kContainerMagicSize;
+  readContainerStart(handle);
+  std::uint32_t position = kContainerMagicSize;
   bool found = false;
-  for (;;) {
-    fileSeek(handle, scanState.position, kSeekFromStart);
-    if (!readBookHeader(handle)) break;
-    if (scanState.count == std::numeric_limits<std::int32_t>::max()) break;
+  while (readRecord(handle, fileId, position)) {
+    if (scanState.count == kLastNumber) break;
     ++scanState.count;
     if (isSoughtBook()) {
       found = true;
       break;
     }
-    // A next record beyond the last addressable offset would wrap around to an earlier one and
-    // count books again; the list ends here instead. Otherwise the position only grows.
-    if (scanState.header.dataSize > kLastOffset - scanState.dataOffset) break;
-    scanState.position = scanState.dataOffset + scanState.header.dataSize;
+    notePrecedingRecord({fileId, position});
+    if (!nextRecordPosition(position)) break;
   }
   fileClose(handle);
   return found;
@@ -116,6 +201,7 @@ bool scanContainer(std::int32_t fileId) {
 
 bool findBookByIndex(std::int32_t k, bool commit) {
   scanState.target = k;
+  knownNumber = 0;
   if (!scanLibrary()) return false;
   if (commit) commitCurrentBook();
   return true;
@@ -126,6 +212,7 @@ bool findBookByIndex(std::int32_t k, bool commit) {
 std::int32_t findBookById(const std::uint8_t* id) {
   soughtId = id;
   scanState.target = 0;
+  knownNumber = 0;
   const bool found = scanLibrary();
   soughtId = nullptr;
   if (!found) return 0;
@@ -143,9 +230,17 @@ void commitCurrentBook() {
   currentBook.dataSize = header.dataSize;
   currentBook.dataOffset = scanState.dataOffset;
   currentBook.fileId = scanState.fileId;
+  knownNumber = scanState.count;
+  knownPlace = {scanState.fileId, scanState.position};
 }
 
 void validateCurrentBook() {
+  // The selected book read again where it was committed: committing it again changes nothing.
+  HostWord handle = 0;
+  if (reopenKnownBook(handle)) {
+    fileClose(handle);
+    return;
+  }
   if (findBookByIndex(currentBookIndex, true)) return;
   currentBookIndex = 1;
   if (findBookByIndex(1, true)) return;
@@ -159,6 +254,8 @@ void selectBook(std::int32_t k) {
 }
 
 void moveSelection(std::int32_t offset) {
+  if (offset == 1 && moveToNextBook()) return;
+  if (offset == -1 && moveToPreviousBook()) return;
   // Past the 32-bit range there is no book, and the number must not wrap around.
   const std::int64_t k = static_cast<std::int64_t>(currentBookIndex) + offset;
   const bool representable = k >= std::numeric_limits<std::int32_t>::min() &&

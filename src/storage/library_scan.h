@@ -1,7 +1,10 @@
 // The library scan: numbers the books from 1 across the containers kFirstContainerFileId to
 // kLastContainerFileId, in ascending file id and record order, and commits a found book to
-// currentBook. It keeps no index, so every lookup starts again from the first container and
-// sees files that changed since the last one. Every file it opens is closed before it returns.
+// currentBook. A lookup by number or id starts again from the first container and sees files
+// that changed since the last one. A move of the selection by one book starts from the selected
+// book's record instead, once its header reads there as committed: a scan from the first
+// container reads every header before it, which cost the device a second per move in a full
+// library. Every file it opens is closed before it returns.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +23,7 @@ struct CurrentBook : BookHeader {
 struct ScanState {
   std::int32_t count;      // books counted so far in the current lookup
   std::int32_t target;     // the number sought
-  std::uint32_t position;  // where the next record begins in the container being scanned
+  std::uint32_t position;  // where the record read last begins in the container being scanned
   std::int32_t fileId;     // the container being scanned
   BookHeader header;       // of the record read last
   std::uint32_t dataOffset;
@@ -54,10 +57,6 @@ bool bytesEqual(const std::uint8_t* a, const std::uint8_t* b, std::int32_t n);
 // Inner steps of the scan, over scanState.
 // Continues the current lookup's count through one container; true when the target was met.
 bool scanContainer(std::int32_t fileId);
-// Reads one record's header at the file's position; false when it cannot be read whole.
-bool readBookHeader(HostWord handle);
-// Reads one NUL-terminated field of at most `limit` bytes into buffer.
-bool readHeaderField(HostWord handle, std::uint8_t* buffer, std::int32_t limit);
 void commitCurrentBook();
 
 }  // namespace vexo

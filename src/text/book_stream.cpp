@@ -51,4 +51,12 @@ std::uint8_t readStreamByte() {
 
 bool streamByteMissing() { return lastByteMissing; }
 
+std::int32_t streamBytesAhead(const std::uint8_t*& bytes) {
+  if (blockNext == blockFill) readNextBlock();
+  bytes = readBlock + blockNext;
+  return blockFill - blockNext;
+}
+
+void takeStreamBytes(std::int32_t count) { blockNext += count; }
+
 }  // namespace vexo

@@ -26,4 +26,10 @@ std::uint8_t readStreamByte();
 // True when the last readStreamByte got no byte from the host: the file had ended.
 bool streamByteMissing();
 
+// The same bytes in bulk: those read ahead and not yet taken, at `bytes`, and their count. Reads
+// the next block when none are left; 0 when the host delivered none (the file had ended).
+std::int32_t streamBytesAhead(const std::uint8_t*& bytes);
+// Takes the first `count` (up to what streamBytesAhead gave) of them.
+void takeStreamBytes(std::int32_t count);
+
 }  // namespace vexo

@@ -16,6 +16,13 @@ void decodeBegin();
 // and decodeAtEnd is true from then on.
 std::uint8_t decodeNextByte();
 
+// The decoded bytes not yet delivered, from the next one on, as they stand side by side in the
+// window: their count, 0 once decodeAtEnd is true (the input's exhaustion is settled as by
+// decodeNextByte). Decodes the next run when none are left. A line breaker takes them in bulk.
+std::int32_t decodedBytes(const std::uint8_t*& bytes);
+// Delivers the first `count` (1 up to what decodedBytes gave) of them.
+void takeDecodedBytes(std::int32_t count);
+
 // True when the length header's count of bytes has been delivered, or when the stream needed
 // input from beyond the end of its file, which a well-formed stream never does.
 bool decodeAtEnd();

@@ -2,6 +2,7 @@
 
 #include "host/applet_state.h"
 #include "render/font.h"
+#include "render/font_tables.h"
 #include "text/text_source.h"
 
 namespace vexo {
@@ -28,6 +29,25 @@ constexpr BreakCharTable makeBreakCharTable() {
 
 // One look-up per character rather than a comparison with each break character.
 constexpr BreakCharTable kBreakCharTable = makeBreakCharTable();
+
+// For the short way through a line: a character's advance, plus kBreakClass for a break
+// character; 0 for a code without a glyph (CR among them).
+constexpr std::uint32_t kMaxAdvance = 8;
+constexpr std::uint8_t kBreakClass = 16;
+struct CharClassTable {
+  std::uint8_t entries[256];
+};
+constexpr CharClassTable makeCharClassTable() {
+  CharClassTable table{};
+  for (std::int32_t ch = 0; ch < 256; ++ch) {
+    const std::uint8_t advance = kGlyphAdvances[ch];
+    table.entries[ch] = static_cast<std::uint8_t>(
+        advance == 0 ? 0 : advance + (kBreakCharTable.entries[ch] ? kBreakClass : 0));
+  }
+  return table;
+}
+constexpr CharClassTable kCharClasses = makeCharClassTable();
+static_assert(kGlyphAdvances[kCarriageReturn] == 0, "CR takes the long way");
 
 bool isBreakChar(std::uint8_t ch) { return kBreakCharTable.entries[ch]; }
 
@@ -92,38 +112,119 @@ bool scrollLines(std::int32_t count) {
 
 }  // namespace
 
-void fillLine(std::int32_t slot) {
-  std::uint8_t* line = lineSlots[slot];
-  std::int32_t width = 0;
-  std::int32_t count = 0;
-  std::int32_t lastBreak = -1;
-  for (;;) {
-    const std::uint8_t ch = nextChar();
-    if (ch == kCarriageReturn) break;
+namespace {
+
+// One display line as it is filled, a character at a time.
+class LineFill {
+ public:
+  explicit LineFill(std::uint8_t* line) : line_(line) {}
+
+  // Takes the next character; true when the line ended with it.
+  [[gnu::noinline]] bool take(std::uint8_t ch) {
+    if (ch == kCarriageReturn) return true;
     const std::int32_t advance = charAdvance(ch);
-    if (advance == 0) continue;  // no glyph
-    if (count == kLineCharLimit) {
+    if (advance == 0) return false;  // no glyph
+    if (count_ == kLineCharLimit) {
       // 49 characters are wider than the limit, so a line gets this long only through spaces
       // stored past it: the last stored character is a space and the line's break. Further
       // spaces are dropped; the first non-space ends the line and goes to the next one alone.
       if (ch != kSpace) {
         giveBackChar(ch);
-        break;
+        return true;
       }
-      continue;
+      return false;
     }
-    line[count] = ch;
-    ++count;
-    width += advance;
-    if (width > kLineWidthLimit && ch != kSpace) {
-      endLineByWidth(line, count, lastBreak);
-      break;
+    line_[count_] = ch;
+    ++count_;
+    width_ += advance;
+    if (width_ > kLineWidthLimit && ch != kSpace) {
+      endLineByWidth(line_, count_, lastBreak_);
+      return true;
     }
-    if (isBreakChar(ch)) lastBreak = count - 1;
+    if (isBreakChar(ch)) lastBreak_ = count_ - 1;
+    return false;
   }
+
+  // Takes characters from bytes up to end; where the line ended, or end. The characters that
+  // keep the line within the limit take the short way: they are stored and measured, no more.
+  // Below the limit the line holds at most 47 characters, so the slot has room for them.
+  const std::uint8_t* takeRun(const std::uint8_t* bytes, const std::uint8_t* end) {
+    std::uint8_t* out = line_ + count_;
+    std::int32_t width = width_;
+    while (bytes != end) {
+      const std::uint8_t ch = *bytes++;
+      const std::uint32_t kind = kCharClasses.entries[ch];
+      if (kind - 1 < kMaxAdvance) {
+        const std::int32_t widened = width + static_cast<std::int32_t>(kind);
+        if (widened <= kLineWidthLimit) {
+          *out++ = ch;
+          width = widened;
+          continue;
+        }
+      } else if (kind > kBreakClass) {
+        const std::int32_t widened = width + static_cast<std::int32_t>(kind - kBreakClass);
+        if (widened <= kLineWidthLimit) {
+          lastBreak_ = static_cast<std::int32_t>(out - line_);
+          *out++ = ch;
+          width = widened;
+          continue;
+        }
+      }
+      count_ = static_cast<std::int32_t>(out - line_);
+      width_ = width;
+      if (take(ch)) {
+        ended_ = true;
+        return bytes;
+      }
+      out = line_ + count_;
+      width = width_;
+    }
+    count_ = static_cast<std::int32_t>(out - line_);
+    width_ = width;
+    return bytes;
+  }
+
+  bool ended() const { return ended_; }
+
   // A slot holds its line and zeros after it, and no character is 0, so the old line's bytes
   // beyond the new one end at the first zero from here.
-  for (std::int32_t i = count; i < kLineSlotSize && line[i] != 0; ++i) line[i] = 0;
+  void clearRest() {
+    for (std::int32_t i = count_; i < kLineSlotSize && line_[i] != 0; ++i) line_[i] = 0;
+  }
+
+ private:
+  std::uint8_t* line_;
+  std::int32_t width_ = 0;
+  std::int32_t count_ = 0;
+  std::int32_t lastBreak_ = -1;
+  bool ended_ = false;
+};
+
+// Fills the line from runs of decoded text, each taken in one go; true when the line ended
+// within the text, false at its end.
+bool fillFromText(LineFill& line) {
+  for (;;) {
+    const std::uint8_t* bytes = nullptr;
+    const std::int32_t count = nextTextRun(bytes);
+    if (count == 0) return false;
+    const std::uint8_t* const stop = line.takeRun(bytes, bytes + count);
+    takeText(static_cast<std::int32_t>(stop - bytes));
+    if (line.ended()) return true;
+  }
+}
+
+}  // namespace
+
+void fillLine(std::int32_t slot) {
+  LineFill line(lineSlots[slot]);
+  const std::uint8_t* givenBack = nullptr;
+  const std::int32_t count = givenBackChars(givenBack);
+  if (count > 0) {
+    const std::uint8_t* const stop = line.takeRun(givenBack, givenBack + count);
+    takeGivenBack(static_cast<std::int32_t>(stop - givenBack));
+  }
+  if (!line.ended()) fillFromText(line);
+  line.clearRest();
 }
 
 void rewindPage() {

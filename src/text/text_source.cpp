@@ -34,11 +34,35 @@ std::uint8_t nextRawChar() {
 }
 
 std::uint8_t nextChar() {
-  if (pushbackNext == pushbackCount) return nextRawChar();
+  if (!hasGivenBackChar()) return nextRawChar();
+  return takeGivenBackChar();
+}
+
+bool hasGivenBackChar() { return pushbackNext != pushbackCount; }
+
+std::uint8_t takeGivenBackChar() {
   const std::uint8_t first = pushbackQueue[pushbackNext++];
   if (pushbackNext == pushbackCount) pushbackNext = pushbackCount = 0;
   return first;
 }
+
+std::int32_t givenBackChars(const std::uint8_t*& bytes) {
+  bytes = pushbackQueue + pushbackNext;
+  return pushbackCount - pushbackNext;
+}
+
+void takeGivenBack(std::int32_t count) {
+  pushbackNext += count;
+  if (pushbackNext == pushbackCount) pushbackNext = pushbackCount = 0;
+}
+
+std::int32_t nextTextRun(const std::uint8_t*& bytes) {
+  const std::int32_t count = decodedBytes(bytes);
+  if (count == 0) endReached = true;
+  return count;
+}
+
+void takeText(std::int32_t count) { takeDecodedBytes(count); }
 
 void giveBackChar(std::uint8_t ch) {
   if (pushbackCount < kPushbackCapacity) pushbackQueue[pushbackCount++] = ch;

@@ -370,6 +370,31 @@ TEST_F(LibraryScanTest, ADataSizePastTheLastOffsetEndsTheList) {
   }
 }
 
+// A move by one book reads the selected book's header again and the one next to it, not every
+// header from the first container: its firmware calls do not grow with the book's number.
+TEST_F(LibraryScanTest, MovesByOneBookCostTheSameAtAnyNumber) {
+  std::vector<Bytes> records;
+  for (int b = 0; b < 30; ++b) records.push_back(record("b" + std::to_string(b), 200));
+  // Containers side by side, the last at the last id: an absent id between them or after them
+  // costs a fileSize call.
+  for (std::int32_t fileId = kLastContainerFileId - 2; fileId <= kLastContainerFileId; ++fileId)
+    put(fileId, container(records));
+  struct Case {
+    std::int32_t from;
+    std::int32_t offset;
+    std::int32_t to;
+  };
+  const Case cases[] = {{2, 1, 3},   {2, -1, 1},   {29, 1, 30}, {30, 1, 31}, {31, -1, 30},
+                        {60, 1, 61}, {61, -1, 60}, {89, 1, 90}, {90, 1, 90}, {90, -1, 89}};
+  for (const Case& c : cases) {
+    selectBook(c.from);
+    const std::uint64_t before = device.containerCalls();
+    moveSelection(c.offset);
+    EXPECT_EQ(currentBookIndex, c.to) << c.from << " " << c.offset;
+    EXPECT_LE(device.containerCalls() - before, 16u) << c.from << " " << c.offset;
+  }
+}
+
 TEST(BytesEqual, ComparesTheFirstNBytes) {
   const std::uint8_t a[] = {1, 2, 3, 4};
   const std::uint8_t b[] = {1, 2, 3, 5};

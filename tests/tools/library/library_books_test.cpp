@@ -11,6 +11,7 @@
 #include "sim/cpus/native_applet.h"
 #include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
+#include "storage/preceding_records.h"
 #include "tests/support/library_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -182,6 +183,70 @@ TEST(LibraryBooks, SeeTheBooksTheScanSeesInRandomAndDamagedLibraries) {
   // The generator must make both kinds of case, or the comparison proves little.
   EXPECT_GT(booksSeen, 1000u);
   EXPECT_GT(cutOff, 50u);
+}
+
+// The library screen's moves by one book, which start from the selected book's record rather
+// than from the first container, against the host reader's numbering: next selects book k + 1
+// and stays on the last book, previous selects book k - 1, whatever the damage. Zero-filled
+// tails of many empty books run the table of the records before the selected one out, so that
+// previous also has to find them again.
+TEST(LibraryBooks, MovesByOneBookSelectTheBooksTheHostReaderNumbers) {
+  std::size_t refillingLibraries = 0;
+  for (std::uint32_t seed = 1; seed <= 100; ++seed) {
+    test::TempFolder folder;
+    LibraryGenerator(seed).write(folder.path());
+    std::mt19937 random(seed);
+    for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
+      const std::filesystem::path path = test::containerPath(folder.path(), fileId);
+      if (!std::filesystem::is_regular_file(path) || random() % 3 != 0) continue;
+      Bytes bytes = test::readBytes(path);
+      bytes.resize(bytes.size() + 9 * (random() % 150), 0);
+      test::writeBytes(path, bytes);
+    }
+    sim::Firmware device{folder.path()};
+    sim::NativeApplet().loadImage();
+    const tools::LibraryBooks library(folder.path());
+    const std::vector<tools::LibraryBook>& books = library.books();
+    const std::string where = "seed " + std::to_string(seed);
+    if (books.size() > kPrecedingRecordCapacity) ++refillingLibraries;
+    const auto count = static_cast<std::int32_t>(books.size());
+    const auto expectBook = [&](std::int32_t k, const std::string& move) {
+      ASSERT_EQ(currentBookIndex, k) << where << ", " << move;
+      EXPECT_EQ(committed(), readBy(books[static_cast<std::size_t>(k - 1)]))
+          << where << ", " << move;
+      EXPECT_EQ(device.files().openHandleCount(), 0u) << where << ", " << move;
+    };
+    selectBook(1);
+    if (count == 0) {
+      EXPECT_EQ(currentBookIndex, -1) << where;
+      continue;
+    }
+    // Down to the last book and on it, then back to the first.
+    for (std::int32_t k = 2; k <= count + 1; ++k) {
+      moveSelection(1);
+      expectBook(std::min(k, count), "next to " + std::to_string(k));
+    }
+    for (std::int32_t k = count - 1; k >= 1; --k) {
+      moveSelection(-1);
+      expectBook(k, "previous to " + std::to_string(k));
+    }
+    // A walk from a book found by its id, as a start-up finds the saved one.
+    const std::int32_t start = 1 + static_cast<std::int32_t>(random() % books.size());
+    std::uint8_t field[kBookIdSize] = {};
+    const std::string& id = books[static_cast<std::size_t>(start - 1)].id;
+    std::memcpy(field, id.data(), id.size());
+    std::int32_t k = library.byId(id)->number;
+    selectBook(findBookById(field));
+    expectBook(k, "found by id");
+    for (int step = 0; step < 300; ++step) {
+      const bool forward = random() % 5 < 2;
+      if (!forward && k == 1) continue;  // the screen moves nowhere from book 1
+      moveSelection(forward ? 1 : -1);
+      k = forward ? std::min(k + 1, count) : k - 1;
+      expectBook(k, "step " + std::to_string(step));
+    }
+  }
+  EXPECT_GT(refillingLibraries, 20u);
 }
 
 }  // namespace
