@@ -113,7 +113,8 @@ TEST(Completion, OffersEveryOptionOfEveryCommand) {
   } cases[] = {
       {"add",
        {"--id", "--line1", "--line2", "--line3", "--line4", "--encoding", "--reflow",
-        "--paragraphs", "--replace", "--container-size", "--stop-on-error", "--split", "-q"}},
+        "--paragraphs", "--replace", "--container-size", "--stop-on-error", "--split", "--jobs",
+        "-q"}},
       {"extract", {"--number", "--id", "-o", "--utf8"}},
       {"read",
        {"--library", "--image", "--keys", "--screenshot", "--print-page", "--scale", "--cells",
