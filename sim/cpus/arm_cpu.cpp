@@ -332,26 +332,33 @@ void ArmCpu::Emulator::crash(const std::string& what, std::uint64_t address) con
 }
 
 void ArmCpu::Emulator::serveFirmwareCall(std::uint64_t address) {
-  const HostWord code =
-      static_cast<HostWord>(address) | ((reg(UC_ARM_REG_CPSR) & kCpsrThumb) ? 1u : 0u);
   if (address == kReturnAddress) {
     uc_emu_stop(uc);
     return;
   }
+  // The registers a call needs, read at once: each read of its own costs the core a lookup.
+  enum : std::size_t { kR0, kR1, kR2, kR3, kSp, kLr, kCpsr, kRead };
+  int ids[kRead] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                    UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_CPSR};
+  std::uint32_t values[kRead] = {};
+  void* places[kRead];
+  for (std::size_t i = 0; i < kRead; ++i) places[i] = &values[i];
+  uc_reg_read_batch(uc, ids, places, static_cast<int>(kRead));
+  const HostWord code = static_cast<HostWord>(address) | ((values[kCpsr] & kCpsrThumb) ? 1u : 0u);
   blocksSinceFirmware = 0;
   Firmware* device = Firmware::active();
   if (!device || !device->ownsCode(code)) {
     crash("jump to an address that is neither image code nor a firmware service", code);
   }
-  const std::uint32_t sp = reg(UC_ARM_REG_SP);
-  const CallArguments arguments = {reg(UC_ARM_REG_R0), reg(UC_ARM_REG_R1), reg(UC_ARM_REG_R2),
-                                   reg(UC_ARM_REG_R3), stackWord(sp),      stackWord(sp + 4),
-                                   stackWord(sp + 8)};
+  const std::uint32_t sp = values[kSp];
+  const CallArguments arguments = {values[kR0],   values[kR1],       values[kR2],      values[kR3],
+                                   stackWord(sp), stackWord(sp + 4), stackWord(sp + 8)};
   if (address < kHostHandlerCode || address >= kHostHandlerCode + kPageSize) ++services;
-  const HostWord result = device->callFirmware(code, arguments);
-  setReg(UC_ARM_REG_R0, result);
+  std::uint32_t results[2] = {device->callFirmware(code, arguments), values[kLr]};
   // Back to the caller, in the state its return address says (bit 0: Thumb).
-  setReg(UC_ARM_REG_PC, reg(UC_ARM_REG_LR));
+  int written[2] = {UC_ARM_REG_R0, UC_ARM_REG_PC};
+  void* from[2] = {&results[0], &results[1]};
+  uc_reg_write_batch(uc, written, from, 2);
 }
 
 HostWord ArmCpu::Emulator::call(HostWord code, const CallArguments& arguments) {
