@@ -13,8 +13,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "render/font.h"
-#include "tools/device_text/book_metadata.h"
 #include "tools/book_import.h"
+#include "tools/device_text/book_metadata.h"
 #include "tools/files/import_error.h"
 #include "tools/readers/epub/epub_import.h"
 #include "tools/readers/fb2/fb2_import.h"

@@ -8,9 +8,9 @@
 
 #include "common/ascii_case.h"
 #include "common/path_kinds.h"
-#include "tools/files/natural_order.h"
 #include "tools/files/file_kind.h"
 #include "tools/files/foreign_file.h"
+#include "tools/files/natural_order.h"
 
 namespace vexo::tools {
 namespace {
