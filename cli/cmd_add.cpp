@@ -47,7 +47,7 @@ struct AddRequest {
 // container's 32-bit offsets reach.
 constexpr std::uint64_t kSmallestContainerTarget = std::uint64_t{64} << 10;
 constexpr std::uint64_t kLargestContainerTarget = 0xFFFFFFFF;
-// Each thread converts within the memory a single book takes.
+// More threads would only wait for the disk, each holding the memory one book takes.
 constexpr unsigned kMostJobs = 256;
 
 // "4194304", "4096K", "4M" or "1G"; nullopt when it is no byte count. A count past 64 bits is
