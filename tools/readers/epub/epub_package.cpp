@@ -307,7 +307,6 @@ bool isTextDocument(const std::string& mediaType, const std::string& path) {
 }  // namespace
 
 std::string packagePathOf(const std::string& containerXml, const std::string& book) {
-  const LibxmlInUse inUse;
   const XmlDocument document = parsed(containerXml, "META-INF/container.xml", book);
   std::string path;
   forEachDescendant(xmlDocGetRootElement(document.get()), "rootfile", [&](const xmlNode* node) {
@@ -326,7 +325,6 @@ std::string packagePathOf(const std::string& containerXml, const std::string& bo
 
 EpubPackage parsePackage(const std::string& packageXml, const std::string& packagePath,
                          const std::string& book) {
-  const LibxmlInUse inUse;
   const XmlDocument document = parsed(packageXml, "package document " + packagePath, book);
   const xmlNode* root = xmlDocGetRootElement(document.get());
   EpubPackage package;
@@ -369,7 +367,6 @@ EpubPackage parsePackage(const std::string& packageXml, const std::string& packa
 
 std::vector<std::string> encryptedPathsOf(const std::string& encryptionXml,
                                           const std::string& book) {
-  const LibxmlInUse inUse;
   const XmlDocument document = parsed(encryptionXml, "META-INF/encryption.xml", book);
   std::vector<std::string> paths;
   forEachDescendant(xmlDocGetRootElement(document.get()), "CipherReference",

@@ -352,7 +352,6 @@ void Fb2Reader::characters(std::string_view utf8) {
 }
 
 Fb2Import Fb2Reader::read() {
-  const LibxmlInUse inUse;
   initialiseLibxml();
   // XML_PARSE_NOENT stays off, so entities are never substituted into the text; without
   // XML_PARSE_HUGE libxml2 keeps its limits on depth, text nodes and entity amplification.

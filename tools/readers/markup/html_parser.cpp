@@ -108,7 +108,6 @@ bool isKnownEncoding(const std::string& encoding) {
 
 void parseHtml(ByteSource& source, const std::string& encoding, std::size_t skipBytes,
                HtmlHandler& handler) {
-  const LibxmlInUse inUse;
   if (!isKnownEncoding(encoding))
     throw std::invalid_argument("libxml2 cannot read the encoding " + encoding);
   const std::unique_ptr<htmlParserCtxt, ContextFreer> context(htmlNewParserCtxt());

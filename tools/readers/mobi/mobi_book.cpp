@@ -8,7 +8,6 @@
 
 #include "tools/files/import_error.h"
 #include "tools/files/input_limits.h"
-#include "tools/readers/markup/libxml_setup.h"
 
 namespace vexo::tools {
 namespace {
@@ -143,10 +142,7 @@ MobiBook::MobiBook(const std::filesystem::path& path, const std::string& name)
   if (kind_ != MobiKind::Kf8) return;
   loaded_->rawml = mobi_init_rawml(data);
   if (!loaded_->rawml) fail("cannot be read: there was not memory enough");
-  const MOBI_RET parse = [&] {
-    const LibxmlTeardown teardown;
-    return mobi_parse_rawml_opt(loaded_->rawml, data, false, false, true);
-  }();
+  const MOBI_RET parse = mobi_parse_rawml_opt(loaded_->rawml, data, false, false, true);
   if (parse == MOBI_FILE_ENCRYPTED) {
     fail(
         "is encrypted (DRM): its text can be read only by the Kindle software it was sold "

@@ -15,7 +15,6 @@
 
 #include "tools/files/byte_source.h"
 #include "tools/readers/fb2/xml_attribute_counter.h"
-#include "tools/readers/markup/libxml_setup.h"
 
 struct _xmlTextReader;
 
@@ -56,7 +55,6 @@ class OfficeXml {
   XmlAttributeCounter attributes_;
   std::exception_ptr inputError_;
   std::optional<std::string> xmlError_;
-  LibxmlInUse inUse_;  // for as long as the reader lives
   _xmlTextReader* reader_ = nullptr;
   XmlEvent event_ = XmlEvent::Text;
   bool endPending_ = false;  // the empty element just started ends next
