@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "common/signal_cleanup.h"
 #include "sim/handheld/handheld_books.h"
 #include "tools/book_addition.h"
+#include "tools/book_batch.h"
 #include "tools/device_text/book_metadata.h"
 #include "tools/files/book_files.h"
 #include "tools/files/input_limits.h"
@@ -38,12 +40,15 @@ struct AddRequest {
   tools::AddSettings settings;
   bool quiet = false;
   bool stopOnError = false;  // the first book that fails ends the run, adding nothing
+  unsigned jobs = tools::defaultConversionThreads();
 };
 
 // The sizes --container-size takes: at least a book record of some size, and no more than the
 // container's 32-bit offsets reach.
 constexpr std::uint64_t kSmallestContainerTarget = std::uint64_t{64} << 10;
 constexpr std::uint64_t kLargestContainerTarget = 0xFFFFFFFF;
+// More threads would only wait for the disk, each holding the memory one book takes.
+constexpr unsigned kMostJobs = 256;
 
 // "4194304", "4096K", "4M" or "1G"; nullopt when it is no byte count. A count past 64 bits is
 // kept as the largest, which is out of range anyway.
@@ -100,7 +105,7 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "vexobook add DIR|CONTAINER BOOK... [--id ID] [--line1 T] ... [--line4 T] [--encoding E] "
       "[--reflow auto|on|off] [--paragraphs indent|blank|none] [--layout set|device] "
       "[--hyphenate on|off] [--split auto|SIZE|off] [--replace] "
-      "[--stop-on-error] [-q]",
+      "[--stop-on-error] [--jobs N] [-q]",
       "Adds books to a library folder (the reader's containers 1209.vbd to 121d.vbd, filled one\n"
       "after another to about 4 MiB each) or to one container file (a name ending in .vbd).\n"
       "A BOOK is a file or a folder, searched at any depth for the kinds below, taken in natural\n"
@@ -173,6 +178,10 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
       "chapters, else paragraphs; auto (the default): " +
           std::to_string(tools::kAutoPartLimit >> 10) +
           "K, so page up at a part's end takes the handheld under a second");
+  const std::string* jobs = parser.value(
+      "--jobs", "N",
+      "convert up to N books at once, on as many threads (default: one for each processor the "
+      "run may use); what is said and added is the same for any N");
   const bool* quiet = parser.flag("-q", "print nothing but errors");
   const std::vector<std::string>* paths = parser.positionals();
   if (const int status = parser.parse(arguments); status >= 0) return status;
@@ -235,6 +244,16 @@ int parseAddRequest(Arguments arguments, const common::CommandReport& report, Ad
                                " to 4G - 1 such as 512K, not '" + *split + "'");
     }
     settings.partLimit = *bytes;
+  }
+  if (!jobs->empty()) {
+    unsigned count = 0;
+    const auto [end, error] = std::from_chars(jobs->data(), jobs->data() + jobs->size(), count);
+    if (error != std::errc() || end != jobs->data() + jobs->size() || count < 1 ||
+        count > kMostJobs) {
+      return parser.usageError("--jobs takes a count from 1 to " + std::to_string(kMostJobs) +
+                               ", not '" + *jobs + "'");
+    }
+    request.jobs = count;
   }
   settings.replace = *replace;
   request.quiet = *quiet;
@@ -400,6 +419,17 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
         lineStart + report.command() + ": interrupted: no book added, the library is as it was\n";
     common::setInterruptionNotice(interruptedNotice.c_str());
     if (count > 1) progress.note(std::to_string(count) + " books to add");
+    // Books are converted ahead on several threads, and taken here one after another in the
+    // run's order: the messages, the duplicates and the ids are as one thread makes them.
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(request.jobs, count));
+    std::vector<tools::ConversionFiles> files;
+    for (unsigned k = 0; k < 2 * threads; ++k) files.push_back(addition.conversionFiles());
+    tools::BookBatch batch(
+        request.books, threads, std::move(files),
+        [&addition](const std::filesystem::path& book, tools::ConversionFiles ownFiles,
+                    const std::function<void()>& stopIfAsked) {
+          return addition.convert(book, std::move(ownFiles), stopIfAsked);
+        });
     std::vector<tools::PlannedBook> added;
     std::size_t plannedBooks = 0;  // a book in parts counts once
     BatchOutcome outcome;
@@ -409,7 +439,8 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
       const std::string subject =
           (count > 1 ? "[" + std::to_string(k + 1) + "/" + std::to_string(count) + "] " : "") +
           bookPath.filename().string();
-      const auto onProgress = [&](std::string_view what, std::uint64_t done, std::uint64_t total) {
+      const tools::ProgressCallback onProgress = [&](std::string_view what, std::uint64_t done,
+                                                     std::uint64_t total) {
         progress.update(subject, what, done, total, what.ends_with(" pages") ? "pages" : "bytes");
       };
       // What fails for this book alone is reported, and the run goes on with the next.
@@ -425,19 +456,23 @@ int addBooks(const AddRequest& request, const common::CommandReport& report) {
           return false;
         }
       };
-      std::optional<tools::ImportedBook> book;
-      if (!forThisBook([&] { book = addition.import(bookPath, onProgress); })) continue;
-      tellImported(subject, *book, report, progress, request.quiet);
+      const tools::ConvertedBook& converted = batch.next();
+      converted.importSteps.tell(onProgress);
+      if (!forThisBook([&] {
+            if (converted.importFailure) std::rethrow_exception(converted.importFailure);
+          }))
+        continue;
+      tellImported(subject, converted.book, report, progress, request.quiet);
       // The comparison reads the library: when that fails, the run fails, adding nothing.
       current = request.library.string();
-      const std::optional<std::string> original = addition.duplicateOf(*book);
+      const std::optional<std::string> original = addition.duplicateOf(converted);
       current = bookPath.string();
       if (original) {
         outcome.duplicates.push_back(current + ": the same text as " + *original);
         continue;
       }
       if (forThisBook([&] {
-            for (tools::PlannedBook& planned : addition.plan(*book, current, onProgress))
+            for (tools::PlannedBook& planned : addition.plan(converted, current, onProgress))
               added.push_back(std::move(planned));
           }))
         ++plannedBooks;

@@ -13,7 +13,7 @@
 namespace vexo::common {
 namespace {
 
-constexpr int kSlots = 64;
+constexpr int kSlots = 256;
 constexpr int kCaughtSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Only what a signal handler may touch: fixed buffers and lock-free flags.

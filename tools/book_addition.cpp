@@ -12,6 +12,7 @@
 #include "common/path_kinds.h"
 #include "tools/device_text/book_metadata.h"
 #include "tools/device_text/layout_marks.h"
+#include "tools/files/output_file.h"
 #include "tools/library/book_parts.h"
 #include "tools/library/library_books.h"
 
@@ -99,9 +100,9 @@ BookAddition::BookAddition(const std::filesystem::path& library, AddSettings set
     : settings_(std::move(settings)),
       readStored_(std::move(readStored)),
       library_(LibraryUpdate::of(library, settings_.containerTarget)),
-      textFile_(scratch_.file("text")),
-      partFile_(scratch_.file("part")),
       streamsFile_(scratch_.file("streams")) {
+  const LineSettings& lineSetting = settings_.lineSetting;
+  if (lineSetting.layout == TextLayout::Set && lineSetting.hyphenate) hyphenator_.emplace();
   // The texts to compare with are those of the library as the update read it under its lock.
   const std::vector<LibraryBook>& books = library_.stored().books();
   for (const ShelvedBook& shelved : shelvedBooks(books)) {
@@ -132,17 +133,71 @@ BookAddition::BookAddition(const std::filesystem::path& library, AddSettings set
   }
 }
 
-ImportedBook BookAddition::import(const std::filesystem::path& book,
-                                  const ProgressCallback& progress) {
-  const LineSettings& lines = settings_.lineSetting;
-  if (lines.layout == TextLayout::Set && lines.hyphenate && !hyphenator_) hyphenator_.emplace();
-  return importBook(book, settings_.text, textFile_, progress, lines,
-                    hyphenator_ ? &*hyphenator_ : nullptr);
+ConversionFiles BookAddition::conversionFiles() {
+  const std::string set = std::to_string(conversionFileSets_++);
+  return {scratch_.file("text-" + set), scratch_.file("part-" + set),
+          scratch_.file("streams-" + set)};
 }
 
-bool BookAddition::sameTextAsImported(const KnownText& known, const ImportedBook& book) const {
-  const TextFile text(textFile_);
-  std::uint64_t importedLeft = book.textSize;
+ConvertedBook BookAddition::convert(const std::filesystem::path& path, ConversionFiles files,
+                                    const std::function<void()>& stopIfAsked) const {
+  ConvertedBook converted;
+  converted.files = std::move(files);
+  const ConversionFiles& own = converted.files;
+  const auto recordingInto = [&stopIfAsked](ProgressSteps& steps) -> ProgressCallback {
+    return [&steps, &stopIfAsked](std::string_view what, std::uint64_t done, std::uint64_t total) {
+      stopIfAsked();
+      steps.add(what, done, total);
+    };
+  };
+  try {
+    converted.book = importBook(path, settings_.text, own.text, recordingInto(converted.importSteps),
+                                settings_.lineSetting, hyphenator_ ? &*hyphenator_ : nullptr);
+  } catch (...) {
+    converted.importFailure = std::current_exception();
+    return converted;
+  }
+  const ImportedBook& book = converted.book;
+  try {
+    if (settings_.partLimit && book.textSize > *settings_.partLimit) {
+      const TextFile text(own.text);
+      converted.cuts = partCuts(
+          [&text](std::uint64_t offset, std::size_t length) { return text.range(offset, length); },
+          book.textSize, book.chapterStarts, *settings_.partLimit, longestContinuation());
+    }
+  } catch (...) {
+    converted.cutFailure = std::current_exception();
+    return converted;
+  }
+  const std::size_t partCount = converted.cuts.size() + 1;
+  if (partCount > static_cast<std::size_t>(kMostParts)) return converted;
+  const ProgressCallback compression = recordingInto(converted.compressionSteps);
+  try {
+    std::filesystem::remove(own.streams);
+    if (converted.cuts.empty()) {
+      converted.streams.push_back(appendCompressedStream(own.text, own.streams, compression));
+      return converted;
+    }
+    const TextFile text(own.text);
+    const auto count = static_cast<std::int32_t>(partCount);
+    for (std::int32_t number = 1; number <= count; ++number) {
+      const std::uint64_t from =
+          number == 1 ? 0 : converted.cuts[static_cast<std::size_t>(number - 2)];
+      const std::uint64_t to =
+          number == count ? book.textSize : converted.cuts[static_cast<std::size_t>(number - 1)];
+      writeSlice(text, from, to, number < count ? continuationOf(number, count) : "", own.part);
+      converted.streams.push_back(appendCompressedStream(own.part, own.streams, compression));
+    }
+  } catch (...) {
+    converted.compressionFailure = std::current_exception();
+  }
+  return converted;
+}
+
+bool BookAddition::sameText(const KnownText& known, const std::filesystem::path& textFile,
+                            std::uint64_t textSize) const {
+  const TextFile text(textFile);
+  std::uint64_t importedLeft = textSize;
   LayoutMarkStripper storedMarks;
   LayoutMarkStripper importedMarks;
   std::string stored;
@@ -184,16 +239,42 @@ bool BookAddition::sameTextAsImported(const KnownText& known, const ImportedBook
   return same && stored.empty() && imported.empty();
 }
 
-std::optional<std::string> BookAddition::duplicateOf(const ImportedBook& book) const {
+std::optional<std::string> BookAddition::duplicateOf(const ConvertedBook& converted) const {
   if (settings_.replace || !settings_.id.empty()) return std::nullopt;
+  const ImportedBook& book = converted.book;
   // A mark adds at most three bytes to a line, and every line holds a byte of text.
   const std::uint64_t shortest = book.unmarkedSize;
   const std::uint64_t longest = 4 * book.unmarkedSize;
   for (const KnownText& known : known_) {
-    if (known.size >= shortest && known.size <= longest && sameTextAsImported(known, book))
+    if (known.size >= shortest && known.size <= longest &&
+        sameText(known, converted.files.text, book.textSize))
       return known.name;
   }
   return std::nullopt;
+}
+
+std::vector<StoredStream> BookAddition::adoptStreams(const ConvertedBook& converted,
+                                                     const ProgressCallback& progress) {
+  converted.compressionSteps.tell(progress);
+  if (converted.compressionFailure) std::rethrow_exception(converted.compressionFailure);
+  const StoredStream& last = converted.streams.back();
+  const std::uint64_t length = last.offset + last.size;
+  const TextFile streams(converted.files.streams);
+  OutputFile out(streamsFile_, "ab");
+  const std::uint64_t base = out.position();
+  for (std::uint64_t at = 0; at < length;) {
+    const std::string bytes = streams.range(
+        at, static_cast<std::size_t>(std::min<std::uint64_t>(kCopyChunk, length - at)));
+    if (bytes.empty())
+      throw std::runtime_error("cannot read " + converted.files.streams.string() +
+                               ": it became shorter");
+    out.write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    at += bytes.size();
+  }
+  out.close();
+  std::vector<StoredStream> adopted = converted.streams;
+  for (StoredStream& stream : adopted) stream.offset += base;
+  return adopted;
 }
 
 bool BookAddition::idOrBaseTaken(const std::string& id) const {
@@ -221,18 +302,13 @@ std::string BookAddition::idFor(const ImportedBook& book, std::int32_t parts) co
   }
 }
 
-std::vector<PlannedBook> BookAddition::plan(const ImportedBook& book, const std::string& name,
+std::vector<PlannedBook> BookAddition::plan(const ConvertedBook& converted, const std::string& name,
                                             const ProgressCallback& progress) {
-  std::vector<std::uint64_t> cuts;
-  if (settings_.partLimit && book.textSize > *settings_.partLimit) {
-    const TextFile text(textFile_);
-    cuts = partCuts(
-        [&text](std::uint64_t offset, std::size_t length) { return text.range(offset, length); },
-        book.textSize, book.chapterStarts, *settings_.partLimit, longestContinuation());
-  }
+  if (converted.cutFailure) std::rethrow_exception(converted.cutFailure);
+  const ImportedBook& book = converted.book;
   std::vector<PlannedBook> planned;
-  if (!cuts.empty()) {
-    planParts(book, cuts, name, progress, planned);
+  if (!converted.cuts.empty()) {
+    planParts(converted, name, progress, planned);
     return planned;
   }
   PreparedBook prepared;
@@ -248,7 +324,7 @@ std::vector<PlannedBook> BookAddition::plan(const ImportedBook& book, const std:
     throw LibraryError("the library already holds a book in parts with the id " + quoted(id) +
                        "; give --replace to replace it, or another --id");
   }
-  const StoredStream stream = appendCompressedStream(textFile_, streamsFile_, progress);
+  const StoredStream stream = adoptStreams(converted, progress).front();
   prepared.streamFile = streamsFile_;
   prepared.streamOffset = stream.offset;
   prepared.streamSize = stream.size;
@@ -267,9 +343,10 @@ std::vector<PlannedBook> BookAddition::plan(const ImportedBook& book, const std:
   return planned;
 }
 
-void BookAddition::planParts(const ImportedBook& book, const std::vector<std::uint64_t>& cuts,
-                             const std::string& name, const ProgressCallback& progress,
-                             std::vector<PlannedBook>& planned) {
+void BookAddition::planParts(const ConvertedBook& converted, const std::string& name,
+                             const ProgressCallback& progress, std::vector<PlannedBook>& planned) {
+  const ImportedBook& book = converted.book;
+  const std::vector<std::uint64_t>& cuts = converted.cuts;
   const std::size_t partCount = cuts.size() + 1;
   if (partCount > static_cast<std::size_t>(kMostParts)) {
     throw LibraryError("the book would be " + std::to_string(partCount) + " parts, more than " +
@@ -285,7 +362,7 @@ void BookAddition::planParts(const ImportedBook& book, const std::vector<std::ui
   std::array<std::string, 4> lines = informationLines(book.caption);
   for (std::size_t k = 0; k < lines.size(); ++k) lines[k] = settings_.lines[k].value_or(lines[k]);
 
-  const TextFile text(textFile_);
+  const std::vector<StoredStream> streams = adoptStreams(converted, progress);
   std::vector<PreparedBook> parts;
   KnownText known{book.textSize, {}, name};
   for (std::int32_t number = 1; number <= count; ++number) {
@@ -293,8 +370,7 @@ void BookAddition::planParts(const ImportedBook& book, const std::vector<std::ui
     const std::uint64_t to =
         number == count ? book.textSize : cuts[static_cast<std::size_t>(number - 1)];
     const std::string ending = number < count ? continuationOf(number, count) : "";
-    writeSlice(text, from, to, ending, partFile_);
-    const StoredStream stream = appendCompressedStream(partFile_, streamsFile_, progress);
+    const StoredStream& stream = streams[static_cast<std::size_t>(number - 1)];
     PreparedBook part;
     part.entry.id = partId(base, number);
     part.entry.lines = lines;

@@ -1,5 +1,6 @@
-// Adding books to a library, one after another: each is turned into the device's text, given its
-// id and four information lines, compressed and planned into the library. Nothing is written
+// Adding books to a library: each is turned into the device's text and compressed, several at
+// once when asked (tools/book_batch.h), then one after another given its id and four
+// information lines and planned into the library. Nothing is written
 // before the commit, so a failure on any book leaves the library as it was. A book whose text is
 // already in the library, or was added earlier in the run, is found as a duplicate: the lengths
 // in the streams' headers are compared first, and only texts of the same length are decoded.
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "common/scratch_folder.h"
+#include "tools/book_conversion.h"
 #include "tools/book_import.h"
 #include "tools/device_text/book_split.h"
 #include "tools/library/library_update.h"
@@ -55,18 +57,25 @@ class BookAddition {
   BookAddition(const std::filesystem::path& library, AddSettings settings,
                StoredTextReader readStored);
 
-  // Turns a book into the device's text, kept in the scratch folder until planned. Throws
-  // ImportError for bad input.
-  ImportedBook import(const std::filesystem::path& book, const ProgressCallback& progress);
-  // The book that already holds the same text as the one imported last ("book 3 (id voyna)", or
-  // `name` of an earlier book of this run); nullopt when there is none or an id or replacement
-  // was asked for.
-  std::optional<std::string> duplicateOf(const ImportedBook& book) const;
-  // Gives the book imported last its header and compressed stream, and plans it, as one book or
-  // as its parts, all or none; `name` tells of it when a later book duplicates it. Returns what
-  // was planned, a part after another. Throws LibraryError when a given id is taken or no
-  // container has room for all of it.
-  std::vector<PlannedBook> plan(const ImportedBook& book, const std::string& name,
+  // Scratch files for converting one book at a time, removed with the run's. Not to be called
+  // while books are converted.
+  ConversionFiles conversionFiles();
+  // Turns a book into the device's text, finds where its parts are cut and compresses it, into
+  // `files`; what fails is kept in the result, to be told in its turn. Reads nothing of the
+  // library and changes nothing here, so that several books may be converted at once on as many
+  // threads. `stopIfAsked` is called with every report of progress, and may throw to stop it.
+  ConvertedBook convert(const std::filesystem::path& book, ConversionFiles files,
+                        const std::function<void()>& stopIfAsked) const;
+  // The book that already holds the same text as the one converted ("book 3 (id voyna)", or
+  // `name` of a book planned earlier in this run); nullopt when there is none or an id or
+  // replacement was asked for.
+  std::optional<std::string> duplicateOf(const ConvertedBook& book) const;
+  // Gives the converted book its header and its streams, and plans it, as one book or as its
+  // parts, all or none, telling the compression's progress; `name` tells of it when a later book
+  // duplicates it. Returns what was planned, a part after another. Throws what the conversion
+  // met after the import, and LibraryError when a given id is taken or no container has room for
+  // all of it.
+  std::vector<PlannedBook> plan(const ConvertedBook& book, const std::string& name,
                                 const ProgressCallback& progress);
   // Writes every planned book; returns their places, in the order they were planned.
   std::vector<BookPlace> commit() { return library_.commit(); }
@@ -97,21 +106,26 @@ class BookAddition {
   std::string idFor(const ImportedBook& book, std::int32_t parts) const;
   bool idOrBaseTaken(const std::string& id) const;
   // Compared without the line setter's marks: a book stored with its lines set or not is the
-  // same book.
-  bool sameTextAsImported(const KnownText& known, const ImportedBook& book) const;
-  void planParts(const ImportedBook& book, const std::vector<std::uint64_t>& cuts,
-                 const std::string& name, const ProgressCallback& progress,
-                 std::vector<PlannedBook>& planned);
+  // same book. `textSize` bytes of `text`, marks included.
+  bool sameText(const KnownText& known, const std::filesystem::path& text,
+                std::uint64_t textSize) const;
+  // The converted book's streams, moved to the end of this run's streams file once its
+  // compression has been told.
+  std::vector<StoredStream> adoptStreams(const ConvertedBook& book,
+                                         const ProgressCallback& progress);
+  void planParts(const ConvertedBook& book, const std::string& name,
+                 const ProgressCallback& progress, std::vector<PlannedBook>& planned);
 
   AddSettings settings_;
   StoredTextReader readStored_;
   std::vector<KnownText> known_;
   LibraryUpdate library_;
-  std::optional<Hyphenator> hyphenator_;  // read when the first book is hyphenated
+  // Read before any book is converted when lines are hyphenated: the conversions share it, and
+  // only read it.
+  std::optional<Hyphenator> hyphenator_;
   common::ScratchFolder scratch_;
-  std::filesystem::path textFile_;
-  std::filesystem::path partFile_;
   std::filesystem::path streamsFile_;
+  int conversionFileSets_ = 0;
 };
 
 }  // namespace vexo::tools

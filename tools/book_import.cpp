@@ -254,16 +254,21 @@ void checkContentOf(const std::filesystem::path& path, const FormatRow& format) 
   if (format.recognise &&
       (!format.byName || format.recognise(fileStart(path)) == Recognition::Certain))
     return;
-  const std::optional<FileKind> kind = fileKindOf(path);
-  if (!kind) return;
   // Office documents are zip archives that libmagic names by what they hold.
-  const bool zip = kind->mimeType == "application/zip" ||
-                   kind->mimeType == "application/epub+zip" ||
-                   kind->mimeType.starts_with("application/vnd.openxmlformats-officedocument.") ||
-                   kind->mimeType.starts_with("application/vnd.oasis.opendocument.");
-  if (!format.mimeType.empty() ? kind->mimeType == format.mimeType
-                               : (format.zipArchive ? zip : kind->text))
-    return;
+  const auto isZip = [](const FileKind& kind) {
+    return kind.mimeType == "application/zip" || kind.mimeType == "application/epub+zip" ||
+           kind.mimeType.starts_with("application/vnd.openxmlformats-officedocument.") ||
+           kind.mimeType.starts_with("application/vnd.oasis.opendocument.");
+  };
+  const auto fits = [&](const FileKind& kind) {
+    return !format.mimeType.empty() ? kind.mimeType == format.mimeType
+                                    : (format.zipArchive ? isZip(kind) : kind.text);
+  };
+  // Only a refusal says what the file holds.
+  const std::optional<FileKind> kind =
+      fileKindOf(path, [&](const FileKind& told) { return !fits(told); });
+  if (!kind || fits(*kind)) return;
+  const bool zip = isZip(*kind);
   if (const std::optional<ForeignFile> foreign = foreignFileOf(*kind)) {
     throw ImportError(path.string() + " is " + foreign->what + "; " +
                       std::string(foreign->nextStep));

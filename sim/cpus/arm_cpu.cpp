@@ -81,10 +81,9 @@ struct ArmCpu::Emulator {
   HostWord call(HostWord code, const CallArguments& arguments);
 
   static void onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
-  static void onCountedBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* emulator);
   std::uint32_t instructionsIn(std::uint64_t address, std::uint32_t size);
-  static void onImageBlock(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
-  static void onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t, void* emulator);
+  static void onImageBlock(uc_engine*, std::uint64_t address, std::uint32_t size, void* emulator);
+  [[noreturn]] void crashIntoNonCode(std::uint64_t address) const;
   static bool onStore(uc_engine*, uc_mem_type, std::uint64_t address, int size, std::int64_t value,
                       void* emulator);
   static bool onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address, int size,
@@ -105,7 +104,6 @@ struct ArmCpu::Emulator {
   std::vector<std::uint8_t> bindingPage;
   std::vector<std::uint8_t> firmwareCode;
   uc_engine* uc = nullptr;
-  uc_hook countingHook = 0;
   bool counting = false;
   std::uint32_t corePageSize = kPageSize;
   // Instructions of the translated block starting at each halfword of the code, for its size.
@@ -123,12 +121,6 @@ struct ArmCpu::Emulator {
 void ArmCpu::Emulator::onFirmwareCode(uc_engine*, std::uint64_t address, std::uint32_t,
                                       void* emulator) {
   static_cast<Emulator*>(emulator)->serveFirmwareCall(address);
-}
-
-void ArmCpu::Emulator::onCountedBlock(uc_engine*, std::uint64_t address, std::uint32_t size,
-                                      void* emulator) {
-  Emulator& e = *static_cast<Emulator*>(emulator);
-  e.instructions += e.instructionsIn(address, size);
 }
 
 // The instructions the core executes for a block: one per halfword of Thumb code, except that,
@@ -154,19 +146,21 @@ std::uint32_t ArmCpu::Emulator::instructionsIn(std::uint64_t address, std::uint3
   return count;
 }
 
-void ArmCpu::Emulator::onImageBlock(uc_engine*, std::uint64_t address, std::uint32_t,
+// The one hook of every block the core runs in the image's executable pages: each more hook of
+// its kind would be looked at on every block.
+void ArmCpu::Emulator::onImageBlock(uc_engine*, std::uint64_t address, std::uint32_t size,
                                     void* emulator) {
   Emulator& e = *static_cast<Emulator*>(emulator);
+  if (address < e.image.codeStart || address >= e.image.codeEnd) e.crashIntoNonCode(address);
+  if (e.counting) e.instructions += e.instructionsIn(address, size);
   if (++e.blocksSinceFirmware <= kStuckBlocks) return;
   e.crash("ran " + std::to_string(kStuckBlocks) +
               " blocks of code without calling the firmware or returning: it is stuck in a loop",
           address);
 }
 
-void ArmCpu::Emulator::onNonCodeInImage(uc_engine*, std::uint64_t address, std::uint32_t,
-                                        void* emulator) {
-  static_cast<Emulator*>(emulator)->crash("jump into the image's header or data, which is no code",
-                                          address);
+void ArmCpu::Emulator::crashIntoNonCode(std::uint64_t address) const {
+  crash("jump into the image's header or data, which is no code", address);
 }
 
 bool ArmCpu::Emulator::onStore(uc_engine*, uc_mem_type, std::uint64_t address, int size,
@@ -177,6 +171,9 @@ bool ArmCpu::Emulator::onStore(uc_engine*, uc_mem_type, std::uint64_t address, i
 bool ArmCpu::Emulator::onInvalidAccess(uc_engine*, uc_mem_type type, std::uint64_t address,
                                        int size, std::int64_t, void* emulator) {
   const Emulator& e = *static_cast<Emulator*>(emulator);
+  if (type == UC_MEM_FETCH_PROT && address >= e.image.loadAddress &&
+      address - e.image.loadAddress < e.memory.size())
+    e.crashIntoNonCode(address);
   if (type == UC_MEM_FETCH_UNMAPPED || type == UC_MEM_FETCH_PROT) {
     e.crash("jump to an address that is neither image code nor a firmware service", address);
   }
@@ -218,8 +215,9 @@ ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
   const std::uint32_t codePages = std::min(roundUpToPage(image.codeEnd - base), size32(memory));
   mapWritable(kStackBase, kStackSize, UC_PROT_READ, stack.data(), "the stack");
   map(base, codePages, UC_PROT_ALL, memory.data(), "the image's code");
+  // Not executable: a jump there is caught as the core fetches, with no hook on every block.
   if (codePages < memory.size()) {
-    mapWritable(base + codePages, size32(memory) - codePages, UC_PROT_READ | UC_PROT_EXEC,
+    mapWritable(base + codePages, size32(memory) - codePages, UC_PROT_READ,
                 memory.data() + codePages, "the image's data");
   }
   map(kBindingPage, kPageSize, UC_PROT_READ, bindingPage.data(), "the binding page");
@@ -235,12 +233,8 @@ ArmCpu::Emulator::Emulator(const std::filesystem::path& imagePath)
   // The services above N live in the firmware's data, inside its service table.
   addHook(&hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onFirmwareCode), kFirmwareData,
           kFirmwareData + kFirmwareDataSize - 1);
-  addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onImageBlock), image.codeStart,
-          image.codeEnd - 1);
-  addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onNonCodeInImage), base,
-          image.codeStart - 1);
-  addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onNonCodeInImage), image.codeEnd,
-          static_cast<HostWord>(base + size - 1));
+  // The header and the data that share the code's pages are told apart by the hook itself.
+  addHook(&hook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&onImageBlock), base, base + codePages - 1);
   // Before the crash report: a store that this hook performs is no fault.
   addHook(&hook, UC_HOOK_MEM_WRITE_PROT, reinterpret_cast<void*>(&onStore), 1, 0);
   addHook(&hook, UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(&onInvalidAccess), 1, 0);
@@ -338,26 +332,33 @@ void ArmCpu::Emulator::crash(const std::string& what, std::uint64_t address) con
 }
 
 void ArmCpu::Emulator::serveFirmwareCall(std::uint64_t address) {
-  const HostWord code =
-      static_cast<HostWord>(address) | ((reg(UC_ARM_REG_CPSR) & kCpsrThumb) ? 1u : 0u);
   if (address == kReturnAddress) {
     uc_emu_stop(uc);
     return;
   }
+  // The registers a call needs, read at once: each read of its own costs the core a lookup.
+  enum : std::size_t { kR0, kR1, kR2, kR3, kSp, kLr, kCpsr, kRead };
+  int ids[kRead] = {UC_ARM_REG_R0, UC_ARM_REG_R1, UC_ARM_REG_R2,  UC_ARM_REG_R3,
+                    UC_ARM_REG_SP, UC_ARM_REG_LR, UC_ARM_REG_CPSR};
+  std::uint32_t values[kRead] = {};
+  void* places[kRead];
+  for (std::size_t i = 0; i < kRead; ++i) places[i] = &values[i];
+  uc_reg_read_batch(uc, ids, places, static_cast<int>(kRead));
+  const HostWord code = static_cast<HostWord>(address) | ((values[kCpsr] & kCpsrThumb) ? 1u : 0u);
   blocksSinceFirmware = 0;
   Firmware* device = Firmware::active();
   if (!device || !device->ownsCode(code)) {
     crash("jump to an address that is neither image code nor a firmware service", code);
   }
-  const std::uint32_t sp = reg(UC_ARM_REG_SP);
-  const CallArguments arguments = {reg(UC_ARM_REG_R0), reg(UC_ARM_REG_R1), reg(UC_ARM_REG_R2),
-                                   reg(UC_ARM_REG_R3), stackWord(sp),      stackWord(sp + 4),
-                                   stackWord(sp + 8)};
+  const std::uint32_t sp = values[kSp];
+  const CallArguments arguments = {values[kR0],   values[kR1],       values[kR2],      values[kR3],
+                                   stackWord(sp), stackWord(sp + 4), stackWord(sp + 8)};
   if (address < kHostHandlerCode || address >= kHostHandlerCode + kPageSize) ++services;
-  const HostWord result = device->callFirmware(code, arguments);
-  setReg(UC_ARM_REG_R0, result);
+  std::uint32_t results[2] = {device->callFirmware(code, arguments), values[kLr]};
   // Back to the caller, in the state its return address says (bit 0: Thumb).
-  setReg(UC_ARM_REG_PC, reg(UC_ARM_REG_LR));
+  int written[2] = {UC_ARM_REG_R0, UC_ARM_REG_PC};
+  void* from[2] = {&results[0], &results[1]};
+  uc_reg_write_batch(uc, written, from, 2);
 }
 
 HostWord ArmCpu::Emulator::call(HostWord code, const CallArguments& arguments) {
@@ -446,18 +447,8 @@ HostWord ArmCpu::seamAddress() const {
 HostWord ArmCpu::loadAddress() const { return emulator_->image.loadAddress; }
 
 void ArmCpu::setInstructionCounting(bool on) {
-  Emulator& e = *emulator_;
-  if (on == e.counting) return;
-  if (on) {
-    // A hook per block, not per instruction: far cheaper, and the same count.
-    e.addHook(&e.countingHook, UC_HOOK_BLOCK, reinterpret_cast<void*>(&Emulator::onCountedBlock),
-              e.image.codeStart, e.image.codeEnd - 1);
-  } else {
-    uc_hook_del(e.uc, e.countingHook);
-  }
-  e.counting = on;
-  // Blocks already translated carry the hooks of their time.
-  uc_ctl_remove_cache(e.uc, e.image.codeStart, e.image.codeEnd);
+  // Counted by the block hook that is there anyway, per block rather than per instruction.
+  emulator_->counting = on;
 }
 
 std::uint64_t ArmCpu::instructionsExecuted() const { return emulator_->instructions; }

@@ -44,7 +44,7 @@ class ArmCpu final : public AppletCpu {
   HostWord loadAddress() const;
 
   // Measurements: image instructions executed (counted only while counting is on, which slows
-  // emulation by about half) and calls of firmware services (host view handlers excluded).
+  // emulation by about a tenth) and calls of firmware services (host view handlers excluded).
   void setInstructionCounting(bool on);
   std::uint64_t instructionsExecuted() const;
   std::uint64_t serviceCalls() const;

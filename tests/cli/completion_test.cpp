@@ -114,7 +114,7 @@ TEST(Completion, OffersEveryOptionOfEveryCommand) {
       {"add",
        {"--id", "--line1", "--line2", "--line3", "--line4", "--encoding", "--reflow",
         "--paragraphs", "--layout", "--hyphenate", "--replace", "--container-size",
-        "--stop-on-error", "--split", "-q"}},
+        "--stop-on-error", "--split", "--jobs", "-q"}},
       {"extract", {"--number", "--id", "-o", "--utf8", "--marks"}},
       {"read",
        {"--library", "--image", "--keys", "--screenshot", "--print-page", "--scale", "--cells",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,10 @@ struct FileKind {
 // The kind of a regular file's content; nullopt when it cannot be told: libmagic recognizes no
 // format (random bytes, an empty file), the file cannot be read, or its database is missing.
 std::optional<FileKind> fileKindOf(const std::filesystem::path& path);
+// The same, the description (a second look at the file, as costly as the first) only when
+// `needsDescription` asks for it of the kind told without one.
+std::optional<FileKind> fileKindOf(const std::filesystem::path& path,
+                                   const std::function<bool(const FileKind&)>& needsDescription);
 
 // "; it holds PNG image data" when the kind can be told, else nothing: the end of a message that
 // says a file is not what it should be.

@@ -9,6 +9,12 @@
 #include "tools/files/import_error.h"
 #include "tools/files/input_limits.h"
 
+// libmobi calls xmlCleanupParser as it parses a KF8 book, which libxml2 leaves to the program
+// alone, at its end: it frees libxml2's encoding handlers, locks and per-thread state while
+// other threads of a batch parse with them. The program's own definition takes the call, and
+// libxml2's state lives until the process ends.
+extern "C" void xmlCleanupParser() {}
+
 namespace vexo::tools {
 namespace {
 
