@@ -8,6 +8,8 @@
 #include <httplib.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -96,6 +98,15 @@ std::optional<std::string> numberParameter(const httplib::Request& request, cons
       value.find_first_not_of("0123456789") != std::string::npos)
     return std::nullopt;
   return value;
+}
+
+// The body's length as the request announces it; 0 when it does not.
+std::uint64_t announcedLength(const httplib::Request& request) {
+  const std::string text = request.get_header_value("Content-Length");
+  std::uint64_t length = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), length);
+  if (error == std::errc::result_out_of_range) return UINT64_MAX;
+  return error == std::errc() ? length : 0;
 }
 
 void replaceAll(std::string& text, const std::string& what, const std::string& with) {
@@ -187,6 +198,14 @@ struct LibraryServer::State {
         response.set_redirect("/", 303);
         return;
       }
+    }
+    // A book too long is refused before a byte of it is read.
+    if (announcedLength(request) > kMaxUploadSize) {
+      response.set_header("Connection", "close");
+      answerError(response, 413,
+                  "the request is longer than " + std::to_string(kMaxUploadSize >> 20) +
+                      " MiB, the most a book may be: nothing was added");
+      return;
     }
     verdict = httplib::Server::HandlerResponse::Unhandled;
   }

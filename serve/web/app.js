@@ -272,20 +272,27 @@ function previewBookChosen() {
 }
 
 let previewUrl = null;
+let previewAsked = 0;  // answers to earlier asks that come late are dropped
 async function loadPreview() {
   const number = $("preview-book").value;
   if (!number) return;
   const page = $("preview-page").value || "1";
   $("preview-slider").value = page;
+  const ask = ++previewAsked;
   const response = await fetch(`/api/preview?number=${number}&page=${page}`);
+  if (ask !== previewAsked) return;
   if (!response.ok) {
     showMessages($("preview-error"), (await json(response)).error);
     return;
   }
   showMessages($("preview-error"), "");
   if (previewUrl) URL.revokeObjectURL(previewUrl);
-  previewUrl = URL.createObjectURL(await response.blob());
-  $("preview-image").src = previewUrl;
+  const blob = await response.blob();
+  if (ask !== previewAsked) return;
+  previewUrl = URL.createObjectURL(blob);
+  const image = $("preview-image");
+  image.onload = () => { image.dataset.shown = `${number}:${page}`; };
+  image.src = previewUrl;
 }
 
 function showPreview(number) {
