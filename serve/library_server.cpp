@@ -379,6 +379,12 @@ struct LibraryServer::State {
   }
 
   void route() {
+    // SO_REUSEADDR only: with the library's SO_REUSEPORT a second server could take the same
+    // port and answer half of the first one's requests.
+    http.set_socket_options([](int socket) {
+      const int yes = 1;
+      ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.set_payload_max_length(static_cast<std::size_t>(kMaxUploadSize));
     http.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
