@@ -21,6 +21,7 @@ struct ServedBook {
   std::unique_ptr<vexo::serve::LibraryServer> server;
   std::thread answering;
   std::unique_ptr<httplib::Client> client;
+  bool ready = false;
 
   ServedBook() {
     const std::filesystem::path library = folder / "library";
@@ -37,9 +38,12 @@ struct ServedBook {
         {{"Cookie", "vexobook_" + std::to_string(server->port()) + "=bench"}});
     const std::vector<std::uint8_t> prose = vexo::test::generateRussianProse(200000);
     const std::string text(prose.begin(), prose.end());  // code page 1251, as a file of it
-    client->Post("/api/add?name=prose.txt&encoding=cp1251", text, "text/plain");
-    client->Post("/api/handheld/key?key=select", "", "text/plain");
+    const httplib::Result added =
+        client->Post("/api/add?name=prose.txt&encoding=cp1251", text, "text/plain");
+    ready = added && added->status == 200 &&
+            client->Post("/api/handheld/key?key=select", "", "text/plain");
   }
+
   ~ServedBook() {
     server->stop();
     answering.join();
@@ -49,6 +53,7 @@ struct ServedBook {
 // Page down and page up by turns, so that the book never runs out.
 void BM_ServeKeyToScreen(benchmark::State& state) {
   ServedBook served;
+  if (!served.ready) state.SkipWithError("the book was not added");
   const char* keys[] = {"/api/handheld/key?key=next", "/api/handheld/key?key=prev"};
   std::size_t k = 0;
   for (auto _ : state) {

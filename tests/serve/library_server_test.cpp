@@ -3,6 +3,7 @@
 // while the page does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -177,6 +178,31 @@ TEST_F(LibraryServerTest, BooksAreAddedListedExtractedAndRemovedAsTheCommandsDoI
   EXPECT_EQ(removed->status, 200) << removed->body;
   EXPECT_NE(removed->body.find("removed \\\"firstbook\\\""), std::string::npos) << removed->body;
   EXPECT_EQ(vexobook("list LIB -q").out.find("firstbook"), std::string::npos);
+}
+
+TEST_F(LibraryServerTest, ABookInPartsIsOneRowOverItsParts) {
+  ServedLibrary served(library);
+  std::string text;
+  for (int k = 0; k < 40; ++k)
+    text += "Paragraph " + std::to_string(k) + " of a book long enough to be cut in parts.\n\n";
+  const httplib::Result added = add(served, "Long Book.txt", text, "&split=1K");
+  ASSERT_TRUE(added);
+  ASSERT_EQ(added->status, 200) << added->body;
+  const httplib::Result books = served.client().Get("/api/books");
+  ASSERT_TRUE(books);
+  // The book's own row, numberless, then its parts, each a row of list's.
+  EXPECT_NE(books->body.find("{\"number\":\"\",\"container\":\"\",\"id\":\"longboo\","),
+            std::string::npos)
+      << books->body;
+  EXPECT_NE(books->body.find("\"id\":\"longboo.1\""), std::string::npos) << books->body;
+  EXPECT_NE(books->body.find("\"part\":true"), std::string::npos) << books->body;
+  const test::CommandRun list = vexobook("list LIB -q");
+  const std::size_t rows =
+      static_cast<std::size_t>(std::count(list.out.begin(), list.out.end(), '\n')) - 2;
+  std::size_t shown = 0;
+  for (std::size_t at = 0; (at = books->body.find("\"part\":", at)) != std::string::npos; ++at)
+    ++shown;
+  EXPECT_EQ(shown, rows) << list.out;
 }
 
 TEST_F(LibraryServerTest, EachRouteAnswersABadRequestWithAStatusAndAMessage) {
