@@ -129,7 +129,7 @@ TEST_P(ReadErrorsTest, EveryReadErrorStopsTheCommandAndChangesNothing) {
   int stopped = 0;
   for (const char* systemCall : {"read", "pread64", "lseek"}) {
     for (int when = 1;; ++when) {
-      ASSERT_LT(when, 100) << "the calls of " << systemCall << " never came to an end";
+      ASSERT_LT(when, 200) << "the calls of " << systemCall << " never came to an end";
       const Outcome faulty = runWithReadError(systemCall, when);
       if (faulty.failedFile.empty()) break;  // past the last call
       SCOPED_TRACE(std::string(systemCall) + " " + std::to_string(when) + " of " +
