@@ -276,7 +276,15 @@ TEST_F(LibraryServerTest, AnUploadCutOffOrTooLongAddsNothingAndTheServerGoesOn) 
   ServedLibrary served(library);
   const std::string head = "POST /api/add?name=cut.txt HTTP/1.1\r\nHost: " + served.host() +
                            "\r\nCookie: " + served.cookie() + "\r\nContent-Type: text/plain\r\n";
-  // Half of the announced length, then the connection closes.
+  // The rest of the body never comes: the server gives up waiting for it and says so.
+  const std::string cut =
+      served.rawRequest(head + "Connection: close\r\nContent-Length: 2000\r\n\r\n" + kBookA);
+  EXPECT_EQ(cut.substr(0, 12), "HTTP/1.1 400") << cut;
+  EXPECT_NE(cut.find("the upload of cut.txt was cut off after " + std::to_string(kBookA.size()) +
+                     " bytes: nothing was added"),
+            std::string::npos)
+      << cut;
+  // A browser closed midway.
   served.rawRequest(head + "Content-Length: 2000\r\n\r\n" + kBookA, true);
   served.rawRequest(head + "Transfer-Encoding: chunked\r\n\r\n10\r\n" + kBookA.substr(0, 16), true);
   const std::string tooLong =
