@@ -61,6 +61,8 @@ int runServe(Arguments arguments) {
   sigemptyset(&stopping);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopping, signal);
   pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+  // A browser that goes away mid-answer is an error of that answer's write, not the server's end.
+  ::signal(SIGPIPE, SIG_IGN);
   try {
     serve::LibraryServer server(settings);
     server.bind();
