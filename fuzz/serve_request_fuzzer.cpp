@@ -5,7 +5,8 @@
 //
 // The input's first byte chooses: bit 0, hang up once the bytes are sent; bit 1, the Host and
 // Cookie headers that pass the access checks go after the first line, so that the rest reaches
-// the routes. "{H}" and "{C}" in the input stand for the host and the cookie.
+// the routes, and the connection closes after the answer. "{H}" and "{C}" in the input stand
+// for the host and the cookie.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -59,13 +60,25 @@ Served& served() {
   return *instance;
 }
 
-std::string exchange(const std::string& bytes, bool hangUp) {
+// An answer's head and as much body as it announces: the server may keep the connection open
+// for another request.
+bool wholeAnswer(const std::string& answer) {
+  const std::size_t headEnd = answer.find("\r\n\r\n");
+  if (headEnd == std::string::npos) return false;
+  const std::size_t length = answer.find("Content-Length: ");
+  if (length == std::string::npos || length > headEnd) return true;
+  const std::size_t announced = std::strtoull(answer.c_str() + length + 16, nullptr, 10);
+  return answer.size() - headEnd - 4 >= announced;
+}
+
+std::string answerTo(const std::string& bytes, bool hangUp) {
   const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(served().server->port()));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval patience{20, 0};
+  // A body shorter than it says keeps the server waiting for the rest; the next input goes on.
+  timeval patience{2, 0};
   ::setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   std::string answer;
   if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
@@ -78,7 +91,7 @@ std::string exchange(const std::string& bytes, bool hangUp) {
   }
   if (!hangUp) {
     char buffer[4096];
-    for (ssize_t n; (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
+    for (ssize_t n; !wholeAnswer(answer) && (n = ::recv(socket, buffer, sizeof buffer, 0)) > 0;)
       answer.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(socket);
@@ -119,14 +132,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   replaceAll(request, "{C}", server.cookie);
   if (passChecks) {
     const std::size_t lineEnd = request.find("\r\n");
-    const std::string headers = "Host: " + server.host + "\r\nCookie: " + server.cookie + "\r\n";
+    const std::string headers =
+        "Host: " + server.host + "\r\nCookie: " + server.cookie + "\r\nConnection: close\r\n";
     request.insert(lineEnd == std::string::npos ? request.size() : lineEnd + 2,
                    lineEnd == std::string::npos ? "\r\n" + headers : headers);
   }
-  const std::string answer = exchange(request, hangUp);
+  const std::string answer = answerTo(request, hangUp);
   if (!hangUp && !answer.empty()) check(answer.starts_with("HTTP/1.1 "), "an answer is no HTTP");
   const std::string alive =
-      exchange("GET /api/stamp HTTP/1.1\r\nHost: " + server.host + "\r\nCookie: " + server.cookie +
+      answerTo("GET /api/stamp HTTP/1.1\r\nHost: " + server.host + "\r\nCookie: " + server.cookie +
                    "\r\nConnection: close\r\n\r\n",
                false);
   check(alive.starts_with("HTTP/1.1 200"), "the server stopped answering");
