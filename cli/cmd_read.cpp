@@ -4,7 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "cli/commands.h"
@@ -12,13 +11,11 @@
 #include "cli/png_output.h"
 #include "cli/sample_library.h"
 #include "common/command_report.h"
-#include "common/library_files.h"
-#include "common/path_kinds.h"
 #include "sim/cpus/arm_cpu.h"
 #include "sim/firmware/firmware.h"
 #include "sim/front_ends/script.h"
 #include "sim/front_ends/terminal_ui.h"
-#include "storage/book_container.h"
+#include "sim/handheld/library_folder_checks.h"
 #include "tools/files/command_output.h"
 #include "tools/library/book_choice.h"
 #include "tools/library/library_books.h"
@@ -26,35 +23,6 @@
 
 namespace vexo::cli {
 namespace {
-
-// The handheld opens its files as the firmware would: a FIFO in the library would keep it
-// waiting for ever, and a device could give it anything.
-std::optional<std::string> notAFileIn(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> files = {folder / common::kStateFileName};
-  for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId)
-    files.push_back(folder / common::numberedFileName(fileId));
-  for (const std::filesystem::path& file : files) {
-    const common::PathDescription kind = common::describePath(file);
-    if (kind.kind == common::PathKind::Other) {
-      return file.string() + " is " + kind.what +
-             ", not a file: the handheld cannot read it; remove or rename it";
-    }
-  }
-  return std::nullopt;
-}
-
-// The reader writes its bookmarks into state.rms; through a symbolic link they would go into
-// whatever file it names, such as a file of the user's that a library folder from elsewhere
-// points at.
-std::optional<std::string> linkedStateStoreIn(const std::filesystem::path& folder) {
-  const std::filesystem::path store = folder / common::kStateFileName;
-  std::error_code error;
-  if (!std::filesystem::is_symlink(store, error)) return std::nullopt;
-  const std::filesystem::path target = std::filesystem::read_symlink(store, error);
-  return store.string() + " is a symbolic link" + (error ? "" : " to " + target.string()) +
-         ": the reader keeps its bookmarks there and would write into the file it leads to; "
-         "replace the link with a file of its own, or remove it";
-}
 
 // An option it does not know is the command's error, or, run as vexobook without a command,
 // vexobook's.
@@ -142,9 +110,10 @@ int runReadAs(Arguments arguments, bool byDefault) {
     }
   }
 
-  if (const std::optional<std::string> problem = linkedStateStoreIn(folder))
+  if (const std::optional<std::string> problem = sim::linkedStateStoreIn(folder))
     return report.fail(*problem);
-  if (const std::optional<std::string> problem = notAFileIn(folder)) return report.fail(*problem);
+  if (const std::optional<std::string> problem = sim::notAFileIn(folder))
+    return report.fail(*problem);
   try {
     tools::finishInterruptedChanges(folder);
   } catch (const std::exception& error) {

@@ -17,6 +17,7 @@ std::span<const Command> commands() {
       {"verify", "decode every book and report the damaged ones", runVerify},
       {"preview", "write a page of a book as the handheld shows it, as PNG", runPreview},
       {"extract", "write the text of one book", runExtract},
+      {"serve", "serve the library and the handheld to a web browser", runServe},
   };
   return table;
 }

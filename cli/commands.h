@@ -34,5 +34,6 @@ int runPreview(Arguments arguments);
 int runExtract(Arguments arguments);
 int runCompress(Arguments arguments);
 int runDecompress(Arguments arguments);
+int runServe(Arguments arguments);
 
 }  // namespace vexo::cli

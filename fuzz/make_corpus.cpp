@@ -680,6 +680,45 @@ void writeImporterSeeds(const Corpus& corpus) {
 }
 
 }  // namespace
+// Requests to the server: flag byte (1: hang up, 2: pass the access checks), then the bytes.
+void writeServeRequestSeeds(const Corpus& corpus) {
+  const auto request = [](std::uint8_t flags, const std::string& text) {
+    Bytes bytes = {flags};
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+  };
+  const std::string book = "A small book.\n\nIts second paragraph.\n";
+  corpus.write("serve_request", "books", request(2, "GET /api/books HTTP/1.1\r\n\r\n"));
+  corpus.write("serve_request", "page", request(2, "GET /?token=fuzz HTTP/1.1\r\n\r\n"));
+  corpus.write("serve_request", "add",
+               request(2,
+                       "POST /api/add?name=a.txt&paragraphs=blank HTTP/1.1\r\n"
+                       "Content-Length: " +
+                           std::to_string(book.size()) + "\r\n\r\n" + book));
+  corpus.write(
+      "serve_request", "add-cut",
+      request(3, "POST /api/add?name=b.txt HTTP/1.1\r\nContent-Length: 500\r\n\r\n" + book));
+  corpus.write("serve_request", "add-chunked",
+               request(2,
+                       "POST /api/add?name=c.txt&split=256 HTTP/1.1\r\n"
+                       "Transfer-Encoding: chunked\r\n\r\n5\r\nHello\r\n0\r\n\r\n"));
+  corpus.write("serve_request", "remove",
+               request(2, "POST /api/remove?number=1 HTTP/1.1\r\nContent-Length: 0\r\n\r\n"));
+  corpus.write("serve_request", "extract",
+               request(2, "GET /api/extract?number=1 HTTP/1.1\r\n\r\n"));
+  corpus.write("serve_request", "preview",
+               request(2, "GET /api/preview?number=1&page=2 HTTP/1.1\r\n\r\n"));
+  corpus.write("serve_request", "verify",
+               request(2, "POST /api/verify HTTP/1.1\r\nContent-Length: 0\r\n\r\n"));
+  corpus.write(
+      "serve_request", "key",
+      request(2, "POST /api/handheld/key?key=select HTTP/1.1\r\nContent-Length: 0\r\n\r\n"));
+  corpus.write("serve_request", "handheld", request(2, "GET /api/handheld HTTP/1.1\r\n\r\n"));
+  corpus.write("serve_request", "foreign-host",
+               request(0, "GET /api/books HTTP/1.1\r\nHost: evil.example\r\nCookie: {C}\r\n\r\n"));
+  corpus.write("serve_request", "no-token", request(0, "GET / HTTP/1.1\r\nHost: {H}\r\n\r\n"));
+}
+
 }  // namespace vexo::fuzz
 
 int main(int argc, char** argv) {
@@ -694,5 +733,6 @@ int main(int argc, char** argv) {
   vexo::fuzz::writeSavedStateSeeds(corpus);
   vexo::fuzz::writeAppletSeeds(corpus);
   vexo::fuzz::writeImporterSeeds(corpus);
+  vexo::fuzz::writeServeRequestSeeds(corpus);
   return 0;
 }

@@ -151,8 +151,9 @@ ConvertedBook BookAddition::convert(const std::filesystem::path& path, Conversio
     };
   };
   try {
-    converted.book = importBook(path, settings_.text, own.text, recordingInto(converted.importSteps),
-                                settings_.lineSetting, hyphenator_ ? &*hyphenator_ : nullptr);
+    converted.book =
+        importBook(path, settings_.text, own.text, recordingInto(converted.importSteps),
+                   settings_.lineSetting, hyphenator_ ? &*hyphenator_ : nullptr);
   } catch (...) {
     converted.importFailure = std::current_exception();
     return converted;

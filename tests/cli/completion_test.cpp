@@ -56,7 +56,7 @@ TEST(Completion, OffersCommandsOptionsAndTheFilesEachTakes) {
   std::filesystem::create_directory(folder / "books");
   const std::vector<std::string> commands = {"add",  "compress", "decompress", "extract",
                                              "font", "help",     "list",       "preview",
-                                             "read", "remove",   "verify"};
+                                             "read", "remove",   "serve",      "verify"};
   const std::vector<std::string> allFiles = {"1209.vbd", "book.txt",     "books",
                                              "page.png", "vexobook.bin", "Автор - Книга.txt"};
   const struct {
@@ -123,6 +123,7 @@ TEST(Completion, OffersEveryOptionOfEveryCommand) {
       {"remove", {"--id", "--number", "-q"}},
       {"list", {"-q"}},
       {"verify", {"-q"}},
+      {"serve", {"--library", "--port", "--listen", "--open"}},
       {"font", {"--png"}},
       {"compress", {}},
       {"decompress", {}},

@@ -14,8 +14,8 @@
 namespace vexo::test {
 namespace {
 
-const char* const kCommands[] = {"compress", "decompress", "read",   "font",    "add",
-                                 "remove",   "list",       "verify", "preview", "extract"};
+const char* const kCommands[] = {"compress", "decompress", "read",    "font",    "add",  "remove",
+                                 "list",     "verify",     "preview", "extract", "serve"};
 
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
@@ -74,7 +74,7 @@ TEST_F(ConventionsTest, VersionAndHelpAnswerEverywhere) {
 TEST_F(ConventionsTest, UsageErrorsHaveOneFormAndExitWithTwo) {
   const std::string kCommandList =
       "; the commands are compress, decompress, read, font, add, remove, list, verify, preview, "
-      "extract, help (without one, vexobook runs read)";
+      "extract, serve, help (without one, vexobook runs read)";
   const struct {
     std::string arguments;
     std::string command;  // as the lines name it
@@ -91,6 +91,10 @@ TEST_F(ConventionsTest, UsageErrorsHaveOneFormAndExitWithTwo) {
       {"list -q=1 LIB", "vexobook list", "option -q takes no value"},
       {"add LIB", "vexobook add", "expected DIR or CONTAINER and at least one BOOK"},
       {"extract LIB", "vexobook extract", "give either --number or --id"},
+      {"serve --port 0", "vexobook serve", "--port takes a number from 1 to 65535, not '0'"},
+      {"serve --port 65536", "vexobook serve",
+       "--port takes a number from 1 to 65535, not '65536'"},
+      {"serve books", "vexobook serve", "unexpected argument 'books'"},
       {"read --library LIB --keys 'select up'", "vexobook read",
        "unknown key 'up' (keys are 0-9, *, #, next, prev, select, back and relaunch)"},
   };
