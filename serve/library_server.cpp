@@ -408,7 +408,7 @@ struct LibraryServer::State {
              [this](const httplib::Request&, httplib::Response& response) { books(response); });
     // The names of the files add reads, from its own table, so that a dropped folder is
     // searched for the same books as add would take.
-    http.Get("/api/endings", [this](const httplib::Request&, httplib::Response& response) {
+    http.Get("/api/endings", [](const httplib::Request&, httplib::Response& response) {
       std::string list;
       for (const std::string_view ending : tools::bookFileEndings())
         list += (list.empty() ? "" : ",") + jsonString(ending);
