@@ -48,6 +48,7 @@ TEST(PartCuts, CutAtTheBestBoundaryBeforeTheLimit) {
        20,
        {18}},
       {"a chapter start after an empty line", "aaaa\r\rbbbb\rcc\r\rdddd", {6, 15}, 16, {15}},
+      {"not on an empty line: after it", "aaaa\r\rbbbb\r\rcccc", {}, 11, {6}},
       {"one long paragraph is cut after a sentence",
        "Aaa bb. Ccc dd! Eee \"ff.\" Ggg hh",
        {},

@@ -277,6 +277,27 @@ TEST(EncodingDetection, ACharacterCutOffAtTheEndCountsAsAStrayByte) {
   EXPECT_TRUE(tools::detectEncoding(test::bytesOf("Hello, \xC6")).guessedOver);
 }
 
+// Two words are too few for the letters' frequencies alone: in the wrong code pages the same bytes
+// read as capitals inside words, which Russian does not write.
+TEST(EncodingDetection, CapitalsInsideWordsTellTheCodePageOfTwoWords) {
+  const struct {
+    std::u32string_view text;
+    const char* iconvName;
+    TextEncoding encoding;
+  } cases[] = {
+      {U"земли между", "CP1251", TextEncoding::Cp1251},
+      {U"шлюпка уже", "KOI8-R", TextEncoding::Koi8r},
+      {U"мачта с", "CP866", TextEncoding::Cp866},
+      {U"чтобы свезти", "ISO-8859-5", TextEncoding::Iso8859_5},
+      {U"на коленях", "MAC-CYRILLIC", TextEncoding::MacCyrillic},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tools::detectEncoding(test::bytesOf(test::encodedIn(c.iconvName, c.text))).encoding,
+              c.encoding)
+        << c.iconvName;
+  }
+}
+
 TEST(EncodingDetection, IsSureOnlyWithEnoughLetters) {
   EXPECT_FALSE(tools::detectEncoding(test::bytesOf(prose(2000, 3))).guessedOver);
   EXPECT_TRUE(tools::detectEncoding(test::bytesOf("\xE4\xE0")).guessedOver);  // "да": two letters
