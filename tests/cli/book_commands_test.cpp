@@ -560,8 +560,12 @@ TEST_F(BookCommandsTest, ABookWhosePlanFailsIsLeftOutAndTheNextAreNumberedAsWrit
   EXPECT_NE(run.errors.find("failed: " + (folder / "b.txt").string() + ": the book would be "),
             std::string::npos)
       << run.errors;
-  EXPECT_NE(run.out.find("added \"a\" to 1209.vbd as book 2: "), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("added \"c\" to 1209.vbd as book 3: "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("added \"a\" to 1209.vbd as book 2: a; 7 bytes of text"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("added \"c\" to 1209.vbd as book 3: c; 7 bytes of text"),
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("2 added, 0 skipped as duplicates, 1 failed"), std::string::npos)
       << run.out;
   const std::vector<ListedBook> listed = listedBooks(vexobook("list " + quoted(library)).out);
