@@ -424,6 +424,7 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"list " + quoted(folder / "foreign.vbd"), 1, "is not a book container"},
       {"list", 2, "expected one DIR or CONTAINER"},
       {"extract " + container, 2, "give either --number or --id"},
+      {"extract " + container + " --number 1 --id kept", 2, "give either --number or --id"},
       {"extract " + container + " --number 0", 2, "from 1"},
       {"extract " + container + " --number 2", 1, "there is no book 2"},
       {"extract " + container + " --id abcdefghij", 1, "id is 10 bytes long"},

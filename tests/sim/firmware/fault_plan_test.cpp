@@ -126,6 +126,15 @@ TEST_P(FileStoreFaults, FilesChangeOrVanishBeforeTheirPlannedOpen) {
   EXPECT_EQ(files.size(kFile), 0u);
 }
 
+// A planned change is made once: what is written after it stays.
+TEST_P(FileStoreFaults, APlannedChangeIsMadeOnlyBeforeItsOwnOpen) {
+  files.faults().changeBeforeOpen(kFile, 1, {kFile, Bytes{4, 4}});
+  writeAt(0, {9});
+  const HostWord handle = files.open(kFile, 1);
+  EXPECT_EQ(readAll(handle, 8), Bytes({9, 4}));
+  files.close(handle);
+}
+
 TEST_P(FileStoreFaults, AVanishedFileStaysReadableThroughItsOpenHandle) {
   const HostWord handle = files.open(kFile, 1);
   files.removeFile(kFile);

@@ -47,6 +47,7 @@ TEST(PartCuts, CutAtTheBestBoundaryBeforeTheLimit) {
        {6},
        20,
        {18}},
+      {"and so is one just before the half", shortParagraphs, {9}, 20, {18}},
       {"a chapter start after an empty line", "aaaa\r\rbbbb\rcc\r\rdddd", {6, 15}, 16, {15}},
       {"not on an empty line: after it", "aaaa\r\rbbbb\r\rcccc", {}, 11, {6}},
       {"one long paragraph is cut after a sentence",
@@ -55,6 +56,7 @@ TEST(PartCuts, CutAtTheBestBoundaryBeforeTheLimit) {
        29,
        {26}},
       {"a sentence after a question mark", "Aaa bb? Ccc dd ee ff gg", {}, 17, {8}},
+      {"a sentence whose end is in brackets", "Aaa (bb.) Ccc dd ee ff", {}, 16, {10}},
       {"without a sentence end, after a space", "aaaa bbbb cccc dddd", {}, 12, {10}},
       {"without a space, at the limit", "abcdefghijklmnopqrst", {}, 8, {8, 16}},
   };

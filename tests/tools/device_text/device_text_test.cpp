@@ -104,6 +104,8 @@ TEST(DeviceText, ReportsWhatItCannotSpellOnceWithCounts) {
   EXPECT_NE(description.find("U+4E02"), std::string::npos);
   EXPECT_EQ(description.find("U+4E03"), std::string::npos);
   EXPECT_NE(description.find("and 22 more"), std::string::npos) << description;
+  many.resize(3);
+  EXPECT_EQ(tools::describeUnmapped(many, 3).find("more"), std::string::npos);
 }
 
 // Each range the writer spells from a table (the font's glyphs, the base letters of the Latin
