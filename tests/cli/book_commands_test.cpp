@@ -424,6 +424,7 @@ TEST_F(BookCommandsTest, BadInputIsReportedAndChangesNothing) {
       {"list " + quoted(folder / "foreign.vbd"), 1, "is not a book container"},
       {"list", 2, "expected one DIR or CONTAINER"},
       {"extract " + container, 2, "give either --number or --id"},
+      {"extract " + container + " --number 1 --id kept", 2, "give either --number or --id"},
       {"extract " + container + " --number 0", 2, "from 1"},
       {"extract " + container + " --number 2", 1, "there is no book 2"},
       {"extract " + container + " --id abcdefghij", 1, "id is 10 bytes long"},
@@ -545,6 +546,35 @@ TEST_F(BookCommandsTest, FoldersAddEveryBookAndGoOnPastFailures) {
   EXPECT_EQ(books[2].id, "b");
 }
 
+// A book whose plan fails (it would be too many parts) is left out of the commit; the books
+// after it are numbered as they are written.
+TEST_F(BookCommandsTest, ABookWhosePlanFailsIsLeftOutAndTheNextAreNumberedAsWritten) {
+  ASSERT_EQ(add("", "Уже здесь", "-q --id old", "old.txt").status, 0);
+  const std::vector<std::uint8_t> prose = test::generateRussianProse(256 * 10000, 5);
+  test::writeBytes(folder / "b.txt", prose);
+  writeText(folder / "a.txt", "Книга a");
+  writeText(folder / "c.txt", "Книга c");
+  std::string books;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) books += " " + quoted(folder / name);
+  const CommandRun run = vexobook("add --split 256 " + quoted(library) + books);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find("failed: " + (folder / "b.txt").string() + ": the book would be "),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.out.find("added \"a\" to 1209.vbd as book 2: a; 7 bytes of text"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("added \"c\" to 1209.vbd as book 3: c; 7 bytes of text"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("2 added, 0 skipped as duplicates, 1 failed"), std::string::npos)
+      << run.out;
+  const std::vector<ListedBook> listed = listedBooks(vexobook("list " + quoted(library)).out);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[1].id, "a");
+  EXPECT_EQ(listed[2].id, "c");
+}
+
 TEST_F(BookCommandsTest, AFolderIsAddedInTheOrderPeopleSortItsFiles) {
   std::filesystem::create_directories(folder / "shelf");
   const std::vector<std::string> order = {"Книга 1", "Книга 2", "книга 3", "Книга 10", "Книга 100"};
@@ -605,6 +635,28 @@ TEST_F(BookCommandsTest, VerifyNamesTheDamagedBooks) {
       << run.out;
   EXPECT_EQ(run.out.find("fine"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("4 books checked, 3 problems found"), std::string::npos) << run.out;
+}
+
+// Data too short for a stream's length is no stream; a stream of no text is whole.
+TEST_F(BookCommandsTest, VerifyTellsABookWithoutAStreamFromOneOfNoText) {
+  std::vector<std::uint8_t> bytes = {'V', 'B', 'D', '1'};
+  for (const std::size_t size : {std::size_t{0}, std::size_t{3}}) {
+    const std::string id = "data" + std::to_string(size);
+    bytes.insert(bytes.end(), id.begin(), id.end());
+    bytes.insert(bytes.end(), 5, 0);  // the id's NUL, four empty lines
+    common::appendLe32(bytes, static_cast<std::uint32_t>(size));
+    bytes.insert(bytes.end(), size, 0);
+  }
+  const std::vector<std::uint8_t> empty = test::bookRecord({"empty", "", "", "", "", ""});
+  bytes.insert(bytes.end(), empty.begin(), empty.end());
+  test::writeBytes(library / "1209.vbd", bytes);
+
+  const CommandRun run = vexobook("verify -q " + quoted(library));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "1209.vbd book 1 (number 1, id 'data0'): it holds no text stream (0 data bytes)\n"
+            "1209.vbd book 2 (number 2, id 'data3'): it holds no text stream (3 data bytes)\n"
+            "3 books checked, 2 problems found\n");
 }
 
 TEST_F(BookCommandsTest, PreviewDrawsThePageAsTheHandheldDoes) {

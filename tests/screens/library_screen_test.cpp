@@ -51,6 +51,30 @@ TEST_F(LibraryTest, TheSelectionSurvivesARelaunchByIdEvenWhenNumbersShift) {
   EXPECT_EQ(selected(), "Book one");
 }
 
+// The relaunch resumes the book that was read; back from it returns to that book, the one the
+// library screen had selected, not to book 1.
+TEST_F(LibraryTest, BackAfterARelaunchThatResumedReadingSelectsTheBookThatWasRead) {
+  const struct {
+    const char* moves;
+    const char* book;
+    const char* id;
+  } cases[] = {
+      {"next select", "Book two", "two"},
+      {"next next select", "Book three", "three"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(folder / "state.rms");
+    device.relaunch();
+    keys(c.moves);
+    device.relaunch();
+    ASSERT_EQ(screen().uiMode, 5u) << c.moves;
+    keys("back");
+    EXPECT_EQ(screen().uiMode, 4u) << c.moves;
+    EXPECT_EQ(selected(), c.book) << c.moves;
+    EXPECT_EQ(savedId(4), c.id) << c.moves;
+  }
+}
+
 TEST_F(LibraryTest, ASelectedBookThatDisappearedFallsBackToBookOneOnTheNextMove) {
   keys("next next");
   writeContainer(folder.path(), 0x120B, {});

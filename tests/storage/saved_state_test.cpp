@@ -196,6 +196,30 @@ TEST_F(SavedStateTest, Slot9SurvivesARelaunchInRecord1) {
   EXPECT_EQ(idOf(savedState.position.bookId), "kept");
 }
 
+// A store made while a slot of record 0 holds a bookmark is record 0 alone, slot 9 in its spare
+// block: a cut while the file grows by records 1 and 2 would lose that bookmark with them.
+// Slot 9 alone goes into record 1.
+TEST_F(SavedStateTest, ANewStoreHasNoRecord1WhileRecord0HoldsABookmark) {
+  for (std::int32_t n = 0; n <= kBookmarkSlotCount; ++n) {  // 0: no bookmark
+    std::filesystem::remove(folder / "state.rms");
+    relaunch();
+    setId(currentBook.id, "book");
+    readingPosition.topLine = 100 + n;
+    if (n > 0) fillPositionRecord(*bookmarkSlot(n));
+    saveStateReading();
+    const bool inRecord0 = n >= 1 && n <= 8;
+    EXPECT_EQ(recordCount(stateFileId), inRecord0 ? 1 : 3) << "slot " << n;
+    EXPECT_EQ(stateFile().size(), inRecord0 ? 180 + 8 : kNewStoreSize) << "slot " << n;
+
+    relaunch();
+    ASSERT_TRUE(loadSavedState()) << "slot " << n;
+    for (std::int32_t slot = 1; slot <= kBookmarkSlotCount; ++slot) {
+      EXPECT_EQ(idOf(bookmarkSlot(slot)->bookId), slot == n ? "book" : "") << n << ", " << slot;
+      EXPECT_EQ(bookmarkSlot(slot)->topLine, slot == n ? 100 + n : 0) << n << ", " << slot;
+    }
+  }
+}
+
 TEST_F(SavedStateTest, Record1IsWrittenOnlyWhenSlot9Changes) {
   setId(currentBook.id, "a");
   fillPositionRecord(*bookmarkSlot(9));

@@ -69,6 +69,43 @@ TEST_P(FileStoreFaults, FailedShortAndFullDiskWritesStoreWhatTheyMay) {
   EXPECT_EQ(files.size(kFile), 8u);
 }
 
+// Faults that cover the same call all count it: the tightest limit holds, and each fault's
+// range is counted from its own planning, whichever other fault hit first.
+TEST_P(FileStoreFaults, OverlappingFaultsEachCountEveryCallAndTheTightestLimitHolds) {
+  files.setContents(kFile, Bytes(40, 1));
+  files.setContents(kFile + 1, Bytes(40, 2));
+  files.faults().shortenReads(kFile, 1, {1, 2});
+  files.faults().shortenReads(kFile, 3, {2, 2});
+  files.faults().shortenReads(kAnyFile, 4, {5, 1});
+  files.faults().shortenReads(kFile + 1, 2, {1, 1});
+  const HostWord handle = files.open(kFile, 1);
+  for (const std::size_t delivered : {1u, 1u, 3u, 5u, 4u, 5u}) {
+    EXPECT_EQ(readAll(handle, 5).size(), delivered);
+  }
+  files.close(handle);
+  const HostWord other = files.open(kFile + 1, 1);
+  EXPECT_EQ(readAll(other, 5).size(), 2u);  // its first read: the reads of kFile were not its
+  EXPECT_EQ(readAll(other, 5).size(), 5u);
+  files.close(other);
+}
+
+// A write continues where the handle stands: after what the last write stored (a short write
+// stores less), and where a read or a seek left it.
+TEST_P(FileStoreFaults, WritesAndReadsOfOneHandleGoOnWhereTheLastEnded) {
+  files.faults().shortenWrites(kFile, 1, {2, 1});
+  const HostWord handle = files.open(kFile, 8);
+  EXPECT_EQ(files.write(handle, Bytes{7, 7}), 2);
+  EXPECT_EQ(files.write(handle, Bytes{8, 8}), 1);
+  EXPECT_EQ(readAll(handle, 1), Bytes{4});
+  EXPECT_EQ(files.write(handle, Bytes{9}), 1);
+  files.seek(handle, 1, 1);
+  EXPECT_EQ(files.write(handle, Bytes{6}), 1);
+  files.seek(handle, 0, 2);
+  EXPECT_EQ(files.write(handle, Bytes{5, 5}), 2);
+  files.close(handle);
+  EXPECT_EQ(files.contents(kFile), Bytes({7, 7, 8, 4, 9, 6, 6, 5, 5}));
+}
+
 TEST_P(FileStoreFaults, AWritePastTheEndFillsTheGapWithZeros) {
   writeAt(8, {7});
   EXPECT_EQ(files.contents(kFile), Bytes({1, 2, 3, 4, 5, 6, 0, 0, 7}));
@@ -87,6 +124,15 @@ TEST_P(FileStoreFaults, FilesChangeOrVanishBeforeTheirPlannedOpen) {
   EXPECT_EQ(readAll(handle, 8), Bytes{});
   files.close(handle);
   EXPECT_EQ(files.size(kFile), 0u);
+}
+
+// A planned change is made once: what is written after it stays.
+TEST_P(FileStoreFaults, APlannedChangeIsMadeOnlyBeforeItsOwnOpen) {
+  files.faults().changeBeforeOpen(kFile, 1, {kFile, Bytes{4, 4}});
+  writeAt(0, {9});
+  const HostWord handle = files.open(kFile, 1);
+  EXPECT_EQ(readAll(handle, 8), Bytes({9, 4}));
+  files.close(handle);
 }
 
 TEST_P(FileStoreFaults, AVanishedFileStaysReadableThroughItsOpenHandle) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,48 @@ TEST(DeviceText, ReportsWhatItCannotSpellOnceWithCounts) {
   EXPECT_NE(description.find("U+4E02"), std::string::npos);
   EXPECT_EQ(description.find("U+4E03"), std::string::npos);
   EXPECT_NE(description.find("and 22 more"), std::string::npos) << description;
+  many.resize(3);
+  EXPECT_EQ(tools::describeUnmapped(many, 3).find("more"), std::string::npos);
+}
+
+// Each range the writer spells from a table (the font's glyphs, the base letters of the Latin
+// letters and of Latin Extended Additional, box drawing, full-width forms) spells its first and
+// last character, and leaves out, and reports, the one just past either end.
+TEST(DeviceText, CharactersJustPastTheEndsOfItsTablesAreLeftOutAndReported) {
+  const struct {
+    char32_t character;
+    std::string spelled;  // empty: left out
+  } cases[] = {
+      {U'\u0410', test::cp1251("А")},
+      {U'\u044F', test::cp1251("я")},
+      {U'\u0460', ""},
+      {U'\u00C0', "A"},
+      {U'\u0233', "y"},
+      {U'\u024F', ""},
+      {U'\u0250', ""},
+      {U'\u1E00', "A"},
+      {U'\u1EF9', "y"},
+      {U'\u1EFF', ""},
+      {U'\u1F00', ""},
+      {U'\u24FF', ""},
+      {U'\u2500', "-"},
+      {U'\u257F', "+"},
+      {U'\u2580', ""},
+      {U'\uFF00', ""},
+      {U'\uFF01', "!"},
+      {U'\uFF5E', "~"},
+      {U'\uFF5F', ""},
+  };
+  for (const auto& c : cases) {
+    const std::u32string text = std::u32string(U"x") + c.character + U"x";
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.character));
+    const std::string reported = std::string(code) + " '" + test::utf8Of(text.substr(1, 1)) + "'";
+    const Written out = written(text);
+    EXPECT_EQ(out.bytes, "x" + c.spelled + "x") << code;
+    EXPECT_EQ(out.unmapped, c.spelled.empty() ? reported : "") << code;
+    EXPECT_EQ(tools::deviceLineOf(text).bytes, out.bytes) << code;
+  }
 }
 
 TEST(DeviceText, ParagraphsAreOneCrApartAndPartsOneEmptyLine) {

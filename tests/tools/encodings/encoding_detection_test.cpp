@@ -248,6 +248,56 @@ TEST(EncodingDetection, AFewStrayBytesLeaveUtf8Utf8) {
   }
 }
 
+// A character cut off at the end counts as one stray byte: UTF-8 wants a hundred characters above
+// ASCII for each. So a short text ending in a code page's letter that could begin a sequence is
+// read in a code page, its last letter kept.
+TEST(EncodingDetection, ACharacterCutOffAtTheEndCountsAsAStrayByte) {
+  const auto letters = [](std::size_t count) {
+    return test::utf8Of(std::u32string(count, U'\u044F'));
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool utf8;
+  } cases[] = {
+      {"ASCII and a letter of code page 1251", "Hello, \xC6", false},
+      {"99 characters and a cut one", letters(99) + "\xD1", false},
+      {"100 characters and a cut one", letters(100) + "\xD1", true},
+      {"a stray byte, 199 characters and a cut one",
+       letters(150) + "\xFF" + letters(49) + "\xE2\x80", false},
+      {"a stray byte, 200 characters and a cut one",
+       letters(150) + "\xFF" + letters(50) + "\xE2\x80", true},
+  };
+  for (const auto& c : cases) {
+    const TextEncoding detected = tools::detectEncoding(test::bytesOf(c.bytes)).encoding;
+    EXPECT_EQ(detected == TextEncoding::Utf8, c.utf8)
+        << c.name << ": " << tools::encodingName(detected);
+  }
+  // One letter tells no code page from another: a guess, which add names.
+  EXPECT_TRUE(tools::detectEncoding(test::bytesOf("Hello, \xC6")).guessedOver);
+}
+
+// Two words are too few for the letters' frequencies alone: in the wrong code pages the same bytes
+// read as capitals inside words, which Russian does not write.
+TEST(EncodingDetection, CapitalsInsideWordsTellTheCodePageOfTwoWords) {
+  const struct {
+    std::u32string_view text;
+    const char* iconvName;
+    TextEncoding encoding;
+  } cases[] = {
+      {U"земли между", "CP1251", TextEncoding::Cp1251},
+      {U"шлюпка уже", "KOI8-R", TextEncoding::Koi8r},
+      {U"мачта с", "CP866", TextEncoding::Cp866},
+      {U"чтобы свезти", "ISO-8859-5", TextEncoding::Iso8859_5},
+      {U"на коленях", "MAC-CYRILLIC", TextEncoding::MacCyrillic},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tools::detectEncoding(test::bytesOf(test::encodedIn(c.iconvName, c.text))).encoding,
+              c.encoding)
+        << c.iconvName;
+  }
+}
+
 TEST(EncodingDetection, IsSureOnlyWithEnoughLetters) {
   EXPECT_FALSE(tools::detectEncoding(test::bytesOf(prose(2000, 3))).guessedOver);
   EXPECT_TRUE(tools::detectEncoding(test::bytesOf("\xE4\xE0")).guessedOver);  // "да": two letters

@@ -360,6 +360,41 @@ TEST_F(LibraryUpdateTest, AFailureAfterStagingLeavesTheFolderUntouched) {
   EXPECT_EQ(snapshot(library), before);
 }
 
+// Each staged container is read back as the reader would before any is renamed: one that holds
+// other books than planned (here its kept book's bytes changed after the plan read them) is
+// refused, and the folder stays as it is.
+TEST_F(LibraryUpdateTest, AStagedContainerThatDoesNotReadBackAsPlannedIsRefused) {
+  const struct {
+    const char* name;
+    bool idChanged;  // else the kept book's data size, which swallows the new book
+  } cases[] = {{"another id", true}, {"a larger data size", false}};
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(library);
+    std::filesystem::create_directory(library);
+    addAll({{"kept", "kept text"}}, tools::kDefaultContainerTarget);
+    const std::filesystem::path container = library / "1209.vbd";
+    const tools::ContainerRecord kept = tools::readContainerIndex(container).records.at(0);
+    tools::LibraryUpdate update = tools::LibraryUpdate::ofFolder(library);
+    update.add(book("new", "new text"), false);
+    Bytes bytes = test::readBytes(container);
+    if (c.idChanged) {
+      bytes.at(kept.recordOffset) = 'c';
+    } else {
+      bytes.at(kept.dataOffset - 4) += 100;
+    }
+    test::writeBytes(container, bytes);
+    const auto before = snapshot(library);
+    try {
+      update.commit();
+      ADD_FAILURE() << c.name << ": committed";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find("does not read back as written"), std::string::npos)
+          << c.name << ": " << error.what();
+    }
+    EXPECT_EQ(snapshot(library), before) << c.name;
+  }
+}
+
 TEST_F(LibraryUpdateTest, ASignalDuringTheUpdateLeavesTheFolderUntouched) {
   addAll({{"a", "aaa"}, {"b", "bbb"}}, 1);
   const auto before = snapshot(library);
