@@ -8,6 +8,7 @@
 
 #include "tests/arm_image/image_library.h"
 #include "tests/arm_image/image_runs.h"
+#include "tests/support/set_lines.h"
 #include "text/page_window.h"
 #include "tools/device_text/device_font.h"
 #include "tools/device_text/line_setter.h"
@@ -15,18 +16,7 @@
 namespace vexo {
 namespace {
 
-// The set lines as the reader's slots hold them: glyph bytes alone.
-std::vector<std::string> setLinesOf(const std::string& set) {
-  std::vector<std::string> lines(1);
-  for (const char c : set) {
-    if (c == '\r') {
-      lines.emplace_back();
-    } else if (tools::deviceHasGlyph(static_cast<std::uint8_t>(c))) {
-      lines.back() += c;
-    }
-  }
-  return lines;
-}
+using test::setLinesOf;
 
 // Every line of the book as the reading screen shows it, from a fresh start on a library of its
 // own (no saved place carries over): a page, then a page down (5) while a whole page is left,

@@ -8,6 +8,7 @@
 #include "render/font.h"
 #include "tests/support/cp1251_literal.h"
 #include "tests/support/russian_prose.h"
+#include "tests/support/set_lines.h"
 #include "tests/text/stream_fixture.h"
 #include "text/page_window.h"
 #include "tools/book_import.h"
@@ -18,25 +19,13 @@
 namespace vexo {
 namespace {
 
+using test::setLinesOf;
+
 using test::cp1251;
 
 const tools::Hyphenator& hyphenator() {
   static const tools::Hyphenator patterns;
   return patterns;
-}
-
-// The lines the setter made, as the reader's slots hold them: its marks and CRs left out (a
-// line ended at a space ends without it).
-std::vector<std::string> setLinesOf(const std::string& set) {
-  std::vector<std::string> lines(1);
-  for (const char c : set) {
-    if (c == '\r') {
-      lines.emplace_back();
-    } else if (tools::deviceHasGlyph(static_cast<std::uint8_t>(c))) {
-      lines.back() += c;
-    }
-  }
-  return lines;
 }
 
 std::int32_t visibleWidth(const std::string& line) {
