@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vexo::tools {
 
@@ -33,5 +34,8 @@ inline constexpr std::uint64_t kMaxMobiFileSize = std::uint64_t{256} << 20;
 inline constexpr std::uint64_t kMaxMobiTextSize = std::uint64_t{64} << 20;
 // The device text of one book: its stream announces the length in 32 bits.
 inline constexpr std::uint64_t kMaxDeviceTextSize = 0xFFFFFFFFu;
+
+// A limit as the messages that name it write it: "256 MiB".
+inline std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 }  // namespace vexo::tools

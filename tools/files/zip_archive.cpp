@@ -11,8 +11,6 @@
 namespace vexo::tools {
 namespace {
 
-std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
 class ZipEntrySource final : public ByteSource {
  public:
   ZipEntrySource(const ZipArchive& archive, const ZipEntry& entry, zip_file_t* file)

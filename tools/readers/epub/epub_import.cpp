@@ -17,8 +17,6 @@ constexpr std::string_view kEncryptionPath = "META-INF/encryption.xml";
 constexpr std::string_view kMimetypeEntry = "mimetypeapplication/epub+zip";
 constexpr std::size_t kMimetypeEntryAt = 30;  // after the entry's local header
 
-std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
 // The package document: as the container names it, or, in an archive without a container, its
 // one .opf file.
 std::string packagePathIn(const ZipArchive& archive) {

@@ -32,8 +32,6 @@ std::string taken(char* text) {
   return owned ? std::string(owned.get()) : std::string();
 }
 
-std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
 // What libmobi's failure says of the file.
 std::string causeOf(MOBI_RET result) {
   switch (result) {

@@ -13,8 +13,6 @@ constexpr std::string_view kDefaultDocument = "word/document.xml";
 constexpr std::string_view kDefaultCoreProperties = "docProps/core.xml";
 constexpr std::size_t kLocalHeaderSize = 30;
 
-std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
 std::string folderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);

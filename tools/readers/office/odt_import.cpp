@@ -16,8 +16,6 @@ constexpr std::string_view kMetaNamespace = "urn:oasis:names:tc:opendocument:xml
 constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint64_t kMaxMimetypeSize = 256;
 
-std::string mebibytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
-
 void refuseOtherKinds(const ZipArchive& archive) {
   const std::optional<ZipEntry> entry = archive.find(std::string(kMimetypeEntry));
   if (!entry) return;
