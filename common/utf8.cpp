@@ -21,6 +21,19 @@ std::optional<std::u32string> decodeUtf8(std::string_view utf8) {
   return characters;
 }
 
+std::u32string decodeUtf8Replacing(std::string_view utf8) {
+  std::u32string characters;
+  characters.reserve(utf8.size());
+  Utf8Decoder decoder;
+  for (const char byte : utf8) {
+    decoder.feed(static_cast<std::uint8_t>(byte), [&characters](std::optional<char32_t> character) {
+      characters += character.value_or(kReplacementCharacter);
+    });
+  }
+  if (decoder.pending()) characters += kReplacementCharacter;
+  return characters;
+}
+
 void appendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

@@ -64,6 +64,8 @@ class Utf8Decoder {
 
 // The characters of well-formed UTF-8; nullopt otherwise.
 std::optional<std::u32string> decodeUtf8(std::string_view utf8);
+// The characters of any bytes, each malformed sequence (a cut one at the end too) made U+FFFD.
+std::u32string decodeUtf8Replacing(std::string_view utf8);
 
 void appendUtf8(std::string& out, char32_t character);
 std::string utf8Of(std::u32string_view characters);

@@ -67,6 +67,25 @@ TEST(Utf8, DecoderReportsEachMalformedSequenceOnce) {
   }
 }
 
+TEST(Utf8, DecodingWithReplacementsMakesEachMalformedSequenceOneReplacement) {
+  const struct {
+    std::string_view bytes;
+    std::u32string characters;
+  } cases[] = {
+      {"\xD0\x96"
+       "ab",
+       U"\u0416ab"},
+      {"a\xFF"
+       "b",
+       U"a\uFFFDb"},
+      {"a\xD0", U"a\uFFFD"},  // cut off at the end
+      {"\xE2\x82"
+       "x",
+       U"\uFFFDx"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(common::decodeUtf8Replacing(c.bytes), c.characters);
+}
+
 TEST(Cp1251, EncodesWhatTheCodePageHas) {
   EXPECT_EQ(common::encodeCp1251("id \xD0\x81\xC2\xAB"), std::string("id \xA8\xAB"));  // "id Ё«"
   EXPECT_FALSE(common::encodeCp1251("\xF0\x9F\x98\x80"));  // not in the code page

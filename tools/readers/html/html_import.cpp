@@ -201,19 +201,6 @@ Traits traitsOf(std::string_view name, const HtmlAttributes& attributes) {
   return traits;
 }
 
-// Text from the parser, malformed sequences made U+FFFD so that they are reported.
-std::u32string decoded(std::string_view utf8) {
-  std::u32string characters;
-  common::Utf8Decoder decoder;
-  for (const char c : utf8) {
-    decoder.feed(static_cast<std::uint8_t>(c), [&characters](std::optional<char32_t> character) {
-      characters += character.value_or(common::kReplacementCharacter);
-    });
-  }
-  if (decoder.pending()) characters += common::kReplacementCharacter;
-  return characters;
-}
-
 // Every reading stops there, so that no list of open elements grows past it.
 void refuseDeepNesting(std::size_t depth, const std::string& name) {
   if (depth < static_cast<std::size_t>(kMaxElementDepth)) return;
@@ -485,7 +472,7 @@ void SurveyReader::endElement(std::string_view) {
 
 void SurveyReader::characters(std::string_view utf8) {
   if (frames_.skipping()) return;
-  const std::u32string characters = decoded(utf8);
+  const std::u32string characters = common::decodeUtf8Replacing(utf8);
   if (!isVisible(characters)) return;
   blockHasText_ = true;
   documentHasText_ = true;
@@ -668,7 +655,7 @@ void DocumentReader::endElement(std::string_view) {
 void DocumentReader::characters(std::string_view utf8) {
   if (inTitle_) appendField(description_->title, utf8);
   if (open_.empty() || !open_.back().walked) return;
-  walk_.text(decoded(utf8));
+  walk_.text(common::decodeUtf8Replacing(utf8));
 }
 
 }  // namespace

@@ -50,17 +50,6 @@ std::string_view positionAt(std::string_view markup, std::size_t at, std::size_t
   return isDigits(digits) ? digits : std::string_view();
 }
 
-std::u32string decoded(std::string_view utf8) {
-  std::u32string characters;
-  common::Utf8Decoder decoder;
-  for (const char c : utf8) {
-    decoder.feed(static_cast<std::uint8_t>(c), [&characters](std::optional<char32_t> character) {
-      characters += character.value_or(common::kReplacementCharacter);
-    });
-  }
-  return characters;
-}
-
 // The text of markup with its tags taken out.
 std::string textOf(std::string_view markup) {
   std::string text;
@@ -135,7 +124,8 @@ NoteLinks noteLinksOf(std::string_view markup,
     if (tagStart == std::string_view::npos || tagEnd == std::string_view::npos) continue;
     const std::size_t linkEnd = markup.find("</a>", tagEnd);
     if (linkEnd == std::string_view::npos || linkEnd - tagEnd > kLinkTextLimit) continue;
-    const std::u32string text = decoded(textOf(markup.substr(tagEnd + 1, linkEnd - tagEnd - 1)));
+    const std::u32string text =
+        common::decodeUtf8Replacing(textOf(markup.substr(tagEnd + 1, linkEnd - tagEnd - 1)));
     if (!noteMarkerCore(text, false) || !standsAfterText(markup, tagStart)) continue;
     links.notes.insert(position);
     const std::string_view back = anchorBefore(markup, tagStart);
