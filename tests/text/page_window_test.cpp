@@ -274,13 +274,27 @@ std::string awkwardText(std::uint32_t seed) {
       if (below(40) == 0) text += noGlyph[below(static_cast<std::uint32_t>(noGlyph.size()))];
     }
     switch (below(12)) {
-      case 0: text += '.'; break;
-      case 1: text += ", "; break;
-      case 2: text += '-'; break;
-      case 3: text += "\r\n"; break;
-      case 4: text += '\r'; break;
-      case 5: text += std::string(1 + below(70), ' '); break;
-      default: text += ' '; break;
+      case 0:
+        text += '.';
+        break;
+      case 1:
+        text += ", ";
+        break;
+      case 2:
+        text += '-';
+        break;
+      case 3:
+        text += "\r\n";
+        break;
+      case 4:
+        text += '\r';
+        break;
+      case 5:
+        text += std::string(1 + below(70), ' ');
+        break;
+      default:
+        text += ' ';
+        break;
     }
   }
   return text;
