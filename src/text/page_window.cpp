@@ -138,6 +138,31 @@ class LineFill {
     std::uint8_t* out = line_ + count_;
     // What the width may still grow by: one subtraction both measures and tests.
     std::int32_t room = kLineWidthLimit - width_;
+#if defined(__arm__) && !defined(__thumb__)
+    // The device's loop, as the compiler does not put it: it kept copies of the pointer and the
+    // room in the loop, three instructions of ten a character, where this takes seven.
+    std::uint32_t ch = 0;
+    std::uint32_t advance = 0;
+    asm("  cmp %[bytes], %[end]\n"
+        "  beq 2f\n"
+        "1:\n"
+        "  ldrb %[ch], [%[bytes]], #1\n"
+        "  ldrb %[advance], [%[advances], %[ch]]\n"
+        "  subs %[room], %[room], %[advance]\n"
+        "  bmi 3f\n"
+        "  strb %[ch], [%[out]], #1\n"
+        "  cmp %[bytes], %[end]\n"
+        "  bne 1b\n"
+        "  b 2f\n"
+        "3:\n"
+        "  add %[room], %[room], %[advance]\n"
+        "  sub %[bytes], %[bytes], #1\n"
+        "2:\n"
+        : [bytes] "+r"(bytes), [out] "+r"(out), [room] "+r"(room), [ch] "=&r"(ch),
+          [advance] "=&r"(advance)
+        : [end] "r"(end), [advances] "r"(kShortWayAdvances.entries)
+        : "cc", "memory");
+#else
     while (bytes != end) {
       const std::uint8_t ch = *bytes;
       const std::int32_t left = room - kShortWayAdvances.entries[ch];
@@ -146,6 +171,7 @@ class LineFill {
       *out++ = ch;
       ++bytes;
     }
+#endif
     const std::int32_t width = kLineWidthLimit - room;
     count_ = static_cast<std::int32_t>(out - line_);
     width_ = width;

@@ -5,12 +5,12 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "common/cp1251.h"
 #include "render/font.h"
+#include "tests/support/awkward_text.h"
 #include "tests/support/russian_prose.h"
 #include "tests/text/stream_fixture.h"
 #include "text/text_source.h"
@@ -258,52 +258,10 @@ class ReferenceLines {
   bool ended_ = false;
 };
 
-// Text made to meet every rule often: words of every width up to wider than a line, narrow and
-// wide letters, breaks of each kind, runs of spaces past the slot, CR, LF and codes without a
-// glyph between letters, over many of the decoder's runs.
-std::string awkwardText(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  const auto below = [&random](std::uint32_t n) { return random() % n; };
-  const std::string letters = "aiWm" + cp1251(U"жыШщ");
-  const std::string noGlyph("\x01\n\t\x7F\x98\0", 6);
-  std::string text;
-  while (text.size() < 20000) {
-    const std::uint32_t wordLength = below(8) == 0 ? 12 + below(40) : 1 + below(9);
-    for (std::uint32_t i = 0; i < wordLength; ++i) {
-      text += letters[below(static_cast<std::uint32_t>(letters.size()))];
-      if (below(40) == 0) text += noGlyph[below(static_cast<std::uint32_t>(noGlyph.size()))];
-    }
-    switch (below(12)) {
-      case 0:
-        text += '.';
-        break;
-      case 1:
-        text += ", ";
-        break;
-      case 2:
-        text += '-';
-        break;
-      case 3:
-        text += "\r\n";
-        break;
-      case 4:
-        text += '\r';
-        break;
-      case 5:
-        text += std::string(1 + below(70), ' ');
-        break;
-      default:
-        text += ' ';
-        break;
-    }
-  }
-  return text;
-}
-
 // Every line as the plain rules give it, the slot's 50 bytes and the end flag of each scroll.
 TEST_F(PageWindow, LinesAreThoseOfThePlainRules) {
   for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-    const std::string text = awkwardText(seed);
+    const std::string text = test::awkwardText(seed);
     openAndRewind(text);
     ReferenceLines reference(text);
     for (int line = 1; !reference.ended(); ++line) {
