@@ -98,30 +98,49 @@ void rebuildHuffmanTree(const AdaptiveHuffmanTree& tree, MoveBytes moveBytes) {
 // Counts one more occurrence of the symbol, from its leaf up to the root, moving a node whose
 // count outgrows the next ones' above them. Rebuilds first when the root's count reached
 // kMaxFreq, and returns true then.
+// An entry of the tree's arrays at a byte offset. The update walks the tree by byte offsets: the
+// handheld's halfword loads take an offset register but cannot scale an index, and one offset
+// serves the counts and the parents alike. may_alias: the offset is taken from the array's bytes.
+using TreeEntry [[gnu::may_alias]] = std::uint16_t;
+
+inline TreeEntry& treeEntryAt(void* array, std::int32_t offset) {
+  return *reinterpret_cast<TreeEntry*>(static_cast<unsigned char*>(array) + offset);
+}
+
+// The node at c, whose count k just outgrew the next one's: swapped with the last node of a
+// smaller count, each keeping its children. Returns the node's new position.
+inline std::int32_t moveOutgrownNode(const AdaptiveHuffmanTree& tree, std::int32_t c) {
+  const std::uint16_t k = tree.freq[c];
+  std::int32_t l = c + 1;
+  while (k > tree.freq[l + 1]) ++l;
+  tree.freq[c] = tree.freq[l];
+  tree.freq[l] = k;
+  const std::int32_t i = tree.child[c];
+  tree.parent[i] = static_cast<std::int16_t>(l);
+  if (i < kNodeCount) tree.parent[i + 1] = static_cast<std::int16_t>(l);
+  const std::int32_t j = tree.child[l];
+  tree.child[l] = static_cast<std::int16_t>(i);
+  tree.parent[j] = static_cast<std::int16_t>(c);
+  if (j < kNodeCount) tree.parent[j + 1] = static_cast<std::int16_t>(c);
+  tree.child[c] = static_cast<std::int16_t>(j);
+  return l;
+}
+
 template <class MoveBytes>
 bool updateHuffmanTree(const AdaptiveHuffmanTree& tree, std::int32_t symbol, MoveBytes moveBytes) {
   const bool rebuilt = tree.freq[kRoot] == kMaxFreq;
   if (rebuilt) rebuildHuffmanTree(tree, moveBytes);
-  std::int32_t c = tree.parent[kNodeCount + symbol];
+  void* const counts = tree.freq;
+  void* const nextCounts = tree.freq + 1;
+  void* const parents = tree.parent;
+  std::int32_t at = 2 * tree.parent[kNodeCount + symbol];
   do {
-    const std::uint16_t k = ++tree.freq[c];
-    if (k > tree.freq[c + 1]) {
-      std::int32_t l = c + 1;
-      while (k > tree.freq[l + 1]) ++l;
-      tree.freq[c] = tree.freq[l];
-      tree.freq[l] = k;
-      const std::int32_t i = tree.child[c];
-      tree.parent[i] = static_cast<std::int16_t>(l);
-      if (i < kNodeCount) tree.parent[i + 1] = static_cast<std::int16_t>(l);
-      const std::int32_t j = tree.child[l];
-      tree.child[l] = static_cast<std::int16_t>(i);
-      tree.parent[j] = static_cast<std::int16_t>(c);
-      if (j < kNodeCount) tree.parent[j + 1] = static_cast<std::int16_t>(c);
-      tree.child[c] = static_cast<std::int16_t>(j);
-      c = l;
-    }
-    c = tree.parent[c];
-  } while (c != 0);
+    // Counts stay at most kMaxFreq, so the sum needs no cut back to 16 bits.
+    const std::uint32_t k = treeEntryAt(counts, at) + 1u;
+    treeEntryAt(counts, at) = static_cast<std::uint16_t>(k);
+    if (k > treeEntryAt(nextCounts, at)) at = 2 * moveOutgrownNode(tree, at / 2);
+    at = 2 * treeEntryAt(parents, at);
+  } while (at != 0);
   return rebuilt;
 }
 

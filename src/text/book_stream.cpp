@@ -57,6 +57,11 @@ std::int32_t streamBytesAhead(const std::uint8_t*& bytes) {
   return blockFill - blockNext;
 }
 
+std::int32_t streamBytesBuffered(const std::uint8_t*& bytes) {
+  bytes = readBlock + blockNext;
+  return blockFill - blockNext;
+}
+
 void takeStreamBytes(std::int32_t count) { blockNext += count; }
 
 }  // namespace vexo

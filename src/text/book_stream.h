@@ -29,7 +29,9 @@ bool streamByteMissing();
 // The same bytes in bulk: those read ahead and not yet taken, at `bytes`, and their count. Reads
 // the next block when none are left; 0 when the host delivered none (the file had ended).
 std::int32_t streamBytesAhead(const std::uint8_t*& bytes);
-// Takes the first `count` (up to what streamBytesAhead gave) of them.
+// The same without reading: the bytes read ahead and not yet taken, and their count.
+std::int32_t streamBytesBuffered(const std::uint8_t*& bytes);
+// Takes the first `count` (up to what streamBytesAhead or streamBytesBuffered gave) of them.
 void takeStreamBytes(std::int32_t count);
 
 }  // namespace vexo

@@ -134,9 +134,20 @@ class BitReader {
   }
 
  private:
-  // Out of line, through the module state, so that the buffer stays in registers on the way
-  // that needs no refill.
+  // In line when the block holds a whole refill's worth and no bit came from past the end of
+  // the file, as almost always; otherwise out of line, through the module state, so that the
+  // buffer stays in registers on the way that needs no refill.
   [[gnu::always_inline]] void refill() {
+    const std::uint8_t* bytes = nullptr;
+    if (streamBytesBuffered(bytes) >= 4 && undeliveredBitCount == 0) {
+      std::int32_t taken = 0;
+      while (count_ <= 24) {
+        bits_ |= static_cast<std::uint32_t>(bytes[taken++]) << (24 - count_);
+        count_ += 8;
+      }
+      takeStreamBytes(taken);
+      return;
+    }
     store();
     refillBits();
     bits_ = bitBuffer;
@@ -197,7 +208,7 @@ void copyMatch(std::int32_t pos, std::int32_t from, std::int32_t length) {
   std::int32_t pos = ringPos;
   std::uint32_t undecoded = undecodedLength;
   std::int32_t produced = 0;
-  while (undecoded > 0 && produced < kRunBytes) {
+  while (undecoded > 0) {
     const std::int32_t symbol = decodeChar();
     if (exhaustionAhead) break;
     if (symbol < kLiteralCount) {
@@ -205,18 +216,19 @@ void copyMatch(std::int32_t pos, std::int32_t from, std::int32_t length) {
       pos = (pos + 1) & kRingMask;
       --undecoded;
       ++produced;
-      continue;
+    } else {
+      const std::int32_t distance = decodePosition();
+      if (exhaustionAhead) break;
+      std::int32_t from = (pos - distance - 1) & kRingMask;
+      std::int32_t length = symbol - kLiteralCount + kThreshold + 1;
+      if (static_cast<std::uint32_t>(length) > undecoded)
+        length = static_cast<std::int32_t>(undecoded);
+      undecoded -= static_cast<std::uint32_t>(length);
+      produced += length;
+      copyMatch(pos, from, length);
+      pos = (pos + length) & kRingMask;
     }
-    const std::int32_t distance = decodePosition();
-    if (exhaustionAhead) break;
-    std::int32_t from = (pos - distance - 1) & kRingMask;
-    std::int32_t length = symbol - kLiteralCount + kThreshold + 1;
-    if (static_cast<std::uint32_t>(length) > undecoded)
-      length = static_cast<std::int32_t>(undecoded);
-    undecoded -= static_cast<std::uint32_t>(length);
-    produced += length;
-    copyMatch(pos, from, length);
-    pos = (pos + length) & kRingMask;
+    if (produced >= kRunBytes) break;
   }
   ringPos = pos;
   undecodedLength = undecoded;

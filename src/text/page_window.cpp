@@ -30,36 +30,25 @@ constexpr BreakCharTable makeBreakCharTable() {
 // One look-up per character rather than a comparison with each break character.
 constexpr BreakCharTable kBreakCharTable = makeBreakCharTable();
 
-// For the short way through a line: a character's advance, plus kBreakClass for a break
-// character; 0 for a code without a glyph (CR among them).
-constexpr std::uint32_t kMaxAdvance = 8;
-constexpr std::uint8_t kBreakClass = 16;
-struct CharClassTable {
+bool isBreakChar(std::uint8_t ch) { return kBreakCharTable.entries[ch]; }
+
+// For the short way through a line: a character's advance, or kLongWay for CR and every code
+// without a glyph, so that the one comparison with the width limit sends those the long way too.
+constexpr std::uint8_t kLongWay = 0x80;
+static_assert(kLongWay > kLineWidthLimit);
+struct AdvanceTable {
   std::uint8_t entries[256];
 };
-constexpr CharClassTable makeCharClassTable() {
-  CharClassTable table{};
+constexpr AdvanceTable makeShortWayAdvances() {
+  AdvanceTable table{};
   for (std::int32_t ch = 0; ch < 256; ++ch) {
     const std::uint8_t advance = kGlyphAdvances[ch];
-    table.entries[ch] = static_cast<std::uint8_t>(
-        advance == 0 ? 0 : advance + (kBreakCharTable.entries[ch] ? kBreakClass : 0));
+    table.entries[ch] = advance == 0 ? kLongWay : advance;
   }
   return table;
 }
-constexpr CharClassTable kCharClasses = makeCharClassTable();
+constexpr AdvanceTable kShortWayAdvances = makeShortWayAdvances();
 static_assert(kGlyphAdvances[kCarriageReturn] == 0, "CR takes the long way");
-
-bool isBreakChar(std::uint8_t ch) { return kBreakCharTable.entries[ch]; }
-
-// The line keeps everything up to its last break; the rest goes back to the text for the next
-// line. Without a break only the character that crossed the limit goes back.
-void endLineByWidth(std::uint8_t* line, std::int32_t count, std::int32_t lastBreak) {
-  if (lastBreak < 0) lastBreak = count - 2;
-  for (std::int32_t i = lastBreak + 1; i < count; ++i) {
-    giveBackChar(line[i]);
-    line[i] = 0;
-  }
-}
 
 void copySlot(std::uint8_t* to, const std::uint8_t* from) {
   for (std::int32_t i = 0; i < kLineSlotSize; ++i) to[i] = from[i];
@@ -114,89 +103,136 @@ bool scrollLines(std::int32_t count) {
 
 namespace {
 
-// One display line as it is filled, a character at a time.
+// One display line as it is filled, from runs of text: the given-back characters, then runs of
+// decoded bytes.
 class LineFill {
  public:
   explicit LineFill(std::uint8_t* line) : line_(line) {}
 
-  // Takes the next character; true when the line ended with it.
-  [[gnu::noinline]] bool take(std::uint8_t ch) {
-    if (ch == kCarriageReturn) return true;
-    const std::int32_t advance = charAdvance(ch);
-    if (advance == 0) return false;  // no glyph
-    if (count_ == kLineCharLimit) {
-      // 49 characters are wider than the limit, so a line gets this long only through spaces
-      // stored past it: the last stored character is a space and the line's break. Further
-      // spaces are dropped; the first non-space ends the line and goes to the next one alone.
-      if (ch != kSpace) {
-        giveBackChar(ch);
-        return true;
-      }
-      return false;
+  // Takes characters from the run up to end; returns where the text goes on: after the CR that
+  // ended the line, at the first character that goes to the next line, or end.
+  const std::uint8_t* takeRun(const std::uint8_t* run, const std::uint8_t* end) {
+    const std::uint8_t* bytes = run;
+    for (;;) {
+      bytes = takeTheShortWay(bytes, end);
+      if (bytes == end) return end;
+      if (const std::uint8_t* next = takeTheLongWay(run, bytes)) return next;
+      ++bytes;
     }
-    line_[count_] = ch;
-    ++count_;
-    width_ += advance;
-    if (width_ > kLineWidthLimit && ch != kSpace) {
-      endLineByWidth(line_, count_, lastBreak_);
-      return true;
-    }
-    if (isBreakChar(ch)) lastBreak_ = count_ - 1;
-    return false;
-  }
-
-  // Takes characters from bytes up to end; where the line ended, or end. The characters that
-  // keep the line within the limit take the short way: they are stored and measured, no more.
-  // Below the limit the line holds at most 47 characters, so the slot has room for them.
-  const std::uint8_t* takeRun(const std::uint8_t* bytes, const std::uint8_t* end) {
-    std::uint8_t* out = line_ + count_;
-    std::int32_t width = width_;
-    while (bytes != end) {
-      const std::uint8_t ch = *bytes++;
-      const std::uint32_t kind = kCharClasses.entries[ch];
-      if (kind - 1 < kMaxAdvance) {
-        const std::int32_t widened = width + static_cast<std::int32_t>(kind);
-        if (widened <= kLineWidthLimit) {
-          *out++ = ch;
-          width = widened;
-          continue;
-        }
-      } else if (kind > kBreakClass) {
-        const std::int32_t widened = width + static_cast<std::int32_t>(kind - kBreakClass);
-        if (widened <= kLineWidthLimit) {
-          lastBreak_ = static_cast<std::int32_t>(out - line_);
-          *out++ = ch;
-          width = widened;
-          continue;
-        }
-      }
-      count_ = static_cast<std::int32_t>(out - line_);
-      width_ = width;
-      if (take(ch)) {
-        ended_ = true;
-        return bytes;
-      }
-      out = line_ + count_;
-      width = width_;
-    }
-    count_ = static_cast<std::int32_t>(out - line_);
-    width_ = width;
-    return bytes;
   }
 
   bool ended() const { return ended_; }
 
-  // A slot holds its line and zeros after it, and no character is 0, so the old line's bytes
-  // beyond the new one end at the first zero from here.
+  // A slot holds its line and zeros after it, and no character is 0, so the bytes beyond the
+  // line (the characters that went to the next line, then the old line's) end at the first zero.
   void clearRest() {
     for (std::int32_t i = count_; i < kLineSlotSize && line_[i] != 0; ++i) line_[i] = 0;
   }
 
  private:
+  // Stores and measures the characters that keep the line within the limit, up to the first that
+  // does not or end, and returns where it stopped. Below the limit the line holds at most 47
+  // characters, so the slot has room for them.
+  [[gnu::always_inline]] const std::uint8_t* takeTheShortWay(const std::uint8_t* bytes,
+                                                             const std::uint8_t* end) {
+    std::uint8_t* out = line_ + count_;
+    // What the width may still grow by: one subtraction both measures and tests.
+    std::int32_t room = kLineWidthLimit - width_;
+#if defined(__arm__) && !defined(__thumb__)
+    // The device's loop, as the compiler does not put it: it kept copies of the pointer and the
+    // room in the loop, three instructions of ten a character, where this takes seven.
+    std::uint32_t ch = 0;
+    std::uint32_t advance = 0;
+    asm("  cmp %[bytes], %[end]\n"
+        "  beq 2f\n"
+        "1:\n"
+        "  ldrb %[ch], [%[bytes]], #1\n"
+        "  ldrb %[advance], [%[advances], %[ch]]\n"
+        "  subs %[room], %[room], %[advance]\n"
+        "  bmi 3f\n"
+        "  strb %[ch], [%[out]], #1\n"
+        "  cmp %[bytes], %[end]\n"
+        "  bne 1b\n"
+        "  b 2f\n"
+        "3:\n"
+        "  add %[room], %[room], %[advance]\n"
+        "  sub %[bytes], %[bytes], #1\n"
+        "2:\n"
+        : [bytes] "+r"(bytes), [out] "+r"(out), [room] "+r"(room), [ch] "=&r"(ch),
+          [advance] "=&r"(advance)
+        : [end] "r"(end), [advances] "r"(kShortWayAdvances.entries)
+        : "cc", "memory");
+#else
+    while (bytes != end) {
+      const std::uint8_t ch = *bytes;
+      const std::int32_t left = room - kShortWayAdvances.entries[ch];
+      if (left < 0) break;
+      room = left;
+      *out++ = ch;
+      ++bytes;
+    }
+#endif
+    const std::int32_t width = kLineWidthLimit - room;
+    count_ = static_cast<std::int32_t>(out - line_);
+    width_ = width;
+    return bytes;
+  }
+
+  // The character at `at` (in the run from `run`) that the short way left: CR, a code without a
+  // glyph, or one that takes the width past the limit. Returns where the text goes on when the
+  // line ended with it, else null.
+  [[gnu::noinline]] const std::uint8_t* takeTheLongWay(const std::uint8_t* run,
+                                                       const std::uint8_t* at) {
+    const std::uint8_t ch = *at;
+    if (ch == kCarriageReturn) return endLine(at + 1);
+    const std::int32_t advance = charAdvance(ch);
+    if (advance == 0) return nullptr;  // no glyph
+    if (count_ == kLineCharLimit) {
+      // 49 characters are wider than the limit, so a line gets this long only through spaces
+      // stored past it: the last stored character is a space and the line's break. Further
+      // spaces are dropped; the first non-space ends the line and goes to the next one alone.
+      if (ch == kSpace) return nullptr;
+      return endLine(at);
+    }
+    if (ch == kSpace) {
+      // Spaces never end a line: past the limit they are stored as its trailing break.
+      line_[count_++] = ch;
+      width_ += advance;
+      return nullptr;
+    }
+    // The character crossed the limit: the line keeps everything up to its last break, and the
+    // rest goes to the next line with it. Without a break only this character goes.
+    std::int32_t kept = count_;
+    while (kept > 0 && !isBreakChar(line_[kept - 1])) --kept;
+    if (kept == 0) kept = count_;
+    const std::uint8_t* const next = leaveForNextLine(run, at, kept);
+    count_ = kept;
+    return endLine(next);
+  }
+
+  const std::uint8_t* endLine(const std::uint8_t* next) {
+    ended_ = true;
+    return next;
+  }
+
+  // The line's characters from `kept` on and the one at `at` go to the next line; returns where
+  // it begins. Those read from this run stay in it (codes without a glyph among them are read
+  // again and dropped again); any taken from an earlier run are given back.
+  const std::uint8_t* leaveForNextLine(const std::uint8_t* run, const std::uint8_t* at,
+                                       std::int32_t kept) {
+    std::int32_t earlier = count_ - kept;
+    const std::uint8_t* first = at;
+    while (earlier > 0 && first != run) {
+      --first;
+      if (charAdvance(*first) != 0) --earlier;
+    }
+    for (std::int32_t i = kept; i < kept + earlier; ++i) giveBackChar(line_[i]);
+    return first;
+  }
+
   std::uint8_t* line_;
   std::int32_t width_ = 0;
   std::int32_t count_ = 0;
-  std::int32_t lastBreak_ = -1;
   bool ended_ = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "tests/arm_image/image_library.h"
 #include "tests/arm_image/image_runs.h"
+#include "tests/support/awkward_text.h"
 
 namespace vexo {
 namespace {
@@ -77,6 +78,28 @@ TEST_P(DifferentialTest, ImageMatchesNativeAfterEveryStep) {
   for (const test::StepRecord& step : native.steps)
     changed = changed || step.pixels != native.steps[0].pixels;
   EXPECT_TRUE(changed || script.emptyLibrary);
+}
+
+// Lines of every kind, set on the way down page by page, at the end and on the way up from it.
+TEST(DifferentialLines, ImageSetsAwkwardLinesAsNative) {
+  if (!test::deviceImageBuilt()) GTEST_SKIP() << "no device image at " << test::deviceImagePath();
+  test::TempFolder library;
+  test::addBook(library / "1209.vbd", {"awkward", {"Awkward", "lines", "", ""}},
+                test::bytesOf(test::awkwardText(8, 40000)));
+  std::string keys = "select";
+  for (int page = 0; page < 30; ++page) keys += " 5";
+  keys += " 6 2 2 4 2";
+  const sim::ParsedScript parsed = sim::parseScript(keys);
+  ASSERT_TRUE(parsed.error.empty()) << parsed.error;
+
+  const test::ScriptRun native = test::runOnCopy(library.path(), nullptr, parsed.steps);
+  const test::ScriptRun arm = test::runOnCopy(
+      library.path(), std::make_unique<sim::ArmCpu>(test::deviceImagePath()), parsed.steps);
+  ASSERT_EQ(arm.steps.size(), native.steps.size());
+  for (std::size_t i = 0; i < native.steps.size(); ++i) {
+    SCOPED_TRACE("after step " + std::to_string(i));
+    EXPECT_EQ(arm.steps[i].screen, native.steps[i].screen);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyScripts, DifferentialTest, ::testing::ValuesIn(kScripts),

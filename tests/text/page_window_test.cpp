@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "common/cp1251.h"
 #include "render/font.h"
+#include "tests/support/awkward_text.h"
 #include "tests/support/russian_prose.h"
 #include "tests/text/stream_fixture.h"
 #include "text/text_source.h"
@@ -196,6 +199,80 @@ TEST_F(PageWindow, SkipLinesStopsAfterTheEnd) {
   const std::vector<std::string> slots = page();
   EXPECT_EQ(std::vector<std::string>(slots.begin() + 4, slots.end()),
             (std::vector<std::string>{"1", "2", "3"}));
+}
+
+// The line rules a character at a time, put as plainly as they can be: the lines the page window
+// must give, whichever way it takes through them.
+class ReferenceLines {
+ public:
+  using Slot = std::array<std::uint8_t, kLineSlotSize>;
+
+  explicit ReferenceLines(std::string text) : text_(std::move(text)) {}
+
+  Slot nextLine() {
+    Slot slot{};
+    std::int32_t width = 0;
+    std::int32_t count = 0;
+    std::int32_t lastBreak = -1;
+    for (;;) {
+      const auto ch = nextChar();
+      if (ch == '\r') return slot;
+      const std::int32_t advance = charAdvance(ch);
+      if (advance == 0) continue;
+      if (count == kLineSlotSize - 1) {
+        if (ch == ' ') continue;
+        queue_.push_back(ch);
+        return slot;
+      }
+      slot[static_cast<std::size_t>(count++)] = ch;
+      width += advance;
+      if (width > kLineWidthLimit && ch != ' ') {
+        if (lastBreak < 0) lastBreak = count - 2;
+        for (std::int32_t i = lastBreak + 1; i < count; ++i) {
+          queue_.push_back(slot[static_cast<std::size_t>(i)]);
+          slot[static_cast<std::size_t>(i)] = 0;
+        }
+        return slot;
+      }
+      if (ch == ' ' || ch == '.' || ch == ',' || ch == '-') lastBreak = count - 1;
+    }
+  }
+
+  bool ended() const { return ended_; }
+
+ private:
+  std::uint8_t nextChar() {
+    if (!queue_.empty()) {
+      const std::uint8_t ch = queue_.front();
+      queue_.pop_front();
+      return ch;
+    }
+    if (next_ < text_.size()) return static_cast<std::uint8_t>(text_[next_++]);
+    ended_ = true;
+    return '\r';
+  }
+
+  std::string text_;
+  std::size_t next_ = 0;
+  std::deque<std::uint8_t> queue_;
+  bool ended_ = false;
+};
+
+// Every line as the plain rules give it, the slot's 50 bytes and the end flag of each scroll.
+TEST_F(PageWindow, LinesAreThoseOfThePlainRules) {
+  for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    const std::string text = test::awkwardText(seed);
+    openAndRewind(text);
+    ReferenceLines reference(text);
+    for (int line = 1; !reference.ended(); ++line) {
+      const ReferenceLines::Slot expected = reference.nextLine();
+      const bool ended = scrollOneLine();
+      ReferenceLines::Slot actual{};
+      std::copy_n(lineSlot(kPageLines - 1), kLineSlotSize, actual.begin());
+      ASSERT_EQ(actual, expected) << "seed " << seed << ", line " << line;
+      ASSERT_EQ(ended, reference.ended()) << "seed " << seed << ", line " << line;
+    }
+  }
 }
 
 // A move scrolls the slots as a ring and turns it back at its end: whichever slot the ring's top

@@ -13,15 +13,15 @@
 namespace vexo::tools {
 
 // The reader decodes a book from its start for page up and for going to the end, so page up at
-// the end of a part costs about 109 ARM instructions per byte of the part's text (the device
+// the end of a part costs about 79.3 ARM instructions per byte of the part's text (the device
 // image on a 1 MiB Russian book, bench/arm_image_bench.cpp BM_ArmMebibytePageUpAtTheEnd, counter
-// instructions_per_text_byte: 108.6, and 109.0 on a part of this limit) plus about 0.2M for the
-// paint. One second at 100 MHz is 100M instructions, so a part may hold (100M - 0.2M) / 109 =
-// 915,000 bytes; 860 KiB leaves 4% for texts that decode slower.
+// instructions_per_text_byte: 79.2, and 79.3 on a part of this limit) plus about 0.2M for the
+// paint. One second at 100 MHz is 100M instructions, so a part may hold (100M - 0.2M) / 79.3 =
+// 1,258,000 bytes; 1,152 KiB leaves 6% for texts that decode slower (93.5M at the limit).
 // BM_ArmAutoSplitLimitPageUpAtTheEnd checks it on a book of this size, and
 // BM_ArmSetAutoSplitLimitPageUpAtTheEnd on text whose lines the tool set, whose marks take no
 // glyph and whose lines end at a CR rather than being cut back.
-inline constexpr std::uint64_t kAutoPartLimit = std::uint64_t{860} << 10;
+inline constexpr std::uint64_t kAutoPartLimit = std::uint64_t{1152} << 10;
 // The smallest limit --split takes: room for text beside the continuation line.
 inline constexpr std::uint64_t kSmallestPartLimit = 256;
 
