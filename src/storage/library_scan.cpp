@@ -27,11 +27,21 @@ VEXO_STATE const std::uint8_t* soughtId;
 VEXO_STATE std::int32_t knownNumber;
 VEXO_STATE RecordPlace knownPlace;
 
+// A bit for each container id, from the first: set when the id held books at the last look. The
+// last lookup looked into every id up to the committed book's, and asked the size of the ids
+// after it: those of a file long enough for the magic stay set until a move looks into them.
+// Next at the last book skips the others without a call.
+VEXO_STATE std::uint32_t bookContainerIds;
+
 constexpr std::uint32_t kLastOffset = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int32_t kLastNumber = std::numeric_limits<std::int32_t>::max();
 
 void copyBytes(std::uint8_t* dst, const std::uint8_t* src, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+std::uint32_t containerBit(std::int32_t fileId) {
+  return std::uint32_t{1} << (fileId - kFirstContainerFileId);
 }
 
 bool isSoughtBook() {
@@ -43,10 +53,23 @@ bool isSoughtBook() {
 bool scanLibrary() {
   scanState.count = 0;
   forgetPrecedingRecords();
+  bookContainerIds = 0;
   for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
-    if (isBookContainer(fileId) && scanContainer(fileId)) return true;
+    const std::int32_t before = scanState.count;
+    const bool found = isBookContainer(fileId) && scanContainer(fileId);
+    if (scanState.count != before) bookContainerIds |= containerBit(fileId);
+    if (found) return true;
   }
   return false;
+}
+
+// Commits the book a lookup found, and asks the size of every container id after its own, so
+// that next at the last book need not.
+void commitLookedUpBook() {
+  commitCurrentBook();
+  for (std::int32_t fileId = scanState.fileId + 1; fileId <= kLastContainerFileId; ++fileId) {
+    if (fileSize(fileId) >= kContainerMagicSize) bookContainerIds |= containerBit(fileId);
+  }
 }
 
 // Reads the header of the record at `position` of the open container `fileId` into scanState.
@@ -101,7 +124,9 @@ bool moveToNextBook() {
   fileClose(handle);
   for (std::int32_t fileId = knownPlace.fileId + 1; !found && fileId <= kLastContainerFileId;
        ++fileId) {
+    if ((bookContainerIds & containerBit(fileId)) == 0) continue;
     found = isBookContainer(fileId) && scanContainer(fileId);
+    if (!found) bookContainerIds &= ~containerBit(fileId);
   }
   if (!found) return true;
   notePrecedingRecord(knownPlace);
@@ -203,7 +228,7 @@ bool findBookByIndex(std::int32_t k, bool commit) {
   scanState.target = k;
   knownNumber = 0;
   if (!scanLibrary()) return false;
-  if (commit) commitCurrentBook();
+  if (commit) commitLookedUpBook();
   return true;
 }
 
@@ -216,7 +241,7 @@ std::int32_t findBookById(const std::uint8_t* id) {
   const bool found = scanLibrary();
   soughtId = nullptr;
   if (!found) return 0;
-  commitCurrentBook();
+  commitLookedUpBook();
   return scanState.count;
 }
 
