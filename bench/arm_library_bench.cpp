@@ -1,8 +1,9 @@
 // The library screen of the device image on the emulated ARM core, in the full library of 1,050
-// books: ARM instructions and firmware calls of next and previous at book 1,000 and at the last
-// book, of a run of previous keys from the last book, and of the start-up that finds the saved
-// book by its id. Firmware calls are counted in all (the save of the state after a move among
-// them) and on the book containers alone, the calls of the moves themselves.
+// books, kept in 21 containers or in one: ARM instructions and firmware calls of next and
+// previous at book 1,000 and at the last book, of runs of keys over the whole library, and of the
+// start-up that finds the saved book by its id. The second argument is the number of containers.
+// Firmware calls are counted in all (the save of the state after a move among them) and on the
+// book containers alone, the calls of the moves themselves.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,8 +35,8 @@ struct Cost {
 // native applet saves that selection first, so that the image's start-up finds it by its id.
 class ArmLibrary {
  public:
-  explicit ArmLibrary(std::int32_t selected) {
-    bench::writeFullLibrary(folder_.path());
+  ArmLibrary(std::int32_t selected, std::int32_t containers) {
+    bench::writeFullLibrary(folder_.path(), containers);
     {
       sim::Firmware native{folder_.path()};
       native.launch();
@@ -123,7 +124,7 @@ class CostCounters {
 void measureMove(benchmark::State& state, const char* key, std::int32_t step, const char* back) {
   if (!imageBuilt(state)) return;
   const auto from = static_cast<std::int32_t>(state.range(0));
-  ArmLibrary library(from);
+  ArmLibrary library(from, static_cast<std::int32_t>(state.range(1)));
   if (library.selectedLine() != authorLine(from)) state.SkipWithError("not on the book asked for");
   const std::int32_t to = std::clamp(from + step, 1, kBookCount);
   CostCounters counters;
@@ -137,38 +138,59 @@ void measureMove(benchmark::State& state, const char* key, std::int32_t step, co
   counters.report(state);
 }
 
+void moveArguments(benchmark::internal::Benchmark* b) {
+  for (const std::int32_t containers : {bench::kContainers, 1}) {
+    for (const std::int32_t book : {1000, kBookCount}) b->Args({book, containers});
+  }
+}
+
 void BM_ArmLibraryNext(benchmark::State& state) { measureMove(state, "next", 1, "prev"); }
-BENCHMARK(BM_ArmLibraryNext)->Arg(1000)->Arg(kBookCount)->Iterations(10);
+BENCHMARK(BM_ArmLibraryNext)->Apply(moveArguments)->Iterations(10);
 
 void BM_ArmLibraryPrevious(benchmark::State& state) { measureMove(state, "prev", -1, "next"); }
-BENCHMARK(BM_ArmLibraryPrevious)->Arg(1000)->Arg(kBookCount)->Iterations(10);
+BENCHMARK(BM_ArmLibraryPrevious)->Apply(moveArguments)->Iterations(10);
 
-// Previous after previous from the last book, 200 of them: the table of the records before the
-// selected book runs out on the way, and the moves that refill it count here.
-void BM_ArmLibraryPreviousRun(benchmark::State& state) {
+// A run of `key` presses from book `from` to book `to`, each press measured: the worst key of
+// the run is the figure, the table of the records before the selected book running out on the
+// way included.
+void measureRun(benchmark::State& state, const char* key, std::int32_t from, std::int32_t to) {
   if (!imageBuilt(state)) return;
-  constexpr std::int32_t kRun = 200;
+  const std::int32_t step = to > from ? 1 : -1;
   CostCounters counters;
   for (auto _ : state) {
     state.PauseTiming();
-    ArmLibrary library(kBookCount);
+    ArmLibrary library(from, static_cast<std::int32_t>(state.range(0)));
     state.ResumeTiming();
-    for (std::int32_t book = kBookCount - 1; book >= kBookCount - kRun; --book) {
-      counters.add(library.press("prev"));
-      if (library.selectedLine() != authorLine(book))
-        state.SkipWithError("previous went elsewhere");
+    for (std::int32_t book = from + step; book != to + step; book += step) {
+      counters.add(library.press(key));
+      if (library.selectedLine() != authorLine(book)) state.SkipWithError("the key went elsewhere");
     }
   }
   counters.report(state);
 }
-BENCHMARK(BM_ArmLibraryPreviousRun)->Iterations(1);
+
+// Previous after previous from the last book, 200 of them.
+void BM_ArmLibraryPreviousRun(benchmark::State& state) {
+  measureRun(state, "prev", kBookCount, kBookCount - 200);
+}
+BENCHMARK(BM_ArmLibraryPreviousRun)->Arg(bench::kContainers)->Arg(1)->Iterations(1);
+
+// Previous from the last book down to book 1, across every container.
+void BM_ArmLibraryPreviousWalk(benchmark::State& state) {
+  measureRun(state, "prev", kBookCount, 1);
+}
+BENCHMARK(BM_ArmLibraryPreviousWalk)->Arg(bench::kContainers)->Arg(1)->Iterations(1);
+
+// Next from book 1 up to the last book.
+void BM_ArmLibraryNextWalk(benchmark::State& state) { measureRun(state, "next", 1, kBookCount); }
+BENCHMARK(BM_ArmLibraryNextWalk)->Arg(bench::kContainers)->Arg(1)->Iterations(1);
 
 // Start-up on the library screen: the saved book is found by its id, passing every header up to
 // its own.
 void BM_ArmLibraryStartUpById(benchmark::State& state) {
   if (!imageBuilt(state)) return;
   const auto selected = static_cast<std::int32_t>(state.range(0));
-  ArmLibrary library(selected);
+  ArmLibrary library(selected, static_cast<std::int32_t>(state.range(1)));
   CostCounters counters;
   for (auto _ : state) {
     counters.add(library.relaunch());
@@ -178,7 +200,7 @@ void BM_ArmLibraryStartUpById(benchmark::State& state) {
   state.counters["container_calls_per_header"] =
       state.counters["container_calls"] / static_cast<double>(selected);
 }
-BENCHMARK(BM_ArmLibraryStartUpById)->Arg(1000)->Arg(kBookCount)->Iterations(3);
+BENCHMARK(BM_ArmLibraryStartUpById)->Apply(moveArguments)->Iterations(3);
 
 }  // namespace
 }  // namespace vexo

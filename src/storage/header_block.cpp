@@ -18,9 +18,11 @@ VEXO_STATE std::uint32_t blockStart;
 VEXO_STATE std::int32_t blockFill;
 VEXO_STATE bool blockAtEnd;
 VEXO_STATE bool blockHeld;
+VEXO_STATE std::uint32_t blockCalls;
 
 std::int32_t readInto(HostWord handle, std::int32_t at) {
   const std::int32_t asked = kHeaderBlockSize - at;
+  ++blockCalls;
   std::int32_t delivered = fileRead(handle, asked, block + at);
   if (delivered < 0) delivered = 0;
   if (delivered > asked) delivered = asked;
@@ -30,6 +32,7 @@ std::int32_t readInto(HostWord handle, std::int32_t at) {
 
 void readBlockAt(HostWord handle, std::uint32_t position) {
   fileSeek(handle, position, kSeekFromStart);
+  ++blockCalls;
   blockStart = position;
   blockFill = readInto(handle, 0);
   blockHeld = true;
@@ -109,6 +112,8 @@ bool parseHeader(HeaderBytes& bytes, BookHeader& header, std::uint32_t& dataOffs
 }  // namespace
 
 void forgetHeaderBlock() { blockHeld = false; }
+
+std::uint32_t headerBlockCalls() { return blockCalls; }
 
 void readContainerStart(HostWord handle) {
   blockStart = 0;

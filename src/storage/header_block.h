@@ -20,6 +20,10 @@ void forgetHeaderBlock();
 // first header come in with one call.
 void readContainerStart(HostWord handle);
 
+// The firmware calls the block reads have made since load: a scan that spreads its reads over
+// several keys keeps each key's share within a bound by them.
+std::uint32_t headerBlockCalls();
+
 // Reads the header of the record at `position` into header (every field zero after its NUL) and
 // the offset of its data into dataOffset. False when it cannot be read whole: a field without its
 // NUL within its limit, or a field or the data size cut off by the end of the file (a read that

@@ -6,6 +6,7 @@
 #include "host/services.h"
 #include "storage/header_block.h"
 #include "storage/preceding_records.h"
+#include "storage/record_checkpoints.h"
 
 namespace vexo {
 
@@ -27,11 +28,39 @@ VEXO_STATE const std::uint8_t* soughtId;
 VEXO_STATE std::int32_t knownNumber;
 VEXO_STATE RecordPlace knownPlace;
 
+// A bit for each container id, from the first: set when the id held books at the last look. The
+// last lookup looked into every id up to the committed book's, and asked the size of the ids
+// after it: those of a file long enough for the magic stay set until a move looks into them.
+// Next at the last book skips the others without a call.
+VEXO_STATE std::uint32_t bookContainerIds;
+
+// A refill of the preceding records' table: it finds the places of books fillLow to fillHigh,
+// those just before the table's oldest, by scanning on from the nearest checkpoint. Previous
+// does a share at each key, so that the table seldom runs out; next, which adds to the table at
+// the other end, drops it.
+VEXO_STATE bool filling;
+VEXO_STATE std::int32_t fillLow;
+VEXO_STATE std::int32_t fillHigh;
+VEXO_STATE std::int32_t fillNumber;  // of the record at fillPlace, the one read next
+VEXO_STATE RecordPlace fillPlace;
+
+// A previous makes at most 8 calls of its own (its book's container and the one before); a
+// refill's share within the rest of the 16 a move may make keeps every key within them.
+constexpr std::uint32_t kFillCallsPerKey = 8;
+// The headers a share reads at most, which bounds its instructions; a refill needs about 2 a key.
+constexpr std::int32_t kFillHeadersPerKey = 8;
+constexpr std::uint32_t kUnboundedCalls = std::numeric_limits<std::uint32_t>::max();
+constexpr std::int32_t kUnboundedHeaders = std::numeric_limits<std::int32_t>::max();
+
 constexpr std::uint32_t kLastOffset = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int32_t kLastNumber = std::numeric_limits<std::int32_t>::max();
 
 void copyBytes(std::uint8_t* dst, const std::uint8_t* src, std::int32_t n) {
   for (std::int32_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
+std::uint32_t containerBit(std::int32_t fileId) {
+  return std::uint32_t{1} << (fileId - kFirstContainerFileId);
 }
 
 bool isSoughtBook() {
@@ -43,10 +72,25 @@ bool isSoughtBook() {
 bool scanLibrary() {
   scanState.count = 0;
   forgetPrecedingRecords();
+  forgetCheckpoints();
+  filling = false;
+  bookContainerIds = 0;
   for (std::int32_t fileId = kFirstContainerFileId; fileId <= kLastContainerFileId; ++fileId) {
-    if (isBookContainer(fileId) && scanContainer(fileId)) return true;
+    const std::int32_t before = scanState.count;
+    const bool found = isBookContainer(fileId) && scanContainer(fileId);
+    if (scanState.count != before) bookContainerIds |= containerBit(fileId);
+    if (found) return true;
   }
   return false;
+}
+
+// Commits the book a lookup found, and asks the size of every container id after its own, so
+// that next at the last book need not.
+void commitLookedUpBook() {
+  commitCurrentBook();
+  for (std::int32_t fileId = scanState.fileId + 1; fileId <= kLastContainerFileId; ++fileId) {
+    if (fileSize(fileId) >= kContainerMagicSize) bookContainerIds |= containerBit(fileId);
+  }
 }
 
 // Reads the header of the record at `position` of the open container `fileId` into scanState.
@@ -97,40 +141,109 @@ bool moveToNextBook() {
   scanState.target = currentBookIndex + 1;
   std::uint32_t next = 0;
   bool found = nextRecordPosition(next) && readRecord(handle, knownPlace.fileId, next);
-  if (found) ++scanState.count;
+  if (found) {
+    ++scanState.count;
+    noteCheckpoint(scanState.count, {knownPlace.fileId, next});
+  }
   fileClose(handle);
   for (std::int32_t fileId = knownPlace.fileId + 1; !found && fileId <= kLastContainerFileId;
        ++fileId) {
+    if ((bookContainerIds & containerBit(fileId)) == 0) continue;
     found = isBookContainer(fileId) && scanContainer(fileId);
+    if (!found) bookContainerIds &= ~containerBit(fileId);
   }
   if (!found) return true;
+  filling = false;
   notePrecedingRecord(knownPlace);
   commitCurrentBook();
   currentBookIndex = scanState.count;
   return true;
 }
 
-// Refills the table with the records before the known one: those of its own container, scanned
-// from its start, or when it is its container's first, all of the nearest earlier container
-// that holds books. False when the known record is not met (its container changed).
-bool refillPrecedingRecords() {
-  forgetPrecedingRecords();
-  const HostWord handle = fileOpen(knownPlace.fileId, kFileModeRead);
-  readContainerStart(handle);
-  std::uint32_t position = kContainerMagicSize;
-  while (position < knownPlace.offset && readRecord(handle, knownPlace.fileId, position)) {
-    notePrecedingRecord({knownPlace.fileId, position});
-    if (!nextRecordPosition(position)) break;
+// Starts a refill of the room the table has left, once it has half of it or more and there
+// are books before its oldest. False when no checkpoint stands before them.
+bool startFill() {
+  const std::int32_t oldest = knownNumber - precedingRecordCount();
+  const std::int32_t room = kPrecedingRecordCapacity - precedingRecordCount();
+  if (filling || oldest <= 1 || room < kPrecedingRecordCapacity / 2) return true;
+  fillHigh = oldest - 1;
+  fillLow = oldest > room ? oldest - room : 1;
+  fillNumber = checkpointAtOrBefore(fillLow, fillPlace);
+  filling = fillNumber > 0;
+  return filling;
+}
+
+// Opens fillPlace's container and reads its first block when the fill is at its start.
+HostWord openFillContainer() {
+  const HostWord handle = fileOpen(fillPlace.fileId, kFileModeRead);
+  forgetHeaderBlock();
+  if (fillPlace.offset == kContainerMagicSize) readContainerStart(handle);
+  return handle;
+}
+
+// The container after fillPlace's that held books at the last look; false when there is none.
+bool nextBookContainer(std::int32_t& fileId) {
+  for (fileId = fillPlace.fileId + 1; fileId <= kLastContainerFileId; ++fileId) {
+    if ((bookContainerIds & containerBit(fileId)) != 0) return true;
+  }
+  return false;
+}
+
+// The refill's last record: the table takes its places in when the record after it is the
+// oldest one, as far as its container tells.
+bool finishFill() {
+  filling = false;
+  RecordPlace after = knownPlace;
+  oldestPrecedingRecord(after);
+  std::uint32_t next = 0;
+  if (after.fileId == fillPlace.fileId && (!nextRecordPosition(next) || next != after.offset))
+    return false;
+  takeInOlderRecords(fillHigh - fillLow + 1);
+  return true;
+}
+
+// Reads on from fillPlace within `callBudget` firmware calls and `headerBudget` headers, which
+// leave it where the next share goes on. False when the records are not where the refill
+// expects them: a container changed, and the refill is dropped.
+bool advanceFill(std::uint32_t callBudget, std::int32_t headerBudget) {
+  constexpr std::uint32_t kReadCalls = 2;  // a seek and a read, or a read to complete a header
+  constexpr std::uint32_t kNextContainerCalls = 3;  // a close, an open and the first block's read
+  const std::uint32_t blockCallsBefore = headerBlockCalls();
+  std::uint32_t ownCalls = 2;  // the open, and the close at the end
+  const auto spent = [&] { return ownCalls + (headerBlockCalls() - blockCallsBefore); };
+  HostWord handle = openFillContainer();
+  bool expected = true;
+  while (filling && headerBudget > 0 && spent() <= callBudget - kReadCalls) {
+    --headerBudget;
+    std::uint32_t next = 0;
+    if (readRecord(handle, fillPlace.fileId, fillPlace.offset)) {
+      if (fillNumber >= fillLow) placeOlderRecord(fillHigh + 1 - fillNumber, fillPlace);
+      if (fillNumber == fillHigh) {
+        expected = finishFill();
+        break;
+      }
+      ++fillNumber;
+      if (nextRecordPosition(next)) {
+        fillPlace.offset = next;
+        continue;
+      }
+    }
+    // The container ends here: the fill goes on at the first record of the next one.
+    std::int32_t fileId = 0;
+    if (!nextBookContainer(fileId)) {
+      expected = false;
+      break;
+    }
+    fillPlace = {fileId, kContainerMagicSize};
+    if (spent() > callBudget - kNextContainerCalls) break;
+    fileClose(handle);
+    ownCalls += 1;
+    handle = openFillContainer();
+    ownCalls += 1;
   }
   fileClose(handle);
-  if (position != knownPlace.offset) return false;
-  for (std::int32_t fileId = knownPlace.fileId - 1;
-       !hasPrecedingRecords() && fileId >= kFirstContainerFileId; --fileId) {
-    scanState.count = 0;
-    scanState.target = 0;  // never met: the count is 1 or more
-    if (isBookContainer(fileId)) scanContainer(fileId);
-  }
-  return hasPrecedingRecords();
+  if (!expected) filling = false;
+  return expected;
 }
 
 // Book k - 1, from the table of preceding records. False when the known place cannot be used.
@@ -141,7 +254,11 @@ bool moveToPreviousBook() {
   const bool inTable = takePrecedingRecord(place);
   if (!inTable || place.fileId != knownPlace.fileId) {
     fileClose(handle);
-    if (!inTable && (!refillPrecedingRecords() || !takePrecedingRecord(place))) {
+    // The table ran out before a refill was done: the rest of it now, whatever it costs.
+    const bool refilled =
+        inTable || (startFill() && filling && advanceFill(kUnboundedCalls, kUnboundedHeaders) &&
+                    takePrecedingRecord(place));
+    if (!refilled) {
       knownNumber = 0;
       return false;
     }
@@ -157,6 +274,8 @@ bool moveToPreviousBook() {
   scanState.count = currentBookIndex - 1;
   commitCurrentBook();
   currentBookIndex = scanState.count;
+  if (!startFill() || (filling && !advanceFill(kFillCallsPerKey, kFillHeadersPerKey)))
+    knownNumber = 0;
   return true;
 }
 
@@ -188,6 +307,7 @@ bool scanContainer(std::int32_t fileId) {
   while (readRecord(handle, fileId, position)) {
     if (scanState.count == kLastNumber) break;
     ++scanState.count;
+    noteCheckpoint(scanState.count, {fileId, position});
     if (isSoughtBook()) {
       found = true;
       break;
@@ -203,7 +323,7 @@ bool findBookByIndex(std::int32_t k, bool commit) {
   scanState.target = k;
   knownNumber = 0;
   if (!scanLibrary()) return false;
-  if (commit) commitCurrentBook();
+  if (commit) commitLookedUpBook();
   return true;
 }
 
@@ -216,7 +336,7 @@ std::int32_t findBookById(const std::uint8_t* id) {
   const bool found = scanLibrary();
   soughtId = nullptr;
   if (!found) return 0;
-  commitCurrentBook();
+  commitLookedUpBook();
   return scanState.count;
 }
 

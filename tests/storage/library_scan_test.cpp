@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -393,6 +394,71 @@ TEST_F(LibraryScanTest, MovesByOneBookCostTheSameAtAnyNumber) {
     EXPECT_EQ(currentBookIndex, c.to) << c.from << " " << c.offset;
     EXPECT_LE(device.containerCalls() - before, 16u) << c.from << " " << c.offset;
   }
+}
+
+// Every move of a walk over the whole library, next from book 1 to the last and on it, then
+// previous back to book 1, within the same 16 calls: where the table of the records before the
+// selected book runs out, across containers, and in a library of one container, whose next at
+// the last book passes every absent id after it.
+TEST_F(LibraryScanTest, EveryMoveOfAWalkOverTheLibraryStaysWithinSixteenCalls) {
+  struct Layout {
+    const char* name;
+    std::int32_t firstId;
+    std::int32_t containers;
+    std::int32_t booksEach;
+    std::uint32_t dataSize;  // 200: each header a block of its own; 3: several in a block
+  };
+  const Layout layouts[] = {
+      {"three containers at the last ids", kLastContainerFileId - 2, 3, 30, 200},
+      {"one container of 1,050 books", kFirst, 1, 1050, 200},
+      {"21 containers of 50 small books", kFirst, 21, 50, 3},
+  };
+  for (const Layout& layout : layouts) {
+    for (std::int32_t fileId = kFirst; fileId <= kLastContainerFileId; ++fileId)
+      std::filesystem::remove(test::containerPath(folder.path(), fileId));
+    for (std::int32_t c = 0; c < layout.containers; ++c) {
+      std::vector<Bytes> records;
+      for (std::int32_t b = 0; b < layout.booksEach; ++b)
+        records.push_back(record(std::to_string(c * layout.booksEach + b + 1), layout.dataSize));
+      put(layout.firstId + c, container(records));
+    }
+    const std::int32_t count = layout.containers * layout.booksEach;
+    const auto move = [&](std::int32_t offset, std::int32_t to) {
+      const std::uint64_t before = device.containerCalls();
+      moveSelection(offset);
+      const std::uint64_t calls = device.containerCalls() - before;
+      if (currentBookIndex == to && text(currentBook.id, kBookIdSize) == std::to_string(to) &&
+          calls <= 16)
+        return ::testing::AssertionSuccess();
+      return ::testing::AssertionFailure()
+             << layout.name << ": " << offset << " to " << to << " selected " << currentBookIndex
+             << " in " << calls << " calls";
+    };
+    selectBook(1);
+    for (std::int32_t k = 2; k <= count + 1; ++k) ASSERT_TRUE(move(1, std::min(k, count)));
+    for (std::int32_t k = count - 1; k >= 1; --k) ASSERT_TRUE(move(-1, k));
+  }
+}
+
+// Moves trust the selected book's place while its header reads there as committed. When a
+// container changes before it, a refill of the table of preceding records that does not end
+// where the table begins is dropped, and previous counts from the first container again: two
+// records merged into one renumber every book after them, and by the end of the refill the
+// selection follows the new numbers.
+TEST_F(LibraryScanTest, ARefillThatMissesTheTableFallsBackToCountingAgain) {
+  std::vector<Bytes> records;
+  for (int b = 1; b <= 100; ++b) records.push_back(record(std::to_string(b)));
+  put(kFirst, container(records));
+  selectBook(100);
+  std::vector<Bytes> merged = records;  // the same bytes, but for book 2's dataSize
+  const Bytes second = record("2", static_cast<std::uint32_t>(3 + records[2].size()));
+  merged[1] = Bytes(second.begin(), second.end() - static_cast<std::ptrdiff_t>(records[2].size()));
+  put(kFirst, container(merged));
+  // The table holds books 36 to 99; its refill begins at book 68 and ends a few keys later.
+  for (std::int32_t k = 99; k >= 50; --k) moveSelection(-1);
+  EXPECT_EQ(currentBookIndex, 50);
+  // Record "3" is now book 2's data: book k is "k + 1" from book 3 on.
+  EXPECT_EQ(text(currentBook.id, kBookIdSize), std::to_string(currentBookIndex + 1));
 }
 
 TEST(BytesEqual, ComparesTheFirstNBytes) {

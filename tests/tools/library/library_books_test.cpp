@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 #include "sim/firmware/firmware.h"
 #include "storage/library_scan.h"
 #include "storage/preceding_records.h"
+#include "storage/record_checkpoints.h"
 #include "tests/support/library_builder.h"
 #include "tests/support/temp_folder.h"
 
@@ -186,10 +188,73 @@ TEST(LibraryBooks, SeeTheBooksTheScanSeesInRandomAndDamagedLibraries) {
 }
 
 // The library screen's moves by one book, which start from the selected book's record rather
-// than from the first container, against the host reader's numbering: next selects book k + 1
-// and stays on the last book, previous selects book k - 1, whatever the damage. Zero-filled
-// tails of many empty books run the table of the records before the selected one out, so that
-// previous also has to find them again.
+// than from the first container, against the host reader's numbering of the library in `folder`:
+// next selects book k + 1 and stays on the last book, previous selects book k - 1, whatever the
+// damage. Down to the last book and back to the first, then a random walk from a book found by
+// its id, as a start-up finds the saved one. Returns the number of books.
+std::size_t expectMovesAsTheHostReaderNumbers(const std::filesystem::path& folder,
+                                              std::mt19937& random, const std::string& where) {
+  sim::Firmware device{folder};
+  sim::NativeApplet().loadImage();
+  const tools::LibraryBooks library(folder);
+  const std::vector<tools::LibraryBook>& books = library.books();
+  const auto count = static_cast<std::int32_t>(books.size());
+  const auto expectBook = [&](std::int32_t k, const std::string& move) {
+    if (currentBookIndex != k) {
+      return ::testing::AssertionFailure()
+             << where << ", " << move << ": book " << currentBookIndex << " selected, not " << k;
+    }
+    if (committed() != readBy(books[static_cast<std::size_t>(k - 1)]))
+      return ::testing::AssertionFailure() << where << ", " << move << ": another record";
+    if (device.files().openHandleCount() != 0)
+      return ::testing::AssertionFailure() << where << ", " << move << ": a file left open";
+    return ::testing::AssertionSuccess();
+  };
+  selectBook(1);
+  if (count == 0) {
+    EXPECT_EQ(currentBookIndex, -1) << where;
+    return 0;
+  }
+  for (std::int32_t k = 2; k <= count + 1; ++k) {
+    moveSelection(1);
+    const ::testing::AssertionResult result =
+        expectBook(std::min(k, count), "next to " + std::to_string(k));
+    if (!result) {
+      ADD_FAILURE() << result.message();
+      return books.size();
+    }
+  }
+  for (std::int32_t k = count - 1; k >= 1; --k) {
+    moveSelection(-1);
+    const ::testing::AssertionResult result = expectBook(k, "previous to " + std::to_string(k));
+    if (!result) {
+      ADD_FAILURE() << result.message();
+      return books.size();
+    }
+  }
+  const std::int32_t start = 1 + static_cast<std::int32_t>(random() % books.size());
+  std::uint8_t field[kBookIdSize] = {};
+  const std::string& id = books[static_cast<std::size_t>(start - 1)].id;
+  std::memcpy(field, id.data(), id.size());
+  std::int32_t k = library.byId(id)->number;
+  selectBook(findBookById(field));
+  EXPECT_TRUE(expectBook(k, "found by id"));
+  for (int step = 0; step < 300; ++step) {
+    const bool forward = random() % 5 < 2;
+    if (!forward && k == 1) continue;  // the screen moves nowhere from book 1
+    moveSelection(forward ? 1 : -1);
+    k = forward ? std::min(k + 1, count) : k - 1;
+    const ::testing::AssertionResult result = expectBook(k, "step " + std::to_string(step));
+    if (!result) {
+      ADD_FAILURE() << result.message();
+      break;
+    }
+  }
+  return books.size();
+}
+
+// Zero-filled tails of many empty books run the table of the records before the selected one out,
+// so that previous also has to find them again.
 TEST(LibraryBooks, MovesByOneBookSelectTheBooksTheHostReaderNumbers) {
   std::size_t refillingLibraries = 0;
   for (std::uint32_t seed = 1; seed <= 100; ++seed) {
@@ -203,50 +268,50 @@ TEST(LibraryBooks, MovesByOneBookSelectTheBooksTheHostReaderNumbers) {
       bytes.resize(bytes.size() + 9 * (random() % 150), 0);
       test::writeBytes(path, bytes);
     }
-    sim::Firmware device{folder.path()};
-    sim::NativeApplet().loadImage();
-    const tools::LibraryBooks library(folder.path());
-    const std::vector<tools::LibraryBook>& books = library.books();
-    const std::string where = "seed " + std::to_string(seed);
-    if (books.size() > kPrecedingRecordCapacity) ++refillingLibraries;
-    const auto count = static_cast<std::int32_t>(books.size());
-    const auto expectBook = [&](std::int32_t k, const std::string& move) {
-      ASSERT_EQ(currentBookIndex, k) << where << ", " << move;
-      EXPECT_EQ(committed(), readBy(books[static_cast<std::size_t>(k - 1)]))
-          << where << ", " << move;
-      EXPECT_EQ(device.files().openHandleCount(), 0u) << where << ", " << move;
-    };
-    selectBook(1);
-    if (count == 0) {
-      EXPECT_EQ(currentBookIndex, -1) << where;
-      continue;
-    }
-    // Down to the last book and on it, then back to the first.
-    for (std::int32_t k = 2; k <= count + 1; ++k) {
-      moveSelection(1);
-      expectBook(std::min(k, count), "next to " + std::to_string(k));
-    }
-    for (std::int32_t k = count - 1; k >= 1; --k) {
-      moveSelection(-1);
-      expectBook(k, "previous to " + std::to_string(k));
-    }
-    // A walk from a book found by its id, as a start-up finds the saved one.
-    const std::int32_t start = 1 + static_cast<std::int32_t>(random() % books.size());
-    std::uint8_t field[kBookIdSize] = {};
-    const std::string& id = books[static_cast<std::size_t>(start - 1)].id;
-    std::memcpy(field, id.data(), id.size());
-    std::int32_t k = library.byId(id)->number;
-    selectBook(findBookById(field));
-    expectBook(k, "found by id");
-    for (int step = 0; step < 300; ++step) {
-      const bool forward = random() % 5 < 2;
-      if (!forward && k == 1) continue;  // the screen moves nowhere from book 1
-      moveSelection(forward ? 1 : -1);
-      k = forward ? std::min(k + 1, count) : k - 1;
-      expectBook(k, "step " + std::to_string(step));
-    }
+    const std::size_t count =
+        expectMovesAsTheHostReaderNumbers(folder.path(), random, "seed " + std::to_string(seed));
+    if (count > kPrecedingRecordCapacity) ++refillingLibraries;
   }
   EXPECT_GT(refillingLibraries, 20u);
+}
+
+// One container of hundreds to thousands of records at any id, the table of checkpoints halved
+// on the way, now and then cut short anywhere; sometimes a small container of empty books
+// after it.
+TEST(LibraryBooks, MovesInALibraryOfOneLongContainerSelectTheBooksTheHostReaderNumbers) {
+  std::size_t halvingLibraries = 0;
+  for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+    test::TempFolder folder;
+    std::mt19937 random(seed);
+    const auto below = [&](std::uint32_t bound) {
+      return static_cast<std::uint32_t>(random() % bound);
+    };
+    Bytes bytes(std::begin(kContainerMagic), std::end(kContainerMagic));
+    const std::uint32_t records = 200 + below(2800);
+    for (std::uint32_t r = 0; r < records; ++r) {
+      for (const std::uint32_t limit : {9u, 19u, 19u, 19u, 19u}) {
+        bytes.resize(bytes.size() + below(limit), static_cast<std::uint8_t>('a' + below(26)));
+        bytes.push_back(0);
+      }
+      const std::uint32_t dataSize = below(4) == 0 ? 150 + below(200) : below(20);
+      common::appendLe32(bytes, dataSize);
+      bytes.resize(bytes.size() + dataSize, 0x5A);
+    }
+    if (below(3) == 0) bytes.resize(bytes.size() - below(static_cast<std::uint32_t>(bytes.size())));
+    const std::int32_t fileId =
+        kFirstContainerFileId +
+        static_cast<std::int32_t>(below(kLastContainerFileId - kFirstContainerFileId));
+    test::writeBytes(test::containerPath(folder.path(), fileId), bytes);
+    if (below(2) == 0) {
+      Bytes small(std::begin(kContainerMagic), std::end(kContainerMagic));
+      small.resize(small.size() + 9 * (1 + below(80)), 0);
+      test::writeBytes(test::containerPath(folder.path(), fileId + 1), small);
+    }
+    const std::size_t count =
+        expectMovesAsTheHostReaderNumbers(folder.path(), random, "seed " + std::to_string(seed));
+    if (count > 2 * kCheckpointCapacity) ++halvingLibraries;
+  }
+  EXPECT_GT(halvingLibraries, 6u);
 }
 
 }  // namespace
