@@ -95,16 +95,15 @@ void rebuildHuffmanTree(const AdaptiveHuffmanTree& tree, MoveBytes moveBytes) {
   }
 }
 
-// Counts one more occurrence of the symbol, from its leaf up to the root, moving a node whose
-// count outgrows the next ones' above them. Rebuilds first when the root's count reached
-// kMaxFreq, and returns true then.
 // An entry of the tree's arrays at a byte offset. The update walks the tree by byte offsets: the
 // handheld's halfword loads take an offset register but cannot scale an index, and one offset
-// serves the counts and the parents alike. may_alias: the offset is taken from the array's bytes.
+// serves the counts and the parents alike. may_alias: the offset is taken from the array's bytes;
+// it is twice an index, so the entry is aligned.
 using TreeEntry [[gnu::may_alias]] = std::uint16_t;
 
 inline TreeEntry& treeEntryAt(void* array, std::int32_t offset) {
-  return *reinterpret_cast<TreeEntry*>(static_cast<unsigned char*>(array) + offset);
+  return *static_cast<TreeEntry*>(
+      __builtin_assume_aligned(static_cast<unsigned char*>(array) + offset, alignof(TreeEntry)));
 }
 
 // The node at c, whose count k just outgrew the next one's: swapped with the last node of a
@@ -126,6 +125,9 @@ inline std::int32_t moveOutgrownNode(const AdaptiveHuffmanTree& tree, std::int32
   return l;
 }
 
+// Counts one more occurrence of the symbol, from its leaf up to the root, moving a node whose
+// count outgrows the next ones' above them. Rebuilds first when the root's count reached
+// kMaxFreq, and returns true then.
 template <class MoveBytes>
 bool updateHuffmanTree(const AdaptiveHuffmanTree& tree, std::int32_t symbol, MoveBytes moveBytes) {
   const bool rebuilt = tree.freq[kRoot] == kMaxFreq;
