@@ -53,8 +53,7 @@ bool streamByteMissing() { return lastByteMissing; }
 
 std::int32_t streamBytesAhead(const std::uint8_t*& bytes) {
   if (blockNext == blockFill) readNextBlock();
-  bytes = readBlock + blockNext;
-  return blockFill - blockNext;
+  return streamBytesBuffered(bytes);
 }
 
 std::int32_t streamBytesBuffered(const std::uint8_t*& bytes) {
